@@ -1,0 +1,19 @@
+// InitOrder.h - the load tiers that order the library's static objects.
+//
+// Every namespace-scope object of the library with dynamic initialisation carries one of these
+// priorities, so that construction follows the tiers (lowest first) and destruction runs in
+// reverse, after the unload handler registered by the ATTACH tier.
+#pragma once
+
+#define QOR_INIT_STREAMS 101
+#define QOR_INIT_KEYS 1000
+#define QOR_INIT_LOCKS 1100
+#define QOR_INIT_SEH 1200
+#define QOR_INIT_SINGLETONS 1300
+#define QOR_INIT_UNITS 1400
+#define QOR_INIT_UNITVALUES 1500
+#define QOR_INIT_GLOBALS 1600
+#define QOR_INIT_ATTACH 1700
+
+// QOR_INIT(KEYS) places an object in the KEYS tier.
+#define QOR_INIT(tier) __attribute__((init_priority(QOR_INIT_##tier)))
