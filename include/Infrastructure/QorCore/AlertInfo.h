@@ -1,0 +1,100 @@
+// AlertInfo.h - the common base of errors and warnings: shared named items, severity and stacks.
+#pragma once
+
+#include "Infrastructure/QorCore/CodeContext.h"
+
+#include <boost/format.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <cxxabi.h>
+#include <string>
+#include <vector>
+
+namespace Qor {
+namespace Core {
+
+// An alert: a shared map of named text items, a severity, the call stack captured when it was
+// raised and the unwind stack of the places that raised it. Copies share the map and both stacks,
+// so an item set through one copy is seen by all. The shared parts have no lock: an alert is
+// written by its raising thread before it is broadcast and must not be written from two threads.
+// Any of the three shared parts may be missing after an allocation failure; every operation checks.
+class QORCORE_API AlertInfo {
+public:
+    enum ESeverity : int { eWARNING = 1, eERROR = 2, eCRITICAL = 4 };
+    typedef std::vector<CodeContext> ContextStack;
+    typedef boost::shared_ptr<ContextStack> ContextStackPtr;
+
+    static const std::string sMESSAGE;
+    static const std::string sSEVERITY;
+    static const std::string sCATEGORY;
+    static const std::string sLOG_NAME;
+    static const std::string sTIME_STAMP;
+    static const std::string sTYPE_NAME;
+
+    // A default alert: "TimeStamp" now, "Message" "No Message", "Category" "Unknown", an empty
+    // "LogName" and "Severity" "Unknown"; an empty unwind stack and no call stack. Failures while
+    // building it are swallowed; the alert keeps what was built.
+    AlertInfo();
+    // Shares the other alert's map and stacks and copies its severity.
+    AlertInfo(const AlertInfo& other);
+    AlertInfo& operator=(const AlertInfo& other);
+    // New copies of the three; the severity is unset (-1) and no "Severity" item is written.
+    AlertInfo(const FieldMap& data, const ContextStack& callStack, const ContextStack& unwindStack);
+    virtual ~AlertInfo();
+
+    // "Alert"; errors answer "Error" and warnings "Warning".
+    virtual std::string XMLElementName() const;
+
+    // The item under `key`, or an empty text when the item or the map is missing.
+    const std::string& GetData(const std::string& key) const;
+    // Stores the item; false only when there is no map.
+    bool SetData(const std::string& key, const std::string& value);
+    bool DataExists(const std::string& key) const;
+    // Copies the whole map into `out`; without a map `out` holds only a "Message" saying so.
+    bool GetAllData(FieldMap& out) const;
+
+    ContextStackPtr GetCallStack() const { return m_callStack; }
+    ContextStackPtr GetUnwindStack() const { return m_unwindStack; }
+    ESeverity GetSeverity() const { return m_severity; }
+
+    // Appends a copy of `context` to the unwind stack.
+    void PushContext(const CodeContext& context);
+
+    // The text written under "Severity" for a severity: "Warning", "Error", "Critical" or "Unknown".
+    static const char* SeverityText(int severity);
+
+protected:
+    // Stores the severity and writes its text under "Severity".
+    void SetSeverity(int severity);
+    // Makes `frames` the call stack, or appends them when there is one already.
+    void AddCallStack(const ContextStack& frames);
+
+    // Sets the severity and the "Message" formatted from a Boost.Format template fed with `args`
+    // in order. On any failure reports it on standard error, stores the fallback message and
+    // returns false.
+    template <class... A> bool ComposeMessage(int severity, const char* messageTemplate, const A&... args)
+    {
+        try {
+            SetSeverity(severity);
+            boost::format format(messageTemplate);
+            (void)(format % ... % args);
+            SetData(sMESSAGE, format.str());
+            return true;
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+            ReportConstructionFailure();
+            return false;
+        }
+    }
+    void ReportConstructionFailure();
+
+private:
+    boost::shared_ptr<FieldMap> m_data;
+    ContextStackPtr m_callStack;
+    ESeverity m_severity;
+    ContextStackPtr m_unwindStack;
+};
+
+} // namespace Core
+} // namespace Qor

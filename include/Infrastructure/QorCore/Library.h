@@ -1,0 +1,66 @@
+// Library.h - starting and stopping the library, its process flags and the fatal exit.
+#pragma once
+
+#include "Infrastructure/QorCore/Error.h"
+
+extern "C" {
+// Qor::Core::Initialize.
+QORCORE_API void InitializeQorCore();
+// Qor::Core::Shutdown.
+QORCORE_API void ShutdownQorCore();
+// Always false.
+QORCORE_API bool IsQorCoreDebug();
+}
+
+namespace Qor {
+namespace Core {
+
+// Starts the error machinery (first call: one start-up throw, announced by "Error handling started
+// up via initial throw..." on standard output) and counts one more user of the fault adapter
+// (every call). Call it from the client's start-up thread.
+QORCORE_API void Initialize();
+// Stops the library's services once: destroys the singletons, shuts the log manager down and
+// removes it. Further calls do nothing. Call it before the process exits, not from an exit handler.
+QORCORE_API void Shutdown();
+
+// Whether the library is being unloaded (true for the rest of the process from then on).
+QORCORE_API bool IsUnloading();
+// Whether the library is ending the process after a fatal error.
+QORCORE_API bool IsExiting();
+// Sets the exiting flag and ends the process through exit(status), running the exit list; a
+// status of -1 is seen by the parent as 255. Called while already exiting or unloading, it flushes
+// the standard streams and ends the process at once.
+[[noreturn]] QORCORE_API void Exit(int status);
+
+// The error of the first Initialize's start-up throw.
+class QORCORE_API StartupError : public Error {
+public:
+    explicit StartupError(ESeverity severity = eERROR) : Error(severity) {}
+};
+
+namespace Memory {
+
+// A scope around an allocation meant to live until the process ends; does nothing here.
+class QORCORE_API MemoryLeakDetection {
+public:
+    explicit MemoryLeakDetection(bool) : m_flag(false) {}
+    virtual ~MemoryLeakDetection() = default;
+
+private:
+    bool m_flag;
+};
+
+// A marker that turns leak reporting off or on; keeps nothing.
+class QORCORE_API MemoryLeakDetectOnOff {
+public:
+    explicit MemoryLeakDetectOnOff(bool) {}
+    virtual ~MemoryLeakDetectOnOff() = default;
+};
+
+} // namespace Memory
+
+QORCORE_API extern const Memory::MemoryLeakDetectOnOff DisableLeak;
+QORCORE_API extern const Memory::MemoryLeakDetectOnOff EnableLeak;
+
+} // namespace Core
+} // namespace Qor

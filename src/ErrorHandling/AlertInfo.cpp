@@ -1,0 +1,128 @@
+// AlertInfo.cpp - alert items, severity and the call and unwind stacks.
+#include "Infrastructure/QorCore/AlertInfo.h"
+
+#include "Frame/InitOrder.h"
+
+#include <iostream>
+
+namespace Qor {
+namespace Core {
+
+const std::string AlertInfo::sMESSAGE QOR_INIT(KEYS) = "Message";
+const std::string AlertInfo::sSEVERITY QOR_INIT(KEYS) = "Severity";
+const std::string AlertInfo::sCATEGORY QOR_INIT(KEYS) = "Category";
+const std::string AlertInfo::sLOG_NAME QOR_INIT(KEYS) = "LogName";
+const std::string AlertInfo::sTIME_STAMP QOR_INIT(KEYS) = "TimeStamp";
+const std::string AlertInfo::sTYPE_NAME QOR_INIT(KEYS) = "TypeName";
+
+AlertInfo::AlertInfo() : m_severity(static_cast<ESeverity>(-1))
+{
+    try {
+        m_data.reset(new FieldMap);
+        m_unwindStack.reset(new ContextStack);
+        SetData(sMESSAGE, "No Message");
+        SetData(sCATEGORY, "Unknown");
+        SetData(sLOG_NAME, "");
+        SetSeverity(-1);
+    } catch (...) {
+        // An alert is built on failure paths; it keeps whatever could be built.
+    }
+}
+
+AlertInfo::AlertInfo(const AlertInfo& other) = default;
+AlertInfo& AlertInfo::operator=(const AlertInfo& other) = default;
+
+AlertInfo::AlertInfo(const FieldMap& data, const ContextStack& callStack, const ContextStack& unwindStack)
+    : m_data(new FieldMap(data)),
+      m_callStack(new ContextStack(callStack)),
+      m_severity(static_cast<ESeverity>(-1)),
+      m_unwindStack(new ContextStack(unwindStack))
+{
+}
+
+AlertInfo::~AlertInfo() = default;
+
+std::string AlertInfo::XMLElementName() const { return "Alert"; }
+
+const std::string& AlertInfo::GetData(const std::string& key) const
+{
+    static const std::string& empty = *new std::string; // reachable from the unload path
+    if (!m_data) {
+        return empty;
+    }
+    const auto it = m_data->find(key);
+    return it == m_data->end() ? empty : it->second;
+}
+
+bool AlertInfo::SetData(const std::string& key, const std::string& value)
+{
+    if (!m_data) {
+        return false;
+    }
+    (*m_data)[key] = value;
+    return true;
+}
+
+bool AlertInfo::DataExists(const std::string& key) const { return m_data && m_data->count(key) != 0; }
+
+bool AlertInfo::GetAllData(FieldMap& out) const
+{
+    if (!m_data) {
+        out.clear();
+        out[sMESSAGE] = "No error data due to memory allocation failure";
+        return false;
+    }
+    out = *m_data;
+    return true;
+}
+
+void AlertInfo::PushContext(const CodeContext& context)
+{
+    if (m_unwindStack) {
+        m_unwindStack->push_back(context);
+    }
+}
+
+const char* AlertInfo::SeverityText(int severity)
+{
+    switch (severity) {
+    case eWARNING:
+        return "Warning";
+    case eERROR:
+        return "Error";
+    case eCRITICAL:
+        return "Critical";
+    default:
+        return "Unknown";
+    }
+}
+
+void AlertInfo::SetSeverity(int severity)
+{
+    m_severity = static_cast<ESeverity>(severity);
+    SetData(sSEVERITY, SeverityText(severity));
+}
+
+void AlertInfo::AddCallStack(const ContextStack& frames)
+{
+    if (!m_callStack) {
+        m_callStack.reset(new ContextStack(frames));
+    } else {
+        m_callStack->insert(m_callStack->end(), frames.begin(), frames.end());
+    }
+}
+
+void AlertInfo::ReportConstructionFailure()
+{
+    try {
+        std::cerr << "Failed to construct alert due to exception!" << std::endl;
+        SetData(sMESSAGE, "Failed to construct alert message due to exception.");
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        // Nothing more can be reported.
+    }
+}
+
+} // namespace Core
+} // namespace Qor

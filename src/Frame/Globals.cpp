@@ -1,0 +1,80 @@
+// Globals.cpp - the registry of process-wide services.
+#include "Frame/Globals.h"
+
+#include "Frame/InitOrder.h"
+
+#include <atomic>
+
+namespace Qor {
+namespace Core {
+
+ManagedGlobals::ManagedGlobals() = default;
+
+ManagedGlobals::~ManagedGlobals() { DestroyAll(); }
+
+void ManagedGlobals::Append(const boost::shared_ptr<GlobalEntryBase>& entry)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_entries.push_back(entry);
+    m_index[entry->GetKey()] = entry;
+}
+
+boost::shared_ptr<GlobalEntryBase> ManagedGlobals::Lookup(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto it = m_index.find(key);
+    return it == m_index.end() ? boost::shared_ptr<GlobalEntryBase>() : it->second;
+}
+
+boost::shared_ptr<GlobalEntryBase> ManagedGlobals::Take(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto it = m_index.find(key);
+    if (it == m_index.end()) {
+        return boost::shared_ptr<GlobalEntryBase>();
+    }
+    boost::shared_ptr<GlobalEntryBase> entry = it->second;
+    m_index.erase(it);
+    m_entries.remove(entry);
+    return entry;
+}
+
+void ManagedGlobals::DestroyAll()
+{
+    for (;;) {
+        boost::shared_ptr<GlobalEntryBase> last;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            if (m_entries.empty()) {
+                return;
+            }
+            last = m_entries.back();
+            m_entries.pop_back();
+            m_index.erase(last->GetKey());
+        }
+        last.reset();
+    }
+}
+
+namespace {
+
+// True only while the registry object is alive; constant-initialised, so load-time code that runs
+// before the registry is built reads false.
+std::atomic<bool> g_globalsAlive{false};
+
+} // namespace
+
+Globals g_globals QOR_INIT(GLOBALS);
+
+Globals::Globals() { g_globalsAlive.store(true); }
+
+Globals::~Globals()
+{
+    DestroyAll();
+    g_globalsAlive.store(false);
+}
+
+Globals* Globals::Instance() { return g_globalsAlive.load() ? &g_globals : nullptr; }
+
+} // namespace Core
+} // namespace Qor

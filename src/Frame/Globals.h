@@ -1,0 +1,88 @@
+// Globals.h - the registry of process-wide services, found by name and type.
+#pragma once
+
+#include "Infrastructure/QorCore/Types.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace Qor {
+namespace Core {
+
+// One entry of the registry: its key is the name followed by the type's decorated name.
+class QORCORE_INTERNAL GlobalEntryBase {
+public:
+    explicit GlobalEntryBase(const std::string& key) : m_key(key) {}
+    virtual ~GlobalEntryBase() = default;
+    const std::string& GetKey() const { return m_key; }
+
+private:
+    std::string m_key;
+};
+
+// The entry that creates and owns one service of type T.
+template <class T> class Global : public GlobalEntryBase {
+public:
+    static std::string Key(const std::string& name) { return name + RawTypeName(typeid(T)); }
+    explicit Global(const std::string& name) : GlobalEntryBase(Key(name)), m_service(new T) {}
+    T* Get() const { return m_service.get(); }
+
+private:
+    boost::shared_ptr<T> m_service;
+};
+
+// Services in order of registration. The lock is never held while a service is constructed or
+// destroyed, so services may use the registry from their constructors and destructors.
+class QORCORE_INTERNAL ManagedGlobals {
+public:
+    ManagedGlobals();
+    virtual ~ManagedGlobals();
+    ManagedGlobals(const ManagedGlobals&) = delete;
+    ManagedGlobals& operator=(const ManagedGlobals&) = delete;
+
+    // Creates the service (outside the lock), registers it and returns it.
+    template <class T> T* Add(const std::string& name)
+    {
+        boost::shared_ptr<GlobalEntryBase> entry(new Global<T>(name));
+        Append(entry);
+        return static_cast<Global<T>*>(entry.get())->Get();
+    }
+    // The service registered under the name with type T, or null.
+    template <class T> T* Find(const std::string& name)
+    {
+        const boost::shared_ptr<GlobalEntryBase> entry = Lookup(Global<T>::Key(name));
+        const Global<T>* global = dynamic_cast<const Global<T>*>(entry.get());
+        return global ? global->Get() : nullptr;
+    }
+    // Removes the entry, if any, and destroys it outside the lock.
+    template <class T> void Remove(const std::string& name) { Take(Global<T>::Key(name)); }
+    // Removes and destroys every entry, the most recently registered first.
+    void DestroyAll();
+
+private:
+    void Append(const boost::shared_ptr<GlobalEntryBase>& entry);
+    boost::shared_ptr<GlobalEntryBase> Lookup(const std::string& key);
+    // Unlinks the entry under `key`; it is destroyed when the returned pointer goes.
+    boost::shared_ptr<GlobalEntryBase> Take(const std::string& key);
+
+    std::recursive_mutex m_mutex;
+    std::list<boost::shared_ptr<GlobalEntryBase>> m_entries;
+    std::unordered_map<std::string, boost::shared_ptr<GlobalEntryBase>> m_index;
+};
+
+// The one registry of the process, a static object of the library built at load.
+class QORCORE_INTERNAL Globals : public ManagedGlobals {
+public:
+    // The registry, or null before it is built and after it is destroyed.
+    static Globals* Instance();
+
+    Globals();
+    ~Globals() override;
+};
+
+} // namespace Core
+} // namespace Qor

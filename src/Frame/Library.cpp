@@ -1,0 +1,124 @@
+// Library.cpp - library start-up, shut-down, unload, the process flags and the fatal exit.
+#include "Infrastructure/QorCore/Library.h"
+
+#include "Frame/Globals.h"
+#include "Frame/InitOrder.h"
+#include "Frame/LibraryState.h"
+#include "Infrastructure/QorCore/SEHAdapter.h"
+#include "Infrastructure/QorCore/Singleton.h"
+#include "Platform/DebugOutput.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+
+namespace Qor {
+namespace Core {
+
+namespace {
+
+// Streams must be ready before any prioritised constructor writes to them.
+std::ios_base::Init g_streamsInit QOR_INIT(STREAMS);
+
+// Other threads still run while exit handlers do, so the flags are atomics.
+std::atomic<bool> g_firstInitialize{true};
+std::atomic<bool> g_shutDown{false};
+std::atomic<bool> g_unloading{false};
+std::atomic<bool> g_exiting{false};
+
+const char* const kUnloadWarning =
+    "Calling Qor::Core::Shutdown from QorCore.dll unload.  This may result in "
+    "false memory leak reporting.  To avoid this call Qor::Core::Shutdown when "
+    "the application is exiting but not from an ::atexit() handler (e.g. from"
+    "ExitInstance)";
+
+// Runs one step of the unload handler; nothing may escape into the exit machinery.
+template <class Step> void Guarded(Step step) noexcept
+{
+    try {
+        step();
+    } catch (...) {
+        // The process is going away; there is nobody left to tell.
+    }
+}
+
+__attribute__((constructor(QOR_INIT_ATTACH))) void QorCoreProcessAttach()
+{
+    // Registered with this module's handle: runs at dlclose and at exit, before the statics go.
+    std::atexit([] { OnLibraryUnload(); });
+}
+
+} // namespace
+
+const Memory::MemoryLeakDetectOnOff DisableLeak QOR_INIT(UNITVALUES)(true);
+const Memory::MemoryLeakDetectOnOff EnableLeak QOR_INIT(UNITVALUES)(false);
+
+void Initialize()
+{
+    if (g_firstInitialize.load()) {
+        StartupError error(AlertInfo::eERROR);
+        error.CreateCallStack();
+        try {
+            throw StartupError(error);
+        } catch (const StartupError&) {
+            std::cout << "Error handling started up via initial throw..." << std::endl;
+        }
+        g_firstInitialize.store(false);
+    }
+    MSWindows::SEHAdapter::Instance().Initialize();
+}
+
+void Shutdown()
+{
+    if (g_shutDown.load()) {
+        return;
+    }
+    try {
+        SingletonRegistry::DestroyAllSingletons();
+    } catch (...) {
+        // A failing singleton ends the destruction; the rest are only unregistered.
+    }
+    g_shutDown.store(true);
+}
+
+bool IsUnloading() { return g_unloading.load(); }
+
+bool IsExiting() { return g_exiting.load(); }
+
+void Exit(int status)
+{
+    if (g_exiting.exchange(true) || g_unloading.load()) {
+        // Already inside exit or unload processing: never run the exit list twice.
+        std::cout.flush();
+        std::cerr.flush();
+        std::_Exit(status);
+    }
+    std::exit(status);
+}
+
+void OnLibraryUnload() noexcept
+{
+    g_unloading.store(true);
+    if (!g_shutDown.load()) {
+        Platform::OutputDebugString(kUnloadWarning);
+        Guarded([] { Shutdown(); });
+    }
+    Guarded([] { MSWindows::SEHAdapter::Instance().Shutdown(); });
+    Guarded([] {
+        if (Globals* globals = Globals::Instance()) {
+            globals->DestroyAll();
+        }
+    });
+}
+
+} // namespace Core
+} // namespace Qor
+
+extern "C" {
+
+void InitializeQorCore() { Qor::Core::Initialize(); }
+
+void ShutdownQorCore() { Qor::Core::Shutdown(); }
+
+bool IsQorCoreDebug() { return false; }
+}
