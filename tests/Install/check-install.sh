@@ -11,5 +11,5 @@ cmake -S "$client" -B "$work/cmake-client" -DCMAKE_PREFIX_PATH="$work/prefix" >/
 cmake --build "$work/cmake-client" >/dev/null
 LD_LIBRARY_PATH="$libdir" "$work/cmake-client/client"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
-g++ -std=c++17 "$client/client.cpp" -o "$work/pc-client" $(pkg-config --cflags --libs qorcore)
+g++ -std=c++17 "$client/client.cpp" -o "$work/pc-client" $(pkg-config --define-variable=prefix="$work/prefix" --cflags --libs qorcore)
 LD_LIBRARY_PATH="$libdir" "$work/pc-client"
