@@ -4,7 +4,7 @@
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/CodeContext.h"
 #include "Platform/Clock.h"
-#include "Platform/ErrorText.h"
+#include "Infrastructure/QorCore/WindowsErrorMessage.h"
 #include "Time/TextFields.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ constexpr int64 kTicksPerMillisecond = 10000;
 
 void RaiseOsTimeApiError()
 {
-    Time::OsTimeApiError(Platform::LastErrorMessage()).RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.Time", false);
+    Time::OsTimeApiError(MSWindows::GetLastErrorMessage()).RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.Time", false);
 }
 
 // The local fields of UTC ticks; zeros when the conversion failed and the error was not thrown.

@@ -19,3 +19,4 @@
 #include "Infrastructure/QorCore/Time.h"
 #include "Infrastructure/QorCore/Types.h"
 #include "Infrastructure/QorCore/Warning.h"
+#include "Infrastructure/QorCore/WindowsErrorMessage.h"
