@@ -12,6 +12,7 @@
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/LogEntry.h"
 #include "Infrastructure/QorCore/Mutex.h"
+#include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/PerformanceTimer.h"
 #include "Infrastructure/QorCore/SEHAdapter.h"
 #include "Infrastructure/QorCore/Singleton.h"
