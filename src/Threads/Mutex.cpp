@@ -62,7 +62,7 @@ void Mutex::Lock(const Elapse& timeout)
     if (m_destroyed.load(std::memory_order_relaxed)) {
         return; // destruction has begun: static-destruction paths rely on returning quietly
     }
-    if (timeout == UnboundedWait()) {
+    if (IsUnboundedWait(timeout)) {
         Section(m_section).Enter();
         return;
     }
