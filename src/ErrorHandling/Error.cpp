@@ -176,7 +176,7 @@ void Error::AppendInheritanceGuarded(const char* typeName)
 #define QOR_DEFINE_ERROR_FAMILY(Name)                                                               \
     Name::Name(const std::string& message) : Error(eERROR)                                         \
     {                                                                                              \
-        SetData(sCATEGORY, Name::sCATEGORY);                                                       \
+        SetData(AlertInfo::sCATEGORY, Name::sCATEGORY);                                            \
         AppendInheritance(RawTypeName(typeid(Name)));                                              \
         if (!message.empty()) {                                                                    \
             SetData(sMESSAGE, message);                                                            \
