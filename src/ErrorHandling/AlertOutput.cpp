@@ -1,5 +1,7 @@
-// AlertOutput.cpp - alerts on standard error: the circumstance and the message on one line.
+// AlertOutput.cpp - alerts on standard error, as pretty-printed XML.
 #include "ErrorHandling/AlertOutput.h"
+
+#include "Infrastructure/QorCore/XMLWriter.h"
 
 #include <iostream>
 
@@ -9,7 +11,8 @@ namespace Core {
 void WriteAlertToStandardError(const AlertInfo& alert, const std::string& circumstance) noexcept
 {
     try {
-        std::cerr << circumstance << ": " << alert.GetData(AlertInfo::sMESSAGE) << std::endl;
+        XMLWriter writer;
+        alert.ToXML(writer, std::cerr, circumstance);
     } catch (...) {
         // Standard error is the last resort; nothing is left to report to.
     }

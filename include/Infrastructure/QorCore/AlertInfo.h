@@ -7,11 +7,14 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cxxabi.h>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace Qor {
 namespace Core {
+
+class XMLWriter;
 
 // An alert: a shared map of named text items, a severity, the call stack captured when it was
 // raised and the unwind stack of the places that raised it. Copies share the map and both stacks,
@@ -59,6 +62,13 @@ public:
 
     // Appends a copy of `context` to the unwind stack.
     void PushContext(const CodeContext& context);
+
+    // Writes the alert as one element named by XMLElementName(): first "Circumstance" with the
+    // circumstance when it is not empty, then one element per data item (named by its key, the value
+    // as escaped text, in the map's order), then "CallStack" and "UnwindStack" with a "Context" per
+    // code context when they hold any (the call stack innermost frame first, the unwind stack in the
+    // order pushed). No declaration; closes only what it opened; keys are written as they are.
+    void ToXML(XMLWriter& writer, std::ostream& out, const std::string& circumstance) const;
 
     // The text written under "Severity" for a severity: "Warning", "Error", "Critical" or "Unknown".
     static const char* SeverityText(int severity);

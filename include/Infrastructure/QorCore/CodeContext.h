@@ -3,12 +3,15 @@
 
 #include "Infrastructure/QorCore/Export.h"
 
+#include <iosfwd>
 #include <sstream>
 #include <string>
 #include <unordered_map>
 
 namespace Qor {
 namespace Core {
+
+class XMLWriter;
 
 // A hash map of named text items, shared by alerts and code contexts.
 typedef std::unordered_map<std::string, std::string> FieldMap;
@@ -46,6 +49,11 @@ public:
     const FieldMap& GetContextInfo() const { return m_contextInfo; }
     const FieldMap& GetVariables() const { return m_variables; }
     bool HasVariableInfo() const { return !m_variables.empty(); }
+
+    // Writes the element "Context": one element per item, named by its key with the value as text,
+    // then, when there are variables, "Variables" with one "Var" element per variable (its name in
+    // the attribute "name", the value as text). Items come in the maps' order, unsorted.
+    void ToXML(XMLWriter& writer, std::ostream& out) const;
 
     // Stores the streamed text of `value` under `key`, replacing an earlier value.
     template <class T> void SetContextInfo(const std::string& key, const T& value)

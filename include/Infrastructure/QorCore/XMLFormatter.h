@@ -1,0 +1,115 @@
+// XMLFormatter.h - the layout of written XML: the formatter interface, compact and pretty-printed.
+#pragma once
+
+#include "Infrastructure/QorCore/XMLWriter.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstddef>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace Qor {
+namespace Core {
+
+// Turns the items of an XML document into characters on a stream; the XMLWriter decides what is
+// written, the formatter how it looks. Text, comment, CDATA and processing-instruction arguments are
+// raw text (text is escaped here); attribute values arrive escaped; an entity reference arrives
+// whole. `verbatim` asks the pretty-printing formatter to keep a text's own line structure. Stream
+// arguments are read to their end. A formatter is used by one thread at a time.
+class QORCORE_API XMLFormatter {
+public:
+    XMLFormatter(const XMLFormatter& other) = default;
+    XMLFormatter& operator=(const XMLFormatter& other) = default;
+    virtual ~XMLFormatter();
+
+    virtual void FormatStartDoc(std::ostream& out, const std::string& version, const std::string& encoding, bool standalone) = 0;
+    virtual void FormatStartTag(std::ostream& out, const std::string& name, const XMLAttributeMap<std::string>& attributes, bool empty) = 0;
+    virtual void FormatText(std::ostream& out, std::istream& text) = 0;
+    virtual void FormatText(std::ostream& out, const std::string& text) = 0;
+    virtual void FormatEndTag(std::ostream& out, const std::string& name) = 0;
+    virtual void FormatProcessingInstruction(std::ostream& out, const std::string& target, const std::string& data, bool verbatim) = 0;
+    virtual void FormatMarkup(std::ostream& out, std::istream& markup) = 0;
+    virtual void FormatMarkup(std::ostream& out, const std::string& markup) = 0;
+    virtual void FormatComment(std::ostream& out, const std::string& text, bool verbatim) = 0;
+    virtual void FormatCDATA(std::ostream& out, std::istream& text, bool verbatim) = 0;
+    virtual void FormatCDATA(std::ostream& out, const std::string& text, bool verbatim) = 0;
+    virtual void FormatEntityReference(std::ostream& out, const std::string& reference) = 0;
+
+    // The "xml-stylesheet" processing instruction; its data is the type and the href attribute
+    // texts on two lines.
+    void FormatStyleSheet(std::ostream& out, const std::string& href, const std::string& type);
+    // A whole element: the start tag (empty when the text is), then the escaped text and end tag.
+    void FormatTag(std::ostream& out, const std::string& name, const XMLAttributeMap<std::string>& attributes, const std::string& text);
+
+    // Every item on one line, nothing added between items.
+    static boost::shared_ptr<XMLFormatter> CreateCompact();
+    // One item per line, two blanks of indentation per open element, short elements on one line.
+    static boost::shared_ptr<XMLFormatter> CreatePrettyPrint();
+
+protected:
+    XMLFormatter() = default;
+};
+
+} // namespace Core
+} // namespace Qor
+
+// The compact layout: no line ends or blanks added, `verbatim` ignored.
+class QORCORE_API CompactFormatter : public Qor::Core::XMLFormatter {
+public:
+    void FormatStartDoc(std::ostream& out, const std::string& version, const std::string& encoding, bool standalone) override;
+    void FormatStartTag(std::ostream& out, const std::string& name, const Qor::Core::XMLAttributeMap<std::string>& attributes, bool empty) override;
+    void FormatText(std::ostream& out, std::istream& text) override;
+    void FormatText(std::ostream& out, const std::string& text) override;
+    void FormatEndTag(std::ostream& out, const std::string& name) override;
+    void FormatProcessingInstruction(std::ostream& out, const std::string& target, const std::string& data, bool verbatim) override;
+    void FormatMarkup(std::ostream& out, std::istream& markup) override;
+    void FormatMarkup(std::ostream& out, const std::string& markup) override;
+    void FormatComment(std::ostream& out, const std::string& text, bool verbatim) override;
+    void FormatCDATA(std::ostream& out, std::istream& text, bool verbatim) override;
+    void FormatCDATA(std::ostream& out, const std::string& text, bool verbatim) override;
+    void FormatEntityReference(std::ostream& out, const std::string& reference) override;
+};
+
+// The pretty-printed layout. Every line end is "\n" followed by a flush. Start tags begin a line at
+// the current indentation; an element whose content and end tag fit before column 80 stays on the
+// line of its start tag; attributes that would pass column 80 go one per line, aligned under the
+// first. Its layout state is reset only by FormatStartDoc; writers sharing the formatter share it.
+class QORCORE_API PrettyPrintFormatter : public Qor::Core::XMLFormatter {
+public:
+    PrettyPrintFormatter();
+
+    void FormatStartDoc(std::ostream& out, const std::string& version, const std::string& encoding, bool standalone) override;
+    void FormatStartTag(std::ostream& out, const std::string& name, const Qor::Core::XMLAttributeMap<std::string>& attributes, bool empty) override;
+    void FormatText(std::ostream& out, std::istream& text) override;
+    void FormatText(std::ostream& out, const std::string& text) override;
+    void FormatEndTag(std::ostream& out, const std::string& name) override;
+    void FormatProcessingInstruction(std::ostream& out, const std::string& target, const std::string& data, bool verbatim) override;
+    // Writes the markup as given; the column and line count follow its text.
+    void FormatMarkup(std::ostream& out, std::istream& markup) override;
+    void FormatMarkup(std::ostream& out, const std::string& markup) override;
+    void FormatComment(std::ostream& out, const std::string& text, bool verbatim) override;
+    void FormatCDATA(std::ostream& out, std::istream& text, bool verbatim) override;
+    void FormatCDATA(std::ostream& out, const std::string& text, bool verbatim) override;
+    void FormatEntityReference(std::ostream& out, const std::string& reference) override;
+    // The indentation unit: two blanks.
+    virtual std::string Indent() const;
+
+private:
+    void LineEnd(std::ostream& out);
+    void Write(std::ostream& out, const std::string& text);
+    void WriteRaw(std::ostream& out, const char* data, std::size_t length);
+    const std::string& Indentation() const { return m_indentation.back(); }
+    void WriteInline(std::ostream& out, const std::string& text);
+    void WriteLines(std::ostream& out, const std::string& text, const std::string& prefix);
+    void WriteBlock(std::ostream& out, const std::string& opening, const std::string& body, const std::string& closing, bool verbatim);
+
+    unsigned m_lineCount;
+    std::size_t m_column;
+    bool m_hasRecentStartTag;
+    std::string m_recentStartTag;
+    unsigned m_recentStartTagLine;
+    std::vector<std::string> m_indentation; // the bottom entry is empty; the back is current
+};

@@ -1,0 +1,246 @@
+// XMLWriter.h - the streaming XML writer, its manipulators, attribute maps and XML escaping.
+#pragma once
+
+#include "Infrastructure/QorCore/Export.h"
+
+#include <boost/lexical_cast.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <cstddef>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Qor {
+namespace Core {
+
+class XMLFormatter;
+
+// The text with each "<", ">", "&", "'" and '"' replaced by "&lt;", "&gt;", "&amp;", "&apos;" and
+// "&quot;" in one pass (an existing entity reference is escaped again: "&amp;" gives "&amp;amp;"),
+// and each control byte that XML 1.0 cannot carry (below 0x20, other than tab, line feed and
+// carriage return) replaced by "?". Everything else is kept.
+QORCORE_API std::string XMLEscape(const std::string& text);
+
+// One attribute value: a sequence of pieces (text, or an entity reference the parser kept), whose
+// concatenation is written between the quotes unchanged, so the pieces hold escaped text.
+template <class S> class XMLAttributeValue {
+public:
+    struct Piece {
+        S text;
+        bool entityReference;
+    };
+
+    XMLAttributeValue() = default;
+    // The value of `text`, escaped.
+    XMLAttributeValue(const char* text) { AppendText(text, true); }
+
+    // Appends `text` (escaped first when `escape` is set) to the last text piece, or as a new one.
+    void AppendText(const S& text, bool escape)
+    {
+        const S piece = escape ? XMLEscape(text) : text;
+        if (!m_pieces.empty() && !m_pieces.back().entityReference) {
+            m_pieces.back().text += piece;
+        } else {
+            m_pieces.push_back(Piece{piece, false});
+        }
+    }
+    // Appends an entity reference ("&name;") as a piece of its own.
+    void AppendEntityReference(const S& reference) { m_pieces.push_back(Piece{reference, true}); }
+
+    const std::vector<Piece>& GetPieces() const { return m_pieces; }
+    // The concatenated text of all pieces.
+    S GetText() const
+    {
+        S text;
+        for (const Piece& piece : m_pieces) {
+            text += piece.text;
+        }
+        return text;
+    }
+    std::size_t Length() const
+    {
+        std::size_t length = 0;
+        for (const Piece& piece : m_pieces) {
+            length += piece.text.size();
+        }
+        return length;
+    }
+    // Writes the concatenated text.
+    void WriteTo(std::ostream& out) const
+    {
+        for (const Piece& piece : m_pieces) {
+            out.write(piece.text.data(), static_cast<std::streamsize>(piece.text.size()));
+        }
+    }
+
+private:
+    std::vector<Piece> m_pieces;
+};
+
+// The attributes of one start tag in insertion order, which is the order they are written in.
+// Lookup is a linear, case-sensitive search.
+template <class S> class XMLAttributeMap {
+public:
+    typedef std::pair<S, XMLAttributeValue<S>> Entry;
+    typedef typename std::vector<Entry>::const_iterator const_iterator;
+
+    // The value of the attribute `name`, appended with an empty value when there is none.
+    XMLAttributeValue<S>& operator[](const S& name)
+    {
+        for (Entry& entry : m_entries) {
+            if (entry.first == name) {
+                return entry.second;
+            }
+        }
+        m_entries.emplace_back(name, XMLAttributeValue<S>());
+        return m_entries.back().second;
+    }
+    // The value of the attribute `name`, or null.
+    const XMLAttributeValue<S>* Find(const S& name) const
+    {
+        for (const Entry& entry : m_entries) {
+            if (entry.first == name) {
+                return &entry.second;
+            }
+        }
+        return nullptr;
+    }
+
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    void reserve(std::size_t count) { m_entries.reserve(count); }
+
+private:
+    std::vector<Entry> m_entries;
+};
+
+// A streaming XML writer. Each operation returns a Manipulator; nothing is written until the
+// manipulator is inserted into an output stream, and then it is written to that stream. The writer
+// keeps only the open elements; a started element's start tag stays pending, so that Attribute
+// manipulators can still add to it, until the next item that needs it is applied. The layout is the
+// formatter's (pretty-printing unless another is given). Names are written as given, never checked;
+// text and attribute values are escaped exactly once. The writer throws nothing of its own and
+// reports nothing: misuse is silent and stream errors stay in the stream's state. No locking: one
+// thread at a time uses a writer, its manipulators and its formatter.
+class QORCORE_API XMLWriter {
+public:
+    // A deferred writer operation. Copies share the operation; it may be applied to any stream, as
+    // long as its writer (and any input stream it was given) still exists.
+    class QORCORE_API Manipulator {
+    public:
+        class QORCORE_API Applicator {
+        public:
+            virtual ~Applicator();
+            virtual void Apply(std::ostream& out, const Manipulator& manipulator) = 0;
+        };
+
+        Manipulator(XMLWriter* writer, boost::shared_ptr<Applicator> applicator);
+        virtual void Apply(std::ostream& out) const;
+        XMLWriter* GetWriter() const { return m_writer; }
+
+    private:
+        XMLWriter* m_writer;
+        boost::shared_ptr<Applicator> m_applicator;
+    };
+
+    // The empty attribute map, the attributes of the two-argument Tag.
+    static const XMLAttributeMap<std::string> sEMPTY_MAP;
+
+    // A null formatter means a new pretty-printing formatter.
+    explicit XMLWriter(boost::shared_ptr<XMLFormatter> formatter = boost::shared_ptr<XMLFormatter>());
+    // Copies share the formatter (and so its layout state) and copy the open elements.
+    XMLWriter(const XMLWriter& other);
+    XMLWriter& operator=(const XMLWriter& other);
+    virtual ~XMLWriter();
+
+    // Replaces the formatter (null: a new pretty-printing one) and forgets the open elements
+    // without writing anything.
+    void Reset(boost::shared_ptr<XMLFormatter> formatter = boost::shared_ptr<XMLFormatter>());
+
+    // The XML declaration; with `endAllTags`, first closes every open element.
+    Manipulator StartDocA(const std::string& version, const std::string& encoding, bool standalone, bool endAllTags);
+    // The "xml-stylesheet" processing instruction; does not settle a pending start tag.
+    Manipulator StyleSheet(const std::string& href, const std::string& type);
+    // Opens an element with a copy of `attributes`; its start tag stays pending.
+    Manipulator StartTag(const std::string& name, const XMLAttributeMap<std::string>& attributes);
+    // Closes the innermost element (an element with nothing inside gets a start and an end tag);
+    // nothing when none is open.
+    Manipulator EndTag();
+    Manipulator EndAllTags();
+    // The same as EndAllTags.
+    Manipulator EndDoc();
+    // Escaped text; the stream form copies the stream (which must outlive the manipulator).
+    Manipulator Text(const std::string& text);
+    Manipulator Text(std::istream& text);
+    // A CDATA section, its text unescaped; `verbatim` keeps its line structure when pretty-printing.
+    Manipulator CDATASection(const std::string& text, bool verbatim);
+    Manipulator CDATASection(std::istream& text, bool verbatim);
+    Manipulator Comment(const std::string& text, bool verbatim);
+    // "&name;"; a name that already begins with "&" is taken as the whole reference.
+    Manipulator EntityReference(const std::string& name);
+    // Raw markup, written as given.
+    Manipulator Markup(const std::string& markup);
+    // A whole element with escaped text; an empty text gives an empty-element tag. The open
+    // elements are not touched.
+    Manipulator Tag(const std::string& name, const std::string& text);
+    template <class T> Manipulator Tag(const std::string& name, const XMLAttributeMap<std::string>& attributes, const T& value)
+    {
+        return TagManipulator(name, attributes, boost::lexical_cast<std::string>(value));
+    }
+    // Sets an attribute of the pending start tag: an existing name keeps its place, a new one goes
+    // last. After the start tag was written the attribute is never written; with no element open it
+    // is dropped. The value is taken as already escaped.
+    Manipulator Attribute(const std::string& name, const XMLAttributeValue<std::string>& value);
+    // The same with any value, converted to text and escaped once.
+    template <class T> Manipulator Attribute(const std::string& name, const T& value)
+    {
+        XMLAttributeValue<std::string> escaped;
+        escaped.AppendText(boost::lexical_cast<std::string>(value), true);
+        return AttributeManipulator(name, escaped);
+    }
+
+protected:
+    Manipulator TagManipulator(const std::string& name, const XMLAttributeMap<std::string>& attributes, const std::string& text);
+    Manipulator AttributeManipulator(const std::string& name, const XMLAttributeValue<std::string>& value);
+
+private:
+    struct OpenElement {
+        bool startTagWritten;
+        std::string name;
+        XMLAttributeMap<std::string> attributes;
+    };
+
+    class ApplyStartDoc;
+    class ApplyStyleSheet;
+    class ApplyStartTag;
+    class ApplyEndTag;
+    class ApplyEndAllTags;
+    class ApplyText;
+    class ApplyTextStream;
+    class ApplyCDATA;
+    class ApplyCDATAStream;
+    class ApplyComment;
+    class ApplyEntityReference;
+    class ApplyMarkup;
+    class ApplyTag;
+    class ApplyAttribute;
+
+    template <class A, class... Args> Manipulator Make(Args&&... args);
+    // Writes the innermost element's start tag if it is still pending.
+    void SettlePendingStartTag(std::ostream& out);
+    void CloseInnermost(std::ostream& out);
+
+    boost::shared_ptr<XMLFormatter> m_formatter;
+    std::vector<OpenElement> m_openElements; // the innermost last
+};
+
+// Applies the manipulator to the stream.
+QORCORE_API std::ostream& operator<<(std::ostream& out, const XMLWriter::Manipulator& manipulator);
+
+} // namespace Core
+} // namespace Qor

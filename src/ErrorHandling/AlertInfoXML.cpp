@@ -1,0 +1,43 @@
+// AlertInfoXML.cpp - the XML form of an alert, the one element every alert is written as.
+#include "Infrastructure/QorCore/AlertInfo.h"
+
+#include "Infrastructure/QorCore/XMLWriter.h"
+
+namespace Qor {
+namespace Core {
+
+namespace {
+
+// The stack as an element of "Context" elements; nothing when it is missing or empty.
+void WriteStack(XMLWriter& writer, std::ostream& out, const char* name, const AlertInfo::ContextStackPtr& stack)
+{
+    if (!stack || stack->empty()) {
+        return;
+    }
+    out << writer.StartTag(name, XMLWriter::sEMPTY_MAP);
+    for (const CodeContext& context : *stack) {
+        context.ToXML(writer, out);
+    }
+    out << writer.EndTag();
+}
+
+} // namespace
+
+void AlertInfo::ToXML(XMLWriter& writer, std::ostream& out, const std::string& circumstance) const
+{
+    out << writer.StartTag(XMLElementName(), XMLWriter::sEMPTY_MAP);
+    if (!circumstance.empty()) {
+        out << writer.Tag("Circumstance", circumstance);
+    }
+    FieldMap data;
+    GetAllData(data);
+    for (const auto& item : data) {
+        out << writer.Tag(item.first, item.second);
+    }
+    WriteStack(writer, out, "CallStack", m_callStack);
+    WriteStack(writer, out, "UnwindStack", m_unwindStack);
+    out << writer.EndTag();
+}
+
+} // namespace Core
+} // namespace Qor

@@ -1,0 +1,360 @@
+// XMLWriter.cpp - the XML writer, its manipulators and the operations they apply.
+#include "Infrastructure/QorCore/XMLWriter.h"
+
+#include "Frame/InitOrder.h"
+#include "Infrastructure/QorCore/XMLFormatter.h"
+
+#include <boost/make_shared.hpp>
+
+namespace Qor {
+namespace Core {
+
+namespace {
+
+XMLAttributeMap<std::string> MakeEmptyMap()
+{
+    XMLAttributeMap<std::string> map;
+    map.reserve(10);
+    return map;
+}
+
+} // namespace
+
+const XMLAttributeMap<std::string> XMLWriter::sEMPTY_MAP QOR_INIT(KEYS) = MakeEmptyMap();
+
+// The applicators: each holds the arguments of the operation that made it and performs it on the
+// manipulator's writer when applied.
+
+class XMLWriter::ApplyStartDoc : public Manipulator::Applicator {
+public:
+    ApplyStartDoc(const std::string& version, const std::string& encoding, bool standalone, bool endAllTags)
+        : m_version(version), m_encoding(encoding), m_standalone(standalone), m_endAllTags(endAllTags)
+    {
+    }
+    void Apply(std::ostream& out, const Manipulator& manipulator) override
+    {
+        XMLWriter& writer = *manipulator.GetWriter();
+        if (m_endAllTags) {
+            out << writer.EndAllTags();
+        }
+        writer.m_formatter->FormatStartDoc(out, m_version, m_encoding, m_standalone);
+    }
+
+private:
+    std::string m_version;
+    std::string m_encoding;
+    bool m_standalone;
+    bool m_endAllTags;
+};
+
+class XMLWriter::ApplyStyleSheet : public Manipulator::Applicator {
+public:
+    ApplyStyleSheet(const std::string& href, const std::string& type) : m_href(href), m_type(type) {}
+    void Apply(std::ostream& out, const Manipulator& manipulator) override
+    {
+        // A style sheet belongs before the root element: a pending start tag stays pending.
+        manipulator.GetWriter()->m_formatter->FormatStyleSheet(out, m_href, m_type);
+    }
+
+private:
+    std::string m_href;
+    std::string m_type;
+};
+
+class XMLWriter::ApplyStartTag : public Manipulator::Applicator {
+public:
+    ApplyStartTag(const std::string& name, const XMLAttributeMap<std::string>& attributes)
+        : m_name(name), m_attributes(attributes)
+    {
+    }
+    void Apply(std::ostream& out, const Manipulator& manipulator) override
+    {
+        XMLWriter& writer = *manipulator.GetWriter();
+        writer.SettlePendingStartTag(out);
+        writer.m_openElements.push_back(OpenElement{false, m_name, m_attributes});
+    }
+
+private:
+    std::string m_name;
+    XMLAttributeMap<std::string> m_attributes;
+};
+
+class XMLWriter::ApplyEndTag : public Manipulator::Applicator {
+public:
+    void Apply(std::ostream& out, const Manipulator& manipulator) override { manipulator.GetWriter()->CloseInnermost(out); }
+};
+
+class XMLWriter::ApplyEndAllTags : public Manipulator::Applicator {
+public:
+    void Apply(std::ostream& out, const Manipulator& manipulator) override
+    {
+        XMLWriter& writer = *manipulator.GetWriter();
+        while (!writer.m_openElements.empty()) {
+            out << writer.EndTag();
+        }
+    }
+};
+
+class XMLWriter::ApplyText : public Manipulator::Applicator {
+public:
+    explicit ApplyText(const std::string& text) : m_text(text) {}
+    void Apply(std::ostream& out, const Manipulator& manipulator) override
+    {
+        XMLWriter& writer = *manipulator.GetWriter();
+        writer.SettlePendingStartTag(out);
+        writer.m_formatter->FormatText(out, m_text);
+    }
+
+private:
+    std::string m_text;
+};
+
+class XMLWriter::ApplyTextStream : public Manipulator::Applicator {
+public:
+    explicit ApplyTextStream(std::istream& text) : m_text(text) {}
+    void Apply(std::ostream& out, const Manipulator& manipulator) override
+    {
+        XMLWriter& writer = *manipulator.GetWriter();
+        writer.SettlePendingStartTag(out);
+        writer.m_formatter->FormatText(out, m_text);
+    }
+
+private:
+    std::istream& m_text;
+};
+
+class XMLWriter::ApplyCDATA : public Manipulator::Applicator {
+public:
+    ApplyCDATA(const std::string& text, bool verbatim) : m_text(text), m_verbatim(verbatim) {}
+    void Apply(std::ostream& out, const Manipulator& manipulator) override
+    {
+        XMLWriter& writer = *manipulator.GetWriter();
+        writer.SettlePendingStartTag(out);
+        writer.m_formatter->FormatCDATA(out, m_text, m_verbatim);
+    }
+
+private:
+    std::string m_text;
+    bool m_verbatim;
+};
+
+class XMLWriter::ApplyCDATAStream : public Manipulator::Applicator {
+public:
+    ApplyCDATAStream(std::istream& text, bool verbatim) : m_text(text), m_verbatim(verbatim) {}
+    void Apply(std::ostream& out, const Manipulator& manipulator) override
+    {
+        XMLWriter& writer = *manipulator.GetWriter();
+        writer.SettlePendingStartTag(out);
+        writer.m_formatter->FormatCDATA(out, m_text, m_verbatim);
+    }
+
+private:
+    std::istream& m_text;
+    bool m_verbatim;
+};
+
+class XMLWriter::ApplyComment : public Manipulator::Applicator {
+public:
+    ApplyComment(const std::string& text, bool verbatim) : m_text(text), m_verbatim(verbatim) {}
+    void Apply(std::ostream& out, const Manipulator& manipulator) override
+    {
+        XMLWriter& writer = *manipulator.GetWriter();
+        writer.SettlePendingStartTag(out);
+        writer.m_formatter->FormatComment(out, m_text, m_verbatim);
+    }
+
+private:
+    std::string m_text;
+    bool m_verbatim;
+};
+
+class XMLWriter::ApplyEntityReference : public Manipulator::Applicator {
+public:
+    explicit ApplyEntityReference(const std::string& reference) : m_reference(reference) {}
+    void Apply(std::ostream& out, const Manipulator& manipulator) override
+    {
+        XMLWriter& writer = *manipulator.GetWriter();
+        writer.SettlePendingStartTag(out);
+        writer.m_formatter->FormatEntityReference(out, m_reference);
+    }
+
+private:
+    std::string m_reference;
+};
+
+class XMLWriter::ApplyMarkup : public Manipulator::Applicator {
+public:
+    explicit ApplyMarkup(const std::string& markup) : m_markup(markup) {}
+    void Apply(std::ostream& out, const Manipulator& manipulator) override
+    {
+        XMLWriter& writer = *manipulator.GetWriter();
+        writer.SettlePendingStartTag(out);
+        writer.m_formatter->FormatMarkup(out, m_markup);
+    }
+
+private:
+    std::string m_markup;
+};
+
+class XMLWriter::ApplyTag : public Manipulator::Applicator {
+public:
+    ApplyTag(const std::string& name, const XMLAttributeMap<std::string>& attributes, const std::string& text)
+        : m_name(name), m_attributes(attributes), m_text(text)
+    {
+    }
+    void Apply(std::ostream& out, const Manipulator& manipulator) override
+    {
+        XMLWriter& writer = *manipulator.GetWriter();
+        writer.SettlePendingStartTag(out);
+        writer.m_formatter->FormatTag(out, m_name, m_attributes, m_text);
+    }
+
+private:
+    std::string m_name;
+    XMLAttributeMap<std::string> m_attributes;
+    std::string m_text;
+};
+
+class XMLWriter::ApplyAttribute : public Manipulator::Applicator {
+public:
+    ApplyAttribute(const std::string& name, const XMLAttributeValue<std::string>& value) : m_name(name), m_value(value)
+    {
+    }
+    void Apply(std::ostream&, const Manipulator& manipulator) override
+    {
+        XMLWriter& writer = *manipulator.GetWriter();
+        if (!writer.m_openElements.empty()) {
+            writer.m_openElements.back().attributes[m_name] = m_value;
+        }
+    }
+
+private:
+    std::string m_name;
+    XMLAttributeValue<std::string> m_value;
+};
+
+XMLWriter::Manipulator::Applicator::~Applicator() = default;
+
+XMLWriter::Manipulator::Manipulator(XMLWriter* writer, boost::shared_ptr<Applicator> applicator)
+    : m_writer(writer), m_applicator(std::move(applicator))
+{
+}
+
+void XMLWriter::Manipulator::Apply(std::ostream& out) const { m_applicator->Apply(out, *this); }
+
+std::ostream& operator<<(std::ostream& out, const XMLWriter::Manipulator& manipulator)
+{
+    manipulator.Apply(out);
+    return out;
+}
+
+XMLWriter::XMLWriter(boost::shared_ptr<XMLFormatter> formatter)
+    : m_formatter(formatter ? std::move(formatter) : XMLFormatter::CreatePrettyPrint())
+{
+}
+
+XMLWriter::XMLWriter(const XMLWriter& other) = default;
+XMLWriter& XMLWriter::operator=(const XMLWriter& other) = default;
+XMLWriter::~XMLWriter() = default;
+
+void XMLWriter::Reset(boost::shared_ptr<XMLFormatter> formatter)
+{
+    m_formatter = formatter ? std::move(formatter) : XMLFormatter::CreatePrettyPrint();
+    m_openElements.clear();
+}
+
+template <class A, class... Args> XMLWriter::Manipulator XMLWriter::Make(Args&&... args)
+{
+    return Manipulator(this, boost::make_shared<A>(std::forward<Args>(args)...));
+}
+
+XMLWriter::Manipulator XMLWriter::StartDocA(const std::string& version, const std::string& encoding, bool standalone,
+                                            bool endAllTags)
+{
+    return Make<ApplyStartDoc>(version, encoding, standalone, endAllTags);
+}
+
+XMLWriter::Manipulator XMLWriter::StyleSheet(const std::string& href, const std::string& type)
+{
+    return Make<ApplyStyleSheet>(href, type);
+}
+
+XMLWriter::Manipulator XMLWriter::StartTag(const std::string& name, const XMLAttributeMap<std::string>& attributes)
+{
+    return Make<ApplyStartTag>(name, attributes);
+}
+
+XMLWriter::Manipulator XMLWriter::EndTag() { return Make<ApplyEndTag>(); }
+
+XMLWriter::Manipulator XMLWriter::EndAllTags() { return Make<ApplyEndAllTags>(); }
+
+XMLWriter::Manipulator XMLWriter::EndDoc() { return EndAllTags(); }
+
+XMLWriter::Manipulator XMLWriter::Text(const std::string& text) { return Make<ApplyText>(text); }
+
+XMLWriter::Manipulator XMLWriter::Text(std::istream& text) { return Make<ApplyTextStream>(text); }
+
+XMLWriter::Manipulator XMLWriter::CDATASection(const std::string& text, bool verbatim)
+{
+    return Make<ApplyCDATA>(text, verbatim);
+}
+
+XMLWriter::Manipulator XMLWriter::CDATASection(std::istream& text, bool verbatim)
+{
+    return Make<ApplyCDATAStream>(text, verbatim);
+}
+
+XMLWriter::Manipulator XMLWriter::Comment(const std::string& text, bool verbatim)
+{
+    return Make<ApplyComment>(text, verbatim);
+}
+
+XMLWriter::Manipulator XMLWriter::EntityReference(const std::string& name)
+{
+    return Make<ApplyEntityReference>(!name.empty() && name[0] == '&' ? name : "&" + name + ";");
+}
+
+XMLWriter::Manipulator XMLWriter::Markup(const std::string& markup) { return Make<ApplyMarkup>(markup); }
+
+XMLWriter::Manipulator XMLWriter::Tag(const std::string& name, const std::string& text)
+{
+    return TagManipulator(name, sEMPTY_MAP, text);
+}
+
+XMLWriter::Manipulator XMLWriter::TagManipulator(const std::string& name, const XMLAttributeMap<std::string>& attributes,
+                                                 const std::string& text)
+{
+    return Make<ApplyTag>(name, attributes, text);
+}
+
+XMLWriter::Manipulator XMLWriter::Attribute(const std::string& name, const XMLAttributeValue<std::string>& value)
+{
+    return AttributeManipulator(name, value);
+}
+
+XMLWriter::Manipulator XMLWriter::AttributeManipulator(const std::string& name, const XMLAttributeValue<std::string>& value)
+{
+    return Make<ApplyAttribute>(name, value);
+}
+
+void XMLWriter::SettlePendingStartTag(std::ostream& out)
+{
+    if (!m_openElements.empty() && !m_openElements.back().startTagWritten) {
+        OpenElement& element = m_openElements.back();
+        element.startTagWritten = true;
+        m_formatter->FormatStartTag(out, element.name, element.attributes, false);
+    }
+}
+
+void XMLWriter::CloseInnermost(std::ostream& out)
+{
+    if (m_openElements.empty()) {
+        return;
+    }
+    SettlePendingStartTag(out);
+    m_formatter->FormatEndTag(out, m_openElements.back().name);
+    m_openElements.pop_back();
+}
+
+} // namespace Core
+} // namespace Qor

@@ -1,0 +1,80 @@
+// UnloadTests.cpp - errors and warnings raised while the library unloads are written as XML on standard error.
+#include "XMLTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::size_t IndexOf(const std::vector<std::string>& lines, const std::string& line, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        if (lines[i] == line) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+} // namespace
+
+TEST(UnloadAlerts, ErrorAndWarningRaisedAtUnloadAreWrittenAsXMLOnStandardError)
+{
+    const std::string command = std::string("'") + QORCORE_XML_UNLOAD_HELPER + "' > out.txt 2> err.txt";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    const std::vector<std::string> out = Lines(XMLTest::ReadFile("out.txt"));
+    const std::string errText = XMLTest::ReadFile("err.txt");
+    const std::vector<std::string> err = Lines(errText);
+
+    // The raises happen inside the unload handler and return normally.
+    const std::size_t unloading = IndexOf(out, "unloading 1");
+    ASSERT_NE(std::string::npos, unloading) << XMLTest::ReadFile("out.txt");
+    EXPECT_NE(std::string::npos, IndexOf(out, "error raise returned", unloading));
+    EXPECT_NE(std::string::npos, IndexOf(out, "warning raise returned", unloading));
+
+    // The error, pretty-printed, with its circumstance first; then the warning.
+    ASSERT_FALSE(err.empty()) << errText;
+    EXPECT_EQ("<Error>", err[0]);
+    ASSERT_GE(err.size(), 2u);
+    EXPECT_EQ("  <Circumstance>Error Raised During QorCore Shutdown</Circumstance>", err[1]);
+    const std::size_t errorEnd = IndexOf(err, "</Error>");
+    ASSERT_NE(std::string::npos, errorEnd) << errText;
+    const std::vector<std::string> errorLines(err.begin(), err.begin() + errorEnd);
+    EXPECT_NE(std::string::npos, IndexOf(errorLines, "  <Message>Invalid Parameter: units = 8 &amp; &lt;9&gt;</Message>"));
+    EXPECT_NE(std::string::npos, IndexOf(errorLines, "  <LogName>Qor.Test.Unload</LogName>"));
+    EXPECT_NE(std::string::npos, IndexOf(errorLines, "  <Category>Logic</Category>"));
+    const std::size_t unwind = IndexOf(errorLines, "  <UnwindStack>");
+    ASSERT_NE(std::string::npos, unwind) << errText;
+    EXPECT_EQ("    <Context>", errorLines.at(unwind + 1));
+    bool fileFound = false;
+    for (const std::string& line : errorLines) {
+        fileFound = fileFound || (line.find("      <File>") == 0 && EndsWith(line, "UnloadAlerts.cpp</File>"));
+        // No system facts are gathered while the library unloads.
+        EXPECT_EQ(std::string::npos, line.find("<ProcessName>")) << line;
+    }
+    EXPECT_TRUE(fileFound) << errText;
+
+    const std::size_t warning = IndexOf(err, "<Warning>", errorEnd);
+    ASSERT_NE(std::string::npos, warning) << errText;
+    EXPECT_EQ("  <Circumstance>Warning During QorCore Shutdown</Circumstance>", err.at(warning + 1));
+    EXPECT_NE(std::string::npos, IndexOf(err, "  <Message>Warning raised at unload: 1 &lt; 2</Message>", warning));
+    EXPECT_NE(std::string::npos, IndexOf(err, "  <Severity>Warning</Severity>", warning));
+    EXPECT_EQ("</Warning>", err.back());
+    EXPECT_TRUE(EndsWith(errText, "</Warning>\n"));
+}

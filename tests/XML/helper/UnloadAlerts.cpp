@@ -1,0 +1,42 @@
+// UnloadAlerts.cpp - test program: raises an error and a warning while the library unloads at exit.
+//
+// The client never calls Shutdown, so the unload handler sets the unloading flag and then shuts the
+// library down itself, destroying the singletons; the singleton below raises from its destructor.
+// (An atexit handler of this program would run before the library's handler, which was registered
+// when the library loaded, so it would not see the library unloading.)
+#include "Infrastructure/QorCore/Error.h"
+#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/Singleton.h"
+#include "Infrastructure/QorCore/Warning.h"
+#include "Platform/DebugOutput.h"
+
+#include <iostream>
+
+namespace {
+
+QOR_WARNING_CLASS(UnloadTestWarning, "Warning raised at unload: %1%");
+
+class RaisesAtUnload : public Qor::Core::Singleton<RaisesAtUnload> {
+public:
+    ~RaisesAtUnload() override
+    {
+        std::cout << "unloading " << Qor::Core::IsUnloading() << std::endl;
+        Qor::Core::InvalidParameter("units", "8 & <9>").RaiseError(QOR_CODE_CONTEXT(), "Qor.Test.Unload", false);
+        std::cout << "error raise returned" << std::endl;
+        UnloadTestWarning("1 < 2").RaiseWarning(QOR_CODE_CONTEXT(), "Qor.Test.Unload");
+        std::cout << "warning raise returned" << std::endl;
+    }
+};
+
+void PrintDebugOutput(const char* text) { std::cout << "debug output: " << text << std::endl; }
+
+} // namespace
+
+int main()
+{
+    Qor::Platform::SetDebugOutputSink(&PrintDebugOutput);
+    Qor::Core::Initialize();
+    RaisesAtUnload::Instance();
+    std::cout << "main returns" << std::endl;
+    return 0;
+}
