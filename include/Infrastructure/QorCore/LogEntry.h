@@ -1,0 +1,27 @@
+// LogEntry.h - the log severities and the one record that every log message becomes.
+#pragma once
+
+#include "Infrastructure/QorCore/Export.h"
+#include "Infrastructure/QorCore/Time.h"
+
+#include <string>
+
+// Severities of log messages; a lower number is more severe. Bit n of a logger's filter mask
+// lets severity n through.
+enum QorLogSeverityEnum : int {
+    QorLogAlarm = 1,
+    QorLogError = 2,
+    QorLogWarning = 3,
+    QorLogDebug = 4,
+    QorLogInformational = 5,
+    QorLogVerbose = 6
+};
+
+// One log entry, stamped by the log manager; it owns its strings and copies member by member.
+struct QORCORE_API QorLogEntry {
+    Qor::Core::Time TimeStamp;                      // when the entry was built (now by default)
+    QorLogSeverityEnum Severity = QorLogInformational;
+    std::string Message;                            // plain text, or an XML fragment when Format is "xml"
+    std::string LogName;                            // the logger path or the alert's log name
+    std::string Format = "plain";                   // "plain" or "xml"
+};

@@ -1,0 +1,178 @@
+// FormatTests.cpp - printf-style formatting: stray percent signs, buffer sizes, deferred formatting.
+#include "Infrastructure/QorCore/FormatString.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstddef>
+
+using namespace Qor::Core;
+
+namespace {
+
+// Formats through the va_list entry, so that formats the compiler would flag can be tested.
+std::string Format(const char* format, ...)
+{
+    std::string output = "previous";
+    va_list args;
+    va_start(args, format);
+    FormatStringVarArgs(output, format, args);
+    va_end(args);
+    return output;
+}
+
+std::int32_t Try(std::string& output, int bufferSize, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::int32_t result = TryFormat(output, format, args, bufferSize);
+    va_end(args);
+    return result;
+}
+
+TEST(FormatString, FormatsConversionsAndReplacesTheOutput)
+{
+    std::string output = "old text";
+    std::string& result = FormatString(output, "%s %d %.3f %u|%-4s|%5.2f|%*d", "line", -7, 0.5, 4000000000U, "ab", 3.14159, 4, 42);
+    EXPECT_EQ(&output, &result);
+    EXPECT_EQ("line -7 0.500 4000000000|ab  | 3.14|  42", output);
+    FormatString(output, "%02d:%02d:%02d.%03d", 1, 2, 3, 4);
+    EXPECT_EQ("01:02:03.004", output);
+}
+
+TEST(FormatString, StdStringFormatIsAccepted)
+{
+    std::string output;
+    const std::string format = "%s=%d";
+    EXPECT_EQ("x=5", FormatString(output, format, "x", 5));
+}
+
+TEST(FormatString, StrayPercentSignsPrintLiterally)
+{
+    int untouched = 17;
+    EXPECT_EQ("50% done", Format("50% done"));
+    EXPECT_EQ("% d", Format("% d", 5));
+    EXPECT_EQ("%y", Format("%y"));
+    EXPECT_EQ("%y", Format("%%y"));
+    EXPECT_EQ("100%", Format("100%"));
+    EXPECT_EQ("abc%5", Format("abc%5"));
+    EXPECT_EQ("%l", Format("%l"));
+    EXPECT_EQ("%n done", Format("%n done", &untouched));
+    EXPECT_EQ(17, untouched);
+}
+
+TEST(FormatString, FlagsAndLengthModifiersStartConversions)
+{
+    EXPECT_EQ("0xff 1234 -5 77 9 8 123456789012", Format("%#x %'d %hd %lu %zu %jd %lld", 255, 1234, -5, 77UL,
+                                                         std::size_t{9}, static_cast<intmax_t>(8), 123456789012LL));
+    EXPECT_EQ("%% 12 a", Format("%%%% %ld %c", 12L, 'a'));
+}
+
+TEST(FormatString, TextsUpTo16383CharactersComeOutWholeLongerOnesAreCut)
+{
+    for (std::size_t length : {4095u, 4096u, 8191u, 8192u, 16383u, 16384u, 100000u}) {
+        const std::string text(length, 'x');
+        const std::string formatted = Format("%s", text.c_str());
+        EXPECT_EQ(std::min<std::size_t>(length, 16383), formatted.size()) << length;
+        EXPECT_EQ(std::string(formatted.size(), 'x'), formatted) << length;
+    }
+}
+
+TEST(FormatString, TextTheCLibraryCannotFormatLeavesTheOutputAlone)
+{
+    // In the C locale a wide character outside ASCII has no multibyte form.
+    const wchar_t unconvertible[] = {L'a', static_cast<wchar_t>(0x20AC), 0};
+    EXPECT_EQ("previous", Format("%ls", unconvertible));
+}
+
+TEST(TryFormat, ReportsTooSmallBuffersAndLeavesTheOutputAlone)
+{
+    std::string output = "kept";
+    EXPECT_EQ(-1, Try(output, 0, "abc"));
+    EXPECT_EQ(-1, Try(output, -5, "abc"));
+    EXPECT_EQ(-1, Try(output, 3, "abc"));
+    EXPECT_EQ("kept", output);
+    EXPECT_EQ(3, Try(output, 4, "abc"));
+    EXPECT_EQ("abc", output);
+    EXPECT_EQ(0, Try(output, 1, ""));
+    EXPECT_EQ("", output);
+}
+
+std::string TwoAttempts(const char* format, ...)
+{
+    std::string first, second;
+    va_list args;
+    va_start(args, format);
+    TryFormat(first, format, args, 2);
+    TryFormat(second, format, args, 64);
+    va_end(args);
+    return first + "|" + second;
+}
+
+TEST(TryFormat, LeavesTheCallersArgumentListUsable)
+{
+    EXPECT_EQ("|hello 42", TwoAttempts("%s %d", "hello", 42));
+}
+
+TEST(EscapeStrayPercents, DoublesOnlyPercentSignsThatStartNoConversion)
+{
+    struct Case {
+        const char* format;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"50% done", "50%% done"},
+        {"% d", "%% d"},
+        {"%y", "%%y"},
+        {"%%y", "%%y"},
+        {"%5.2f %-8s %*d %+d %.3s", "%5.2f %-8s %*d %+d %.3s"},
+        {"%c%C%d%i%o%u%x%X%e%E%f%F%g%G%a%A%p%P%s%S", "%c%C%d%i%o%u%x%X%e%E%f%F%g%G%a%A%p%P%s%S"},
+        {"%#x %'d %hd %ld %Lf %qd %jd %zu %td", "%#x %'d %hd %ld %Lf %qd %jd %zu %td"},
+        {"%n", "%%n"},
+        {"%5n %hhn", "%%5n %%hhn"},
+        {"end %", "end %%"},
+        {"end %-5", "end %%-5"},
+        {"%I64d", "%%I64d"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string escaped;
+        EXPECT_EQ(std::string(c.format) != c.escaped, EscapeStrayPercents(c.format, escaped)) << c.format;
+        EXPECT_EQ(c.escaped, escaped) << c.format;
+    }
+}
+
+// Builds a deferred message, lets change run between the formatting points, and returns
+// the text before and after the change.
+std::string Deferred(char* buffer, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string result;
+    {
+        FormatOnce message(format, args);
+        EXPECT_EQ(format, message.GetFormat());
+        buffer[0] = 'B'; // not yet formatted: this change shows
+        result = message.GetText();
+        buffer[0] = 'C'; // formatted already: this one does not
+        result += "|" + message.GetText();
+    }
+    va_end(args);
+    return result;
+}
+
+TEST(FormatOnce, FormatsOnFirstRequestAndOnlyOnce)
+{
+    char buffer[] = "Axx";
+    EXPECT_EQ("Bxx 1|Bxx 1", Deferred(buffer, "%s %d", buffer, 1));
+}
+
+TEST(FormatOnce, FinishedTextHasNoFormat)
+{
+    FormatOnce message(std::string("50% done %s"));
+    EXPECT_EQ(nullptr, message.GetFormat());
+    EXPECT_EQ("50% done %s", message.GetText());
+}
+
+} // namespace
