@@ -18,5 +18,18 @@ void WriteAlertToStandardError(const AlertInfo& alert, const std::string& circum
     }
 }
 
+void WriteAlertDocumentToStandardError(const AlertInfo& alert, const std::string& circumstance) noexcept
+{
+    try {
+        XMLWriter writer;
+        std::cerr << writer.StartDocA("1.0", "UTF-8", false, true);
+        alert.ToXML(writer, std::cerr, circumstance);
+        std::cerr << writer.EndDoc();
+        std::cerr.flush();
+    } catch (...) {
+        // Standard error is the last resort; nothing is left to report to.
+    }
+}
+
 } // namespace Core
 } // namespace Qor

@@ -3,13 +3,12 @@
 
 #include "ErrorHandling/AlertOutput.h"
 #include "Frame/InitOrder.h"
+#include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/Library.h"
-#include "Infrastructure/QorCore/Warning.h"
 
 namespace Qor {
 namespace Core {
-
-QOR_WARNING_CLASS(ErrorSlicedOnThrow, "%1% sliced to Qor::Core::Error in Error base class Throw() method");
 
 const std::string Error::sINHERITANCE QOR_INIT(KEYS) = "Inheritance";
 const std::string LogicError::sCATEGORY QOR_INIT(KEYS) = "Logic";
@@ -65,9 +64,13 @@ void Error::Copy(const Error& other, bool takeRaised)
         AlertInfo::operator=(other);
         m_fatal = other.m_fatal;
     }
-    const bool raised = takeRaised && other.m_raised;
-    other.m_raised = false;
-    m_raised = raised;
+    if (takeRaised) {
+        const bool raised = other.m_raised;
+        other.m_raised = false;
+        m_raised = raised;
+    } else {
+        m_raised = false;
+    }
 }
 
 Error::~Error()
@@ -81,6 +84,16 @@ void Error::MarkHandled()
 {
     if (t_raiseDepth > 0 && --t_raiseDepth == 0) {
         ForgetFirstError();
+    }
+    try {
+        if (AlertManager* manager = AlertManager::Instance()) {
+            ::ErrorHandled handled(*this);
+            manager->Broadcast(handled);
+        }
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        // Called from the destructor: nothing may escape.
     }
 }
 
@@ -102,7 +115,7 @@ Error::ContextStackPtr Error::CreateCallStack()
     return ContextStackPtr();
 }
 
-void Error::RaiseError(const CodeContext& context, const std::string& logName, bool)
+void Error::RaiseError(const CodeContext& context, const std::string& logName, bool handleInPlace)
 {
     PushContext(context);
     SetData(sLOG_NAME, logName);
@@ -127,6 +140,13 @@ void Error::RaiseError(const CodeContext& context, const std::string& logName, b
         AddCallStack(*frames);
     }
     m_raised = true;
+    if (AlertManager* manager = AlertManager::Instance()) {
+        ::ErrorRaised raised(*this);
+        manager->Broadcast(raised);
+        if (handleInPlace && manager->UseErrorHandler(*this)) {
+            return;
+        }
+    }
     Throw();
 }
 

@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/Warning.h"
 
 #include "ErrorHandling/AlertOutput.h"
+#include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/Library.h"
 
 namespace Qor {
@@ -20,6 +21,12 @@ void Warning::RaiseWarning(const CodeContext& context, const std::string& logNam
     SetData(sLOG_NAME, logName);
     if (IsUnloading()) {
         WriteAlertToStandardError(*this, "Warning During QorCore Shutdown");
+        return;
+    }
+    AlertManager* manager = AlertManager::Instance();
+    if (manager != nullptr && manager->ShouldDoWarningBroadcast(RawTypeName(typeid(*this)))) {
+        ::WarningRaised raised(*this);
+        manager->Broadcast(raised);
     }
 }
 

@@ -1,0 +1,152 @@
+// AlertManager.cpp - the alert manager's life, its listeners and its guarded broadcast.
+#include "Infrastructure/QorCore/AlertManager.h"
+
+#include "ErrorHandling/AlertOutput.h"
+#include "ErrorHandling/TerminateHandler.h"
+#include "Frame/Globals.h"
+#include "Infrastructure/QorCore/AlertWarnings.h"
+#include "Infrastructure/QorCore/Lock.h"
+#include "Threads/UnboundedWait.h"
+
+#include <iostream>
+
+namespace Qor {
+namespace Core {
+
+namespace {
+
+// Nested alert broadcasts of the calling thread; trivially destructible.
+thread_local std::uint32_t t_broadcastDepth = 0;
+
+class BroadcastDepth {
+public:
+    BroadcastDepth() { ++t_broadcastDepth; }
+    ~BroadcastDepth() { --t_broadcastDepth; }
+    BroadcastDepth(const BroadcastDepth&) = delete;
+    BroadcastDepth& operator=(const BroadcastDepth&) = delete;
+};
+
+const char* const kListenerFailure = "Error in alert listener during alert notification";
+
+} // namespace
+
+int AlertManager::sm_iMaxFatalErrorReports = 1;
+
+AlertManager::AlertManager()
+    : m_listeners(NotificationSupport::eREVERSE_ORDER),
+      m_previousTerminateHandler(nullptr),
+      m_dumpPolicy(eDUMP_SMALL),
+      m_currentErrors(nullptr)
+{
+    m_previousTerminateHandler = std::set_terminate(&QorTerminateHandler);
+    if (Globals* globals = Globals::Instance()) {
+        m_currentErrors = globals->Add<CurrentErrors>("CurrentErrors");
+    }
+    m_listeners.AddListener(*this);
+    SetInitialBasePath();
+}
+
+AlertManager::~AlertManager()
+{
+    std::set_terminate(m_previousTerminateHandler);
+    m_listeners.RemoveAllListeners();
+}
+
+AlertManager* AlertManager::Instance()
+{
+    Globals* globals = Globals::Instance();
+    return globals != nullptr ? globals->Find<AlertManager>("AlertManager") : nullptr;
+}
+
+void AlertManager::AddAlertListener(AlertListener& listener) { m_listeners.AddListener(listener); }
+
+void AlertManager::RemoveAlertListener(AlertListener& listener) { m_listeners.RemoveListener(listener); }
+
+void AlertManager::Broadcast(Notification& notification)
+{
+    if (t_broadcastDepth >= g_iMAX_ERROR_RECURSION_DEPTH) {
+        // A listener keeps failing on its own failure reports: stop the chain here.
+        if (const AlertNotification* alert = dynamic_cast<const AlertNotification*>(&notification)) {
+            WriteAlertToStandardError(alert->GetAlert(), kListenerFailure);
+        }
+        return;
+    }
+    const BroadcastDepth depth;
+    try {
+        BroadcastGuarded(notification);
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (const Error& error) {
+        WriteAlertDocumentToStandardError(error, kListenerFailure);
+    } catch (...) {
+        std::cerr << "Unkown error in alert listener during alert notification" << std::endl;
+    }
+}
+
+void AlertManager::BroadcastGuarded(Notification& notification)
+{
+    std::string failure;
+    try {
+        m_listeners.Broadcast(notification);
+        return;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (const Error& error) {
+        failure = error.GetData(AlertInfo::sMESSAGE);
+    } catch (...) {
+        failure = "Unknown error in alert listener during alert notification";
+    }
+    ErrorDuringAlertNotification(failure).RaiseWarning(QOR_CODE_CONTEXT(), "QorCore.AlertManager.AlertBroadcast");
+}
+
+void AlertManager::ErrorRaised(Error& error)
+{
+    if (m_currentErrors != nullptr) {
+        m_currentErrors->Set(error);
+    }
+    Lock lock(m_errorsMutex, UnboundedWait());
+    const auto inserted = m_errorRecords.emplace(RawTypeName(typeid(error)), ErrorRecord());
+    ErrorRecord& record = inserted.first->second;
+    if (record.GetRaisedCount() == 0) {
+        record.TakeIdentity(error);
+    }
+    record.CountRaise();
+}
+
+void AlertManager::WarningRaised(Warning& warning)
+{
+    Lock lock(m_warningsMutex, UnboundedWait());
+    const auto inserted = m_warningRecords.emplace(RawTypeName(typeid(warning)), WarningRecord());
+    WarningRecord& record = inserted.first->second;
+    if (record.GetRaisedCount() == 0) {
+        record.AlertRecord::TakeIdentity(warning);
+    }
+    record.CountRaise();
+}
+
+int AlertManager::GetRaisedErrorRecords(ErrorRecords& out)
+{
+    out.clear();
+    Lock lock(m_errorsMutex, UnboundedWait());
+    for (const auto& entry : m_errorRecords) {
+        if (entry.second.GetRaisedCount() != 0) {
+            out.insert(entry.second);
+        }
+    }
+    return static_cast<int>(out.size());
+}
+
+int AlertManager::GetRaisedWarningRecords(WarningRecords& out)
+{
+    out.clear();
+    Lock lock(m_warningsMutex, UnboundedWait());
+    for (const auto& entry : m_warningRecords) {
+        if (entry.second.GetRaisedCount() != 0) {
+            out.insert(entry.second);
+        }
+    }
+    return static_cast<int>(out.size());
+}
+
+} // namespace Core
+} // namespace Qor

@@ -1,0 +1,64 @@
+// AlertManagerFatal.cpp - the settings the alert manager keeps for fatal-error reports.
+#include "Infrastructure/QorCore/AlertManager.h"
+
+#include "Infrastructure/QorCore/AlertWarnings.h"
+#include "Infrastructure/QorCore/PathName.h"
+#include "Platform/HostPathRules.h"
+
+#include <cctype>
+
+namespace Qor {
+namespace Core {
+
+namespace {
+
+bool IsWindowsForm(const std::string& path)
+{
+    const bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    return drive || path.find('\\') != std::string::npos;
+}
+
+bool IsValidDirectoryText(const std::string& path)
+{
+    if (!IsWindowsForm(path) && !path.empty() && path[0] == '/') {
+        return Platform::IsValidHostPath(path);
+    }
+    return PathName(path, PathName::NT).IsValid();
+}
+
+// The directory text ending in its own separator.
+std::string AsDirectory(const std::string& path)
+{
+    const bool windows = IsWindowsForm(path);
+    const char last = path.back();
+    if (last == '/' || (windows && last == '\\')) {
+        return path;
+    }
+    return path + (windows ? '\\' : '/');
+}
+
+} // namespace
+
+bool AlertManager::SetFatalErrorBasePath(const std::string& path)
+{
+    if (!IsValidDirectoryText(path)) {
+        InvalidFatalErrorPath(path).RaiseWarning(QOR_CODE_CONTEXT(), "Qor.Core.AlertManager.SetFatalErrorBasePath");
+        return false;
+    }
+    m_fatalErrorBasePath = AsDirectory(path);
+    return true;
+}
+
+void AlertManager::SetInitialBasePath() { SetFatalErrorBasePath("./"); }
+
+int AlertManager::GetMaxFatalErrorReports() { return sm_iMaxFatalErrorReports; }
+
+void AlertManager::SetMaxFatalErrorReports(int maxReports) { sm_iMaxFatalErrorReports = maxReports; }
+
+void AlertManager::AddFatalErrorInfo(const std::string& key, const std::string& value)
+{
+    m_fatalErrorInfo[key] = value;
+}
+
+} // namespace Core
+} // namespace Qor

@@ -1,0 +1,50 @@
+// CurrentErrors.cpp - the last error raised on each thread.
+#include "Infrastructure/QorCore/AlertManager.h"
+
+#include "Frame/Globals.h"
+#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/Lock.h"
+#include "Infrastructure/QorCore/Thread.h"
+#include "Threads/UnboundedWait.h"
+
+namespace Qor {
+namespace Core {
+
+CurrentErrors::CurrentErrors() = default;
+
+CurrentErrors::~CurrentErrors() = default;
+
+CurrentErrors* CurrentErrors::Instance()
+{
+    Globals* globals = Globals::Instance();
+    return globals != nullptr ? globals->Find<CurrentErrors>("CurrentErrors") : nullptr;
+}
+
+void CurrentErrors::Set(const Error& error)
+{
+    if (IsUnloading()) {
+        return;
+    }
+    Lock lock(m_mutex, UnboundedWait());
+    m_errors[Thread::GetCurrentId()].Copy(error, false);
+}
+
+bool CurrentErrors::Get(Error& out) const
+{
+    if (IsUnloading()) {
+        return false;
+    }
+    Lock lock(m_mutex, UnboundedWait());
+    auto it = m_errors.find(Thread::GetCurrentId());
+    if (it == m_errors.end()) {
+        it = m_errors.begin();
+    }
+    if (it == m_errors.end()) {
+        return false;
+    }
+    out.Copy(it->second, false);
+    return true;
+}
+
+} // namespace Core
+} // namespace Qor
