@@ -75,7 +75,8 @@ TEST(ErrorPattern, FormatsTemplateAndAppendsOwnType)
     const DerivedPatternError derived(1.5);
     EXPECT_STREQ(derived.what(), "derived 1.5");
     EXPECT_EQ(derived.GetData(Error::sINHERITANCE),
-              Chain({RawTypeName<Error>(), RawTypeName<LogicError>(), RawTypeName<DerivedPatternError>()}));
+              Chain({RawTypeName<Error>(), RawTypeName<LogicError>(), RawTypeName<TestPatternError>(),
+                     RawTypeName<DerivedPatternError>()}));
 }
 
 TEST(ErrorPattern, FormattingFailureStoresFallbackAndSkipsType)

@@ -58,8 +58,14 @@ public:
     void SetFatal() { m_fatal = true; }
 
 protected:
+    // Selects the constructor through which a class of the error-class pattern builds its base:
+    // the base appends its own type and leaves the message to the derived class.
+    struct BaseConstruction {};
+
     virtual void OnRethrow();
     void AppendInheritance(const char* typeName);
+    // Appends Self's type name to "Inheritance"; a failure is reported and swallowed.
+    template <class Self> void AppendOwnType() { AppendInheritanceGuarded(RawTypeName(typeid(Self))); }
 
     // The message constructor of the error-class pattern: severity, message from the template,
     // then Self's type name appended to "Inheritance"; on failure the type is not appended.
@@ -113,15 +119,18 @@ public:
         ~Name() override;                                                                          \
         boost::shared_ptr<::Qor::Core::Error> Clone() override { return CloneAs(*this); }          \
         void Throw() override { throw Name(*this); }                                               \
+                                                                                                   \
+    protected:                                                                                     \
+        explicit Name(BaseConstruction) : Name(std::string()) {}                                   \
     }
 
-// Declares an error class of the error-class pattern: Name derives from Base (which takes a message
-// text), has `severity`, and builds its "Message" from the Boost.Format `messageTemplate` fed with
-// the constructor's arguments in order ("%1%", "%2%", ...).
+// Declares an error class of the error-class pattern: Name derives from Base (a family or another
+// class of this pattern), has `severity`, and builds its "Message" from the Boost.Format
+// `messageTemplate` fed with the constructor's arguments in order ("%1%", "%2%", ...).
 #define QOR_ERROR_CLASS(Name, Base, severity, messageTemplate)                                      \
     class QORCORE_API Name : public Base {                                                         \
     public:                                                                                        \
-        template <class... A> explicit Name(const A&... args) : Base("")                           \
+        template <class... A> explicit Name(const A&... args) : Base(BaseConstruction())           \
         {                                                                                          \
             this->template ConstructMessage<Name>(severity, messageTemplate, args...);             \
         }                                                                                          \
@@ -138,6 +147,12 @@ public:
         }                                                                                          \
         boost::shared_ptr<::Qor::Core::Error> Clone() override { return this->CloneAs(*this); }    \
         void Throw() override { throw Name(*this); }                                               \
+                                                                                                   \
+    protected:                                                                                     \
+        explicit Name(BaseConstruction tag) : Base(tag)                                            \
+        {                                                                                          \
+            this->template AppendOwnType<Name>();                                                  \
+        }                                                                                          \
     }
 
 namespace Qor {
