@@ -5,12 +5,17 @@
 #include "Notifications/NotificationLock.h"
 #include "Threads/UnboundedWait.h"
 
+#include <new>
+
 namespace Qor {
 namespace Core {
 
 Mutex& GlobalNotificationLock()
 {
-    static Mutex& lock = *new Mutex;
+    // Built in place in static storage and never destroyed: no heap block for a leak checker to
+    // report once the library is unmapped.
+    alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
+    static Mutex& lock = *new (storage) Mutex;
     return lock;
 }
 
