@@ -3,6 +3,7 @@
 
 #include "Frame/InitOrder.h"
 #include "Infrastructure/QorCore/Lock.h"
+#include "Infrastructure/QorCore/LogManager.h"
 #include "Threads/UnboundedWait.h"
 
 #include <atomic>
@@ -68,7 +69,11 @@ std::atomic<bool> g_globalsAlive{false};
 
 Globals g_globals QOR_INIT(GLOBALS);
 
-Globals::Globals() { g_globalsAlive.store(true); }
+Globals::Globals()
+{
+    g_globalsAlive.store(true);
+    LogManager::Publish(Add<LogManager>("LogManager"));
+}
 
 Globals::~Globals()
 {
