@@ -53,7 +53,6 @@ IQorLogHandler::~IQorLogHandler() = default;
 
 template <class Call> std::size_t DefaultLogService::CallHandlers(Call call)
 {
-    ReaderLock handlers(m_handlerLock);
     std::vector<IQorLogHandler*> failed;
     std::size_t succeeded = 0;
     for (IQorLogHandler* handler : std::vector<IQorLogHandler*>(m_handlers.begin(), m_handlers.end())) {
@@ -150,10 +149,12 @@ void DefaultLogService::TransferToService(IQorLogService& service)
     entry.LogName = kLOG_NAME;
     entry.Format = "plain";
     std::vector<IQorLogHandler*> accepted;
+    ReaderLock handlers(m_handlerLock);
     CallHandlers([&](IQorLogHandler& handler) {
         handler.HandleLogEntry(entry);
         accepted.push_back(&handler);
     });
+    handlers.Release();
     for (IQorLogHandler* handler : accepted) {
         service.RegisterHandler(handler);
     }
@@ -267,5 +268,6 @@ DefaultLogService::LoggerTreeNode* DefaultLogService::GetLoggerNode(const std::s
 
 void DefaultLogService::NotifyLoggerTreeChanged()
 {
+    ReaderLock handlers(m_handlerLock);
     CallHandlers([](IQorLogHandler& handler) { handler.LoggerTreeChanged(); });
 }

@@ -100,8 +100,8 @@ private:
     // the path is invalid and the raise returned (during unload).
     LoggerTreeNode* GetLoggerNode(const std::string& path);
     template <class Step> LoggerTreeNode* WalkPath(const std::string& path, Step step);
-    // Calls `call` on each handler under the handler lock as a reader and unregisters those that
-    // throw; returns how many returned normally. The caller may already hold the lock.
+    // Calls `call` on each handler and unregisters those that throw; returns how many returned
+    // normally. The caller holds the handler lock as a reader.
     template <class Call> std::size_t CallHandlers(Call call);
     void NotifyLoggerTreeChanged();
     void Keep(const QorLogEntry& entry);
