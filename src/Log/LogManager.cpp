@@ -347,7 +347,12 @@ void LogManager::UnregisterAllLoggers()
     }
     while (!m_registry.empty()) {
         ReaderLock services(m_serviceLock);
-        m_activeService->UnregisterLogger(m_registry.begin()->second.get());
+        Logger* logger = m_registry.begin()->second.get();
+        m_activeService->UnregisterLogger(logger);
+        if (InstalledServiceIsActive()) {
+            // The default tree still points at the logger, which is destroyed below.
+            m_defaultService->UnregisterLogger(logger);
+        }
         m_registry.erase(m_registry.begin());
     }
 }

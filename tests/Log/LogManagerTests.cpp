@@ -1,4 +1,5 @@
 // LogManagerTests.cpp - the log manager: logger registry, handlers, services and delivery.
+#include "Frame/Globals.h"
 #include "Log/DefaultLogService.h"
 #include "Log/LogTestSupport.h"
 
@@ -332,4 +333,25 @@ TEST(LogServices, UninstallingAServiceThatIsNotActiveChangesNothing)
     EXPECT_EQ(active.loggers.count("LogUninstall.Other"), 1u);
     EXPECT_EQ(active.MessagesOf("LogUninstall.Other").back(), "with handler");
     EXPECT_TRUE(other.entries.empty());
+}
+
+TEST(LogShutdown, UnregistersEveryLoggerOnceAndLeavesNoneInTheDefaultTree)
+{
+    Global<LogManager> global("LogShutdownTests"); // a manager of this test's own
+    LogManager& manager = *global.Get();
+    const boost::shared_ptr<Logger> before = manager.GetLogger("Shut.A");
+    RecordingService service;
+    manager.InstallLogService(service);
+    ASSERT_EQ(service.loggers.count("Shut.A"), 1u);
+    manager.Shutdown();
+    EXPECT_TRUE(service.loggers.empty());
+
+    service.loggers.insert("marker");
+    manager.Shutdown(); // returns at once
+    EXPECT_EQ(service.loggers.count("marker"), 1u);
+
+    manager.UninstallLogService(service);
+    manager.SetSeverityFilters("Shut", 2);
+    EXPECT_EQ(before->GetSeverityFilters(), 46u); // no longer in the default service's tree
+    EXPECT_NE(manager.GetLogger("Shut.A"), before); // the registry was emptied
 }

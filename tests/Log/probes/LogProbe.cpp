@@ -11,7 +11,8 @@ using namespace Qor::Core;
 
 namespace {
 
-boost::shared_ptr<Logger> g_logger;
+// Deliberately leaked: the program's own statics are destroyed before the library unloads.
+boost::shared_ptr<Logger>& g_logger = *new boost::shared_ptr<Logger>;
 
 // Destroyed by the library's shut-down, which the unload handler runs when the client did not.
 class LogsWhenDestroyed : public Singleton<LogsWhenDestroyed> {
