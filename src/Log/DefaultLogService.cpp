@@ -163,26 +163,24 @@ void DefaultLogService::TransferToService(IQorLogService& service)
 
 void DefaultLogService::RegisterLogger(IQorLogger* logger)
 {
-    if (logger == nullptr) {
-        return;
-    }
-    ForwardErrors(QOR_CODE_CONTEXT(), [&] {
-        WriterLock tree(m_treeLock);
-        if (LoggerTreeNode* node = GetLoggerNode(logger->GetPath())) {
-            node->AddLogger(logger);
-        }
-    });
+    AtLoggerNode(logger, &LoggerTreeNode::AddLogger, QOR_CODE_CONTEXT());
 }
 
 void DefaultLogService::UnregisterLogger(IQorLogger* logger)
 {
+    AtLoggerNode(logger, &LoggerTreeNode::RemoveLogger, QOR_CODE_CONTEXT());
+}
+
+void DefaultLogService::AtLoggerNode(IQorLogger* logger, void (LoggerTreeNode::*action)(IQorLogger*),
+                                     const CodeContext& context)
+{
     if (logger == nullptr) {
         return;
     }
-    ForwardErrors(QOR_CODE_CONTEXT(), [&] {
+    ForwardErrors(context, [&] {
         WriterLock tree(m_treeLock);
         if (LoggerTreeNode* node = GetLoggerNode(logger->GetPath())) {
-            node->RemoveLogger(logger);
+            (node->*action)(logger);
         }
     });
 }

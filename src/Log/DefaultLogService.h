@@ -103,6 +103,10 @@ private:
     // Calls `call` on each handler and unregisters those that throw; returns how many returned
     // normally. The caller holds the handler lock as a reader.
     template <class Call> std::size_t CallHandlers(Call call);
+    // Under the tree lock as a writer, applies `action` to the logger at the node of its path
+    // (created as needed); a null logger is ignored. Errors are forwarded with `context`.
+    void AtLoggerNode(IQorLogger* logger, void (LoggerTreeNode::*action)(IQorLogger*),
+                      const Qor::Core::CodeContext& context);
     void NotifyLoggerTreeChanged();
     void Keep(const QorLogEntry& entry);
 

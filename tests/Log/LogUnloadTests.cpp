@@ -30,28 +30,29 @@ const std::string kStartupLine = "Error handling started up via initial throw...
 
 } // namespace
 
-TEST(LogUnload, MessageDuringUnloadGoesToStandardOutputAndNoLoggerIsMade)
+TEST(LogUnload, MessageWithoutLogManagerGoesToStandardOutput)
 {
-    int status = 0;
-    const std::string output = RunProbe("unload", status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(output, kStartupLine + "main done\n"
-                                     "unloading: 1, new logger: none\n"
-                                     "Log message during QorCore.dll shutdown:\n"
-                                     "Logger: Probe.Unload\n"
-                                     "Severity: 3\n"
-                                     "Message: from a destructor");
-}
-
-TEST(LogUnload, MessageAfterShutdownGoesToStandardOutput)
-{
-    int status = 0;
-    const std::string output = RunProbe("after-shutdown", status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(output, kStartupLine + "manager: none\n"
-                                     "Log message during QorCore.dll shutdown:\n"
-                                     "Logger: Probe.Unload\n"
-                                     "Severity: 2\n"
-                                     "Message: after 1\n"
-                                     "main done\n");
+    struct Case {
+        const char* mode;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"unload", kStartupLine + "main done\n"
+                                  "unloading: 1, new logger: none\n"
+                                  "Log message during QorCore.dll shutdown:\n"
+                                  "Logger: Probe.Unload\n"
+                                  "Severity: 3\n"
+                                  "Message: from a destructor"},
+        {"after-shutdown", kStartupLine + "manager: none\n"
+                                          "Log message during QorCore.dll shutdown:\n"
+                                          "Logger: Probe.Unload\n"
+                                          "Severity: 2\n"
+                                          "Message: after 1\n"
+                                          "main done\n"},
+    };
+    for (const Case& c : cases) {
+        int status = 0;
+        EXPECT_EQ(RunProbe(c.mode, status), c.output) << c.mode;
+        EXPECT_EQ(status, 0) << c.mode;
+    }
 }
