@@ -20,6 +20,7 @@
 #include "Infrastructure/QorCore/Semaphore.h"
 #include "Infrastructure/QorCore/Singleton.h"
 #include "Infrastructure/QorCore/StringTools.h"
+#include "Infrastructure/QorCore/System.h"
 #include "Infrastructure/QorCore/Thread.h"
 #include "Infrastructure/QorCore/Time.h"
 #include "Infrastructure/QorCore/Types.h"
