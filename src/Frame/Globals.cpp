@@ -2,6 +2,7 @@
 #include "Frame/Globals.h"
 
 #include "Frame/InitOrder.h"
+#include "Infrastructure/QorCore/System.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Threads/UnboundedWait.h"
@@ -72,6 +73,7 @@ Globals g_globals QOR_INIT(GLOBALS);
 Globals::Globals()
 {
     g_globalsAlive.store(true);
+    Add<System>("System");
     LogManager::Publish(Add<LogManager>("LogManager"));
 }
 
