@@ -65,7 +65,9 @@ void Condition::Lock(const Elapse& timeout)
     if (result == Platform::WAIT_ABANDONED) {
         m_hMutex->Release(); // the caller never unlocks after an exception
     }
-    CheckWaitResult(result, error, kLockTexts, QOR_CODE_CONTEXT(), kLogName);
+    if (result != Platform::WAIT_OBJECT_0) {
+        RaiseWaitFailure(result, error, kLockTexts, QOR_CODE_CONTEXT(), kLogName);
+    }
 }
 
 bool Condition::TryLock(const Elapse& timeout)
@@ -75,7 +77,8 @@ bool Condition::TryLock(const Elapse& timeout)
     if (result == Platform::WAIT_ABANDONED) {
         m_hMutex->Release();
     }
-    return CheckWaitResult(result, error, kTryLockTexts, QOR_CODE_CONTEXT(), kLogName);
+    return result == Platform::WAIT_OBJECT_0
+           || RaiseWaitFailure(result, error, kTryLockTexts, QOR_CODE_CONTEXT(), kLogName);
 }
 
 void Condition::Unlock() { m_hMutex->Release(); }
@@ -88,7 +91,9 @@ void Condition::Wait()
         ConditionWaitEndedByAPC().RaiseWarning(QOR_CODE_CONTEXT(), kLogName);
         return;
     }
-    CheckWaitResult(result, error, kWaitTexts, QOR_CODE_CONTEXT(), kLogName);
+    if (result != Platform::WAIT_OBJECT_0) {
+        RaiseWaitFailure(result, error, kWaitTexts, QOR_CODE_CONTEXT(), kLogName);
+    }
 }
 
 bool Condition::TimedWait(const Elapse& timeout)
@@ -99,7 +104,8 @@ bool Condition::TimedWait(const Elapse& timeout)
         ConditionWaitEndedByAPC().RaiseWarning(QOR_CODE_CONTEXT(), kLogName);
         return false;
     }
-    return CheckWaitResult(result, error, kTimedWaitTexts, QOR_CODE_CONTEXT(), kLogName);
+    return result == Platform::WAIT_OBJECT_0
+           || RaiseWaitFailure(result, error, kTimedWaitTexts, QOR_CODE_CONTEXT(), kLogName);
 }
 
 std::uint32_t Condition::WaitForSignal(std::uint32_t milliseconds, int& error)

@@ -20,13 +20,11 @@ std::uint32_t LockMilliseconds(const Elapse& timeout)
     return timeout == UnboundedWait() ? Platform::INFINITE : WaitMilliseconds(timeout);
 }
 
-bool CheckWaitResult(std::uint32_t result, int error, const WaitFailureTexts& texts, const CodeContext& context,
+bool RaiseWaitFailure(std::uint32_t result, int error, const WaitFailureTexts& texts, const CodeContext& context,
                      const std::string& logName)
 {
     std::string message;
     switch (result) {
-    case Platform::WAIT_OBJECT_0:
-        return true;
     case Platform::WAIT_TIMEOUT:
         if (!texts.timedOut) {
             return false;

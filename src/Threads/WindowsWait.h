@@ -25,10 +25,11 @@ struct WaitFailureTexts {
     const char* unknown;
 };
 
-// True for WAIT_OBJECT_0, false for a time-out without text. Every other result raises an OSError
-// under `logName`: the texts' message, or for WAIT_FAILED the system's text of `error` (the errno
-// the wait left).
-QORCORE_INTERNAL bool CheckWaitResult(std::uint32_t result, int error, const WaitFailureTexts& texts,
+// For a result other than WAIT_OBJECT_0: false for a time-out without text; every other result
+// raises an OSError under `logName` with the texts' message, or for WAIT_FAILED the system's text
+// of `error` (the errno the wait left), and returns false should the raise return. Callers test
+// for success first, so that the code context is built only for a failure.
+QORCORE_INTERNAL bool RaiseWaitFailure(std::uint32_t result, int error, const WaitFailureTexts& texts,
                                       const CodeContext& context, const std::string& logName);
 
 } // namespace Core
