@@ -2,6 +2,7 @@
 #include "Frame/Globals.h"
 
 #include "Frame/InitOrder.h"
+#include "Infrastructure/QorCore/System.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Threads/UnboundedWait.h"
 
@@ -68,7 +69,11 @@ std::atomic<bool> g_globalsAlive{false};
 
 Globals g_globals QOR_INIT(GLOBALS);
 
-Globals::Globals() { g_globalsAlive.store(true); }
+Globals::Globals()
+{
+    g_globalsAlive.store(true);
+    Add<System>("System");
+}
 
 Globals::~Globals()
 {

@@ -7,6 +7,7 @@
 #include "Infrastructure/QorCore/SEHAdapter.h"
 #include "Infrastructure/QorCore/Singleton.h"
 #include "Platform/DebugOutput.h"
+#include "Platform/ExitList.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -44,8 +45,8 @@ template <class Step> void Guarded(Step step) noexcept
 
 __attribute__((constructor(QOR_INIT_ATTACH))) void QorCoreProcessAttach()
 {
-    // Registered with this module's handle: runs at dlclose and at exit, before the statics go.
-    std::atexit([] { OnLibraryUnload(); });
+    // Runs at dlclose and at exit, before the statics go.
+    Platform::RegisterModuleExitHandler([] { OnLibraryUnload(); });
 }
 
 } // namespace

@@ -26,13 +26,13 @@ CriticalSection::CriticalSection() noexcept
     pthread_mutexattr_destroy(&attributes);
 }
 
-void CriticalSection::Enter() noexcept
+void CriticalSection::SpinThenBlock() noexcept
 {
-    for (int spin = 0; spin < kSpinCount; ++spin) {
+    for (int spin = 1; spin < kSpinCount; ++spin) {
+        CpuRelax();
         if (TryEnter()) {
             return;
         }
-        CpuRelax();
     }
     pthread_mutex_lock(&m_mutex);
 }

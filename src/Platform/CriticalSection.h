@@ -15,7 +15,12 @@ public:
     CriticalSection& operator=(const CriticalSection&) = delete;
 
     // Spins up to 100 attempts, then blocks without limit.
-    void Enter() noexcept;
+    void Enter() noexcept
+    {
+        if (!TryEnter()) {
+            SpinThenBlock();
+        }
+    }
     // One attempt without blocking; the holder re-entering succeeds.
     bool TryEnter() noexcept { return pthread_mutex_trylock(&m_mutex) == 0; }
     // Leaves one level; a thread that does not hold it changes nothing.
@@ -24,6 +29,8 @@ public:
     void Delete() noexcept { pthread_mutex_destroy(&m_mutex); }
 
 private:
+    void SpinThenBlock() noexcept;
+
     pthread_mutex_t m_mutex;
 };
 

@@ -65,9 +65,7 @@ void Condition::Lock(const Elapse& timeout)
     if (result == Platform::WAIT_ABANDONED) {
         m_hMutex->Release(); // the caller never unlocks after an exception
     }
-    if (result != Platform::WAIT_OBJECT_0) {
-        RaiseWaitFailure(result, error, kLockTexts, QOR_CODE_CONTEXT(), kLogName);
-    }
+    QOR_CHECK_WAIT(result, error, kLockTexts, kLogName);
 }
 
 bool Condition::TryLock(const Elapse& timeout)
@@ -77,8 +75,7 @@ bool Condition::TryLock(const Elapse& timeout)
     if (result == Platform::WAIT_ABANDONED) {
         m_hMutex->Release();
     }
-    return result == Platform::WAIT_OBJECT_0
-           || RaiseWaitFailure(result, error, kTryLockTexts, QOR_CODE_CONTEXT(), kLogName);
+    return QOR_CHECK_WAIT(result, error, kTryLockTexts, kLogName);
 }
 
 void Condition::Unlock() { m_hMutex->Release(); }
@@ -91,9 +88,7 @@ void Condition::Wait()
         ConditionWaitEndedByAPC().RaiseWarning(QOR_CODE_CONTEXT(), kLogName);
         return;
     }
-    if (result != Platform::WAIT_OBJECT_0) {
-        RaiseWaitFailure(result, error, kWaitTexts, QOR_CODE_CONTEXT(), kLogName);
-    }
+    QOR_CHECK_WAIT(result, error, kWaitTexts, kLogName);
 }
 
 bool Condition::TimedWait(const Elapse& timeout)
@@ -104,8 +99,7 @@ bool Condition::TimedWait(const Elapse& timeout)
         ConditionWaitEndedByAPC().RaiseWarning(QOR_CODE_CONTEXT(), kLogName);
         return false;
     }
-    return result == Platform::WAIT_OBJECT_0
-           || RaiseWaitFailure(result, error, kTimedWaitTexts, QOR_CODE_CONTEXT(), kLogName);
+    return QOR_CHECK_WAIT(result, error, kTimedWaitTexts, kLogName);
 }
 
 std::uint32_t Condition::WaitForSignal(std::uint32_t milliseconds, int& error)

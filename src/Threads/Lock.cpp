@@ -6,21 +6,7 @@
 namespace Qor {
 namespace Core {
 
-Lock::Lock(const IMutex& mutex, const Elapse& timeout) : m_Mutex(const_cast<IMutex*>(&mutex))
-{
-    if (m_Mutex == nullptr) {
-        AssertFailed("m_Mutex != 0", QOR_CODE_CONTEXT());
-        return;
-    }
-    try {
-        m_Mutex->Lock(timeout);
-    } catch (...) {
-        m_Mutex = nullptr;
-        throw;
-    }
-}
-
-Lock::~Lock() { Release(); }
+void Lock::ReportNullMutex(const CodeContext& context) { AssertFailed("m_Mutex != 0", context); }
 
 void Lock::Reset(const IMutex& mutex, const Elapse& timeout)
 {
@@ -31,14 +17,6 @@ void Lock::Reset(const IMutex& mutex, const Elapse& timeout)
     Release();
     next->Lock(timeout);
     m_Mutex = next;
-}
-
-void Lock::Release()
-{
-    if (m_Mutex != nullptr) {
-        m_Mutex->Unlock();
-        m_Mutex = nullptr;
-    }
 }
 
 } // namespace Core

@@ -48,7 +48,7 @@ Mutex::~Mutex()
         const int64 start = Platform::MonotonicNanoseconds();
         while (m_waiters.load() != 0 && Within(start, Elapse(5, Elapse::Seconds))) {
         }
-        Unlock();
+        Section(m_section).Leave();
         // A critical section still held elsewhere cannot be deleted; its memory goes anyway.
         Section(m_section).Delete();
     } else {
@@ -62,7 +62,7 @@ void Mutex::Lock(const Elapse& timeout)
     if (m_destroyed.load(std::memory_order_relaxed)) {
         return; // destruction has begun: static-destruction paths rely on returning quietly
     }
-    if (timeout == UnboundedWait()) {
+    if (IsUnboundedWait(timeout)) {
         Section(m_section).Enter();
         return;
     }
@@ -97,7 +97,13 @@ bool Mutex::TryLock(const Elapse& timeout)
     return locked;
 }
 
-void Mutex::Unlock() { Section(m_section).Leave(); }
+void Mutex::Unlock()
+{
+    // A Lock made after destruction began took nothing, so it gives nothing back.
+    if (!m_destroyed.load(std::memory_order_relaxed)) {
+        Section(m_section).Leave();
+    }
+}
 
 } // namespace Core
 } // namespace Qor

@@ -42,7 +42,7 @@ void Semaphore::Wait()
 {
     const std::uint32_t result = m_hSemaphore->Wait(Platform::INFINITE);
     const int error = errno;
-    if (result == Platform::WAIT_OBJECT_0 || RaiseWaitFailure(result, error, kWaitTexts, QOR_CODE_CONTEXT(), kLogName)) {
+    if (QOR_CHECK_WAIT(result, error, kWaitTexts, kLogName)) {
         --m_count;
     }
 }
@@ -51,8 +51,8 @@ bool Semaphore::TimedWait(const Elapse& timeout)
 {
     const std::uint32_t result = m_hSemaphore->Wait(WaitMilliseconds(timeout));
     const int error = errno;
-    if (result != Platform::WAIT_OBJECT_0) {
-        return RaiseWaitFailure(result, error, kTimedWaitTexts, QOR_CODE_CONTEXT(), kLogName);
+    if (!QOR_CHECK_WAIT(result, error, kTimedWaitTexts, kLogName)) {
+        return false;
     }
     --m_count;
     return true;

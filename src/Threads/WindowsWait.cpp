@@ -20,11 +20,13 @@ std::uint32_t LockMilliseconds(const Elapse& timeout)
     return timeout == UnboundedWait() ? Platform::INFINITE : WaitMilliseconds(timeout);
 }
 
-bool RaiseWaitFailure(std::uint32_t result, int error, const WaitFailureTexts& texts, const CodeContext& context,
+bool CheckWaitResult(std::uint32_t result, int error, const WaitFailureTexts& texts, const CodeContext& context,
                      const std::string& logName)
 {
     std::string message;
     switch (result) {
+    case Platform::WAIT_OBJECT_0:
+        return true;
     case Platform::WAIT_TIMEOUT:
         if (!texts.timedOut) {
             return false;

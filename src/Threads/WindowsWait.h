@@ -3,6 +3,7 @@
 
 #include "Infrastructure/QorCore/CodeContext.h"
 #include "Infrastructure/QorCore/Elapse.h"
+#include "Platform/WaitResult.h"
 
 #include <cstdint>
 #include <string>
@@ -25,12 +26,20 @@ struct WaitFailureTexts {
     const char* unknown;
 };
 
-// For a result other than WAIT_OBJECT_0: false for a time-out without text; every other result
-// raises an OSError under `logName` with the texts' message, or for WAIT_FAILED the system's text
-// of `error` (the errno the wait left), and returns false should the raise return. Callers test
-// for success first, so that the code context is built only for a failure.
-QORCORE_INTERNAL bool RaiseWaitFailure(std::uint32_t result, int error, const WaitFailureTexts& texts,
+// True for WAIT_OBJECT_0, false for a time-out without text. Every other result raises an OSError
+// under `logName`: the texts' message, or for WAIT_FAILED the system's text of `error` (the errno
+// the wait left).
+QORCORE_INTERNAL bool CheckWaitResult(std::uint32_t result, int error, const WaitFailureTexts& texts,
                                       const CodeContext& context, const std::string& logName);
 
 } // namespace Core
 } // namespace Qor
+
+// CheckWaitResult, building the code context of the place only when the result is a failure: waits
+// sit on every lock path, also on the paths that build code contexts.
+#define QOR_CHECK_WAIT(result, error, texts, logName)                                               \
+    ((result) == ::Qor::Platform::WAIT_OBJECT_0                                                    \
+         ? true                                                                                    \
+         : ((result) == ::Qor::Platform::WAIT_TIMEOUT && (texts).timedOut == nullptr)              \
+               ? false                                                                             \
+               : ::Qor::Core::CheckWaitResult(result, error, texts, QOR_CODE_CONTEXT(), logName))

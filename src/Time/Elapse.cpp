@@ -4,17 +4,17 @@
 #include "Infrastructure/QorCore/CodeContext.h"
 #include "Infrastructure/QorCore/Error.h"
 
-#include "Time/TextFields.h"
+#include "Infrastructure/QorCore/FormatString.h"
+#include "Infrastructure/QorCore/StringTools.h"
 
+#include <cstdlib>
 #include <ostream>
+#include <vector>
 
 namespace Qor {
 namespace Core {
 
 namespace {
-
-using TextFields::ReadCount;
-using TextFields::SplitAt;
 
 constexpr int64 kTicksPerMicrosecond = 10;
 constexpr int64 kTicksPerMillisecond = 10000;
@@ -27,6 +27,12 @@ constexpr int64 kNanosecondsPerTick = 100;
 void RaiseInvalidUnits(Elapse::TimeUnits units)
 {
     InvalidParameter("units", static_cast<int>(units)).RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.Elapse", false);
+}
+
+// The leading decimal digits of a field; none give 0.
+uint64 ReadCount(const std::string& field)
+{
+    return std::strtoull(field.c_str(), nullptr, 10);
 }
 
 // Nanoseconds to ticks, a partial tick counting as a whole one.
@@ -42,7 +48,8 @@ struct ParsedFields {
 
 void ReadSecondsPart(const std::string& part, ParsedFields& fields)
 {
-    const std::vector<std::string> dots = SplitAt(part, '.');
+    std::vector<std::string> dots;
+    StringTools::Split(part, ".", dots);
     if (dots.size() > 4) {
         return;
     }
@@ -55,7 +62,8 @@ void ReadSecondsPart(const std::string& part, ParsedFields& fields)
 ParsedFields ReadFields(const std::string& text)
 {
     ParsedFields fields;
-    const std::vector<std::string> colons = SplitAt(text, ':');
+    std::vector<std::string> colons;
+    StringTools::Split(text, ":", colons);
     ReadSecondsPart(colons.back(), fields);
     if (colons.size() == 2) {
         fields.minutes = ReadCount(colons[0]);
@@ -131,7 +139,8 @@ std::string Elapse::ToString() const
         wholeSeconds = -wholeSeconds;
         restNanoseconds = -restNanoseconds;
     }
-    return TextFields::Format(negative ? "-%02d:%02d:%02d.%03d.%03d.%03d" : "%02d:%02d:%02d.%03d.%03d.%03d",
+    std::string text;
+    return FormatString(text, negative ? "-%02d:%02d:%02d.%03d.%03d.%03d" : "%02d:%02d:%02d.%03d.%03d.%03d",
                  static_cast<int>(wholeSeconds / 3600), static_cast<int>(wholeSeconds % 3600 / 60),
                  static_cast<int>(wholeSeconds % 60), static_cast<int>(restNanoseconds / 1000000),
                  static_cast<int>(restNanoseconds % 1000000 / 1000), static_cast<int>(restNanoseconds % 1000));
@@ -139,7 +148,7 @@ std::string Elapse::ToString() const
 
 bool Elapse::ParseString(const std::string& text)
 {
-    std::string trimmed = TextFields::Trimmed(text);
+    std::string trimmed = StringTools::TrimWS(text);
     const bool negative = !trimmed.empty() && trimmed.front() == '-';
     if (negative) {
         trimmed.erase(0, 1);

@@ -3,14 +3,17 @@
 
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/CodeContext.h"
+#include "Infrastructure/QorCore/FormatString.h"
+#include "Infrastructure/QorCore/StringTools.h"
 #include "Platform/Clock.h"
-#include "Platform/ErrorText.h"
-#include "Time/TextFields.h"
+#include "Infrastructure/QorCore/WindowsErrorMessage.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
+#include <vector>
 
 namespace Qor {
 namespace Core {
@@ -22,7 +25,7 @@ constexpr int64 kTicksPerMillisecond = 10000;
 
 void RaiseOsTimeApiError()
 {
-    Time::OsTimeApiError(Platform::LastErrorMessage()).RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.Time", false);
+    Time::OsTimeApiError(MSWindows::GetLastErrorMessage()).RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.Time", false);
 }
 
 // The local fields of UTC ticks; zeros when the conversion failed and the error was not thrown.
@@ -64,10 +67,11 @@ int64 Now()
     return Platform::RealtimeTicks();
 }
 
-// A date or time field; values beyond int become INT_MAX, which the conversion refuses.
+// A date or time field (its leading decimal digits); values beyond int become INT_MAX, which the
+// conversion refuses.
 int ReadField(const std::string& field)
 {
-    return static_cast<int>(std::min<uint64>(TextFields::ReadCount(field), INT_MAX));
+    return static_cast<int>(std::min<uint64>(std::strtoull(field.c_str(), nullptr, 10), INT_MAX));
 }
 
 const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -196,24 +200,20 @@ std::string Time::MonthAbbreviation() const
 std::string Time::ToString() const
 {
     const Platform::CalendarFields f = LocalFieldsOf(m_ticks);
-    return TextFields::Format("%04d/%02d/%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour, f.minute,
+    std::string text;
+    return FormatString(text, "%04d/%02d/%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour, f.minute,
                         f.second, f.millisecond);
 }
 
 bool Time::ParseString(const std::string& text)
 {
-    using TextFields::SplitAt;
-    const std::vector<std::string> halves = SplitAt(TextFields::Trimmed(text), ' ');
-    if (halves.size() != 2) {
+    using StringTools::Split;
+    std::vector<std::string> halves, date, clock, seconds;
+    if (Split(StringTools::TrimWS(text), " ", halves) != 2 || Split(halves[0], "/", date) != 3 ||
+        Split(halves[1], ":", clock) != 3) {
         return false;
     }
-    const std::vector<std::string> date = SplitAt(halves[0], '/');
-    const std::vector<std::string> clock = SplitAt(halves[1], ':');
-    if (date.size() != 3 || clock.size() != 3) {
-        return false;
-    }
-    const std::vector<std::string> seconds = SplitAt(clock[2], '.');
-    const bool withMilliseconds = seconds.size() == 2;
+    const bool withMilliseconds = Split(clock[2], ".", seconds) == 2;
     const Platform::CalendarFields local{ReadField(date[0]),  ReadField(date[1]),
                                          ReadField(date[2]),  ReadField(clock[0]),
                                          ReadField(clock[1]), ReadField(withMilliseconds ? seconds[0] : clock[2]),

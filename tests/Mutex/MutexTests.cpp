@@ -137,6 +137,9 @@ TEST(ScopeLock, FailedLockLeavesNothingHeld)
 
 TEST(MutexDestruction, PollerEndsWithMutexDestroyedBeforeLockAcquired)
 {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the holder destroys the mutex it holds, which ThreadSanitizer reports by design";
+#endif
     auto* mutex = new Mutex;
     mutex->Lock(UnboundedWait());
     std::atomic<bool> polling{false};

@@ -11,8 +11,15 @@ namespace Core {
 class QORCORE_API Lock {
 public:
     // Locks `mutex` with `timeout`; an exception from the lock leaves nothing held.
-    Lock(const IMutex& mutex, const Elapse& timeout);
-    ~Lock();
+    Lock(const IMutex& mutex, const Elapse& timeout) : m_Mutex(const_cast<IMutex*>(&mutex))
+    {
+        if (m_Mutex == nullptr) {
+            ReportNullMutex(QOR_CODE_CONTEXT());
+            return;
+        }
+        m_Mutex->Lock(timeout);
+    }
+    ~Lock() { Release(); }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
@@ -20,9 +27,17 @@ public:
     // is released first. When the new lock throws, nothing is held.
     void Reset(const IMutex& mutex, const Elapse& timeout);
     // Releases the held mutex early, if any.
-    void Release();
+    void Release()
+    {
+        if (m_Mutex != nullptr) {
+            m_Mutex->Unlock();
+            m_Mutex = nullptr;
+        }
+    }
 
 private:
+    static void ReportNullMutex(const CodeContext& context);
+
     IMutex* m_Mutex;
 };
 
