@@ -3,6 +3,7 @@
 
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/PathName.h"
+#include "Infrastructure/QorCore/System.h"
 #include "Platform/HostPathRules.h"
 
 #include <cctype>
@@ -49,7 +50,14 @@ bool AlertManager::SetFatalErrorBasePath(const std::string& path)
     return true;
 }
 
-void AlertManager::SetInitialBasePath() { SetFatalErrorBasePath("./"); }
+void AlertManager::SetInitialBasePath()
+{
+    std::string path = "./";
+    if (System* system = System::Instance()) {
+        system->GetProcessPath(path);
+    }
+    SetFatalErrorBasePath(path);
+}
 
 int AlertManager::GetMaxFatalErrorReports() { return sm_iMaxFatalErrorReports; }
 

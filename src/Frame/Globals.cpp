@@ -4,6 +4,8 @@
 #include "Frame/InitOrder.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/Lock.h"
+#include "Infrastructure/QorCore/LogManager.h"
+#include "Infrastructure/QorCore/System.h"
 #include "Threads/UnboundedWait.h"
 
 #include <atomic>
@@ -72,8 +74,10 @@ Globals g_globals QOR_INIT(GLOBALS);
 Globals::Globals()
 {
     g_globalsAlive.store(true);
+    Add<System>("System");
     // The alert manager adds "CurrentErrors" before itself.
     Add<AlertManager>("AlertManager");
+    LogManager::Publish(Add<LogManager>("LogManager"));
 }
 
 Globals::~Globals()

@@ -4,6 +4,7 @@
 #include "Frame/Globals.h"
 #include "Frame/InitOrder.h"
 #include "Frame/LibraryState.h"
+#include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/SEHAdapter.h"
 #include "Infrastructure/QorCore/Singleton.h"
 #include "Platform/DebugOutput.h"
@@ -78,6 +79,12 @@ void Shutdown()
         SingletonRegistry::DestroyAllSingletons();
     } catch (...) {
         // A failing singleton ends the destruction; the rest are only unregistered.
+    }
+    if (LogManager* logManager = LogManager::Instance()) {
+        logManager->Shutdown();
+    }
+    if (Globals* globals = Globals::Instance()) {
+        globals->Remove<LogManager>("LogManager");
     }
     g_shutDown.store(true);
 }

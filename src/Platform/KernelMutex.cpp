@@ -23,20 +23,21 @@ std::uint32_t KernelMutex::Wait(std::uint32_t milliseconds)
     const WaitDeadline deadline(milliseconds);
     std::unique_lock<std::mutex> guard(m_lock);
     std::uint32_t result = WAIT_TIMEOUT;
-    while (!TryTake(self, result) && !deadline.Expired()) {
-        m_released.wait_until(guard, deadline.NextWake(kLivenessSlice));
+    bool checkOwner = true; // on the first attempt and after each slice, not after each wake
+    while (!TryTake(self, checkOwner, result) && !deadline.Expired()) {
+        checkOwner = m_released.wait_until(guard, deadline.NextWake(kLivenessSlice)) == std::cv_status::timeout;
     }
     return result;
 }
 
-bool KernelMutex::TryTake(std::uint32_t self, std::uint32_t& result)
+bool KernelMutex::TryTake(std::uint32_t self, bool checkOwner, std::uint32_t& result)
 {
     if (m_depth > 0 && m_owner == self) {
         ++m_depth;
         result = WAIT_OBJECT_0;
         return true;
     }
-    if (m_depth > 0 && ThreadIsAlive(m_owner)) {
+    if (m_depth > 0 && (!checkOwner || ThreadIsAlive(m_owner))) {
         return false;
     }
     result = m_depth > 0 ? WAIT_ABANDONED : WAIT_OBJECT_0;

@@ -30,7 +30,7 @@ public:
     bool IsOwnedByCurrentThread() const;
 
 private:
-    bool TryTake(std::uint32_t self, std::uint32_t& result);
+    bool TryTake(std::uint32_t self, bool checkOwner, std::uint32_t& result);
 
     mutable std::mutex m_lock;
     std::condition_variable m_released;

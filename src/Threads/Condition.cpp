@@ -65,7 +65,7 @@ void Condition::Lock(const Elapse& timeout)
     if (result == Platform::WAIT_ABANDONED) {
         m_hMutex->Release(); // the caller never unlocks after an exception
     }
-    CheckWaitResult(result, error, kLockTexts, QOR_CODE_CONTEXT(), kLogName);
+    QOR_CHECK_WAIT(result, error, kLockTexts, kLogName);
 }
 
 bool Condition::TryLock(const Elapse& timeout)
@@ -75,7 +75,7 @@ bool Condition::TryLock(const Elapse& timeout)
     if (result == Platform::WAIT_ABANDONED) {
         m_hMutex->Release();
     }
-    return CheckWaitResult(result, error, kTryLockTexts, QOR_CODE_CONTEXT(), kLogName);
+    return QOR_CHECK_WAIT(result, error, kTryLockTexts, kLogName);
 }
 
 void Condition::Unlock() { m_hMutex->Release(); }
@@ -88,7 +88,7 @@ void Condition::Wait()
         ConditionWaitEndedByAPC().RaiseWarning(QOR_CODE_CONTEXT(), kLogName);
         return;
     }
-    CheckWaitResult(result, error, kWaitTexts, QOR_CODE_CONTEXT(), kLogName);
+    QOR_CHECK_WAIT(result, error, kWaitTexts, kLogName);
 }
 
 bool Condition::TimedWait(const Elapse& timeout)
@@ -99,7 +99,7 @@ bool Condition::TimedWait(const Elapse& timeout)
         ConditionWaitEndedByAPC().RaiseWarning(QOR_CODE_CONTEXT(), kLogName);
         return false;
     }
-    return CheckWaitResult(result, error, kTimedWaitTexts, QOR_CODE_CONTEXT(), kLogName);
+    return QOR_CHECK_WAIT(result, error, kTimedWaitTexts, kLogName);
 }
 
 std::uint32_t Condition::WaitForSignal(std::uint32_t milliseconds, int& error)

@@ -42,7 +42,7 @@ void Semaphore::Wait()
 {
     const std::uint32_t result = m_hSemaphore->Wait(Platform::INFINITE);
     const int error = errno;
-    if (CheckWaitResult(result, error, kWaitTexts, QOR_CODE_CONTEXT(), kLogName)) {
+    if (QOR_CHECK_WAIT(result, error, kWaitTexts, kLogName)) {
         --m_count;
     }
 }
@@ -51,7 +51,7 @@ bool Semaphore::TimedWait(const Elapse& timeout)
 {
     const std::uint32_t result = m_hSemaphore->Wait(WaitMilliseconds(timeout));
     const int error = errno;
-    if (!CheckWaitResult(result, error, kTimedWaitTexts, QOR_CODE_CONTEXT(), kLogName)) {
+    if (!QOR_CHECK_WAIT(result, error, kTimedWaitTexts, kLogName)) {
         return false;
     }
     --m_count;

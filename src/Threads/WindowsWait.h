@@ -3,6 +3,7 @@
 
 #include "Infrastructure/QorCore/CodeContext.h"
 #include "Infrastructure/QorCore/Elapse.h"
+#include "Platform/WaitResult.h"
 
 #include <cstdint>
 #include <string>
@@ -33,3 +34,12 @@ QORCORE_INTERNAL bool CheckWaitResult(std::uint32_t result, int error, const Wai
 
 } // namespace Core
 } // namespace Qor
+
+// CheckWaitResult, building the code context of the place only when the result is a failure: waits
+// sit on every lock path, also on the paths that build code contexts.
+#define QOR_CHECK_WAIT(result, error, texts, logName)                                               \
+    ((result) == ::Qor::Platform::WAIT_OBJECT_0                                                    \
+         ? true                                                                                    \
+         : ((result) == ::Qor::Platform::WAIT_TIMEOUT && (texts).timedOut == nullptr)              \
+               ? false                                                                             \
+               : ::Qor::Core::CheckWaitResult(result, error, texts, QOR_CODE_CONTEXT(), logName))

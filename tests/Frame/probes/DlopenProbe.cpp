@@ -1,20 +1,10 @@
 // DlopenProbe.cpp - loads the library with dlopen, starts it and unloads it with dlclose.
+#include "PrintDebugText.h"
+
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
-
-namespace {
-
-void PrintDebugText(const char* text)
-{
-    const char prefix[] = "[debug] ";
-    (void)!write(STDOUT_FILENO, prefix, sizeof prefix - 1);
-    (void)!write(STDOUT_FILENO, text, std::strlen(text));
-    (void)!write(STDOUT_FILENO, "\n", 1);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

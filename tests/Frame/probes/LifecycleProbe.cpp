@@ -3,6 +3,7 @@
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/SEHAdapter.h"
 #include "Platform/DebugOutput.h"
+#include "PrintDebugText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,15 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-void PrintDebugText(const char* text)
-{
-    // Exit handlers run here: write straight to the descriptor.
-    const char prefix[] = "[debug] ";
-    (void)!write(STDOUT_FILENO, prefix, sizeof prefix - 1);
-    (void)!write(STDOUT_FILENO, text, std::strlen(text));
-    (void)!write(STDOUT_FILENO, "\n", 1);
-}
 
 void ExitAgainWhileExiting() { Qor::Core::Exit(7); }
 
