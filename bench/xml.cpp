@@ -22,7 +22,8 @@ struct Element {
 };
 
 // 10 groups of 100 sections of 99 items: 100 010 elements below the root, three levels deep, two
-// attributes each, text with characters to escape on the items; about 10 MiB written.
+// attributes each, text with characters to escape on the items; about 10 MiB written. Only "<", ">"
+// and "&" occur, which all three writers escape alike, so all write documents of the same size.
 constexpr int kGroups = 10;
 constexpr int kSections = 100;
 constexpr int kItems = 99;
@@ -49,9 +50,9 @@ struct Document {
     static Element Make(int n, bool leaf)
     {
         const std::string number = std::to_string(n);
-        Element element{number, n % 3 == 0 ? "a<b & 'c'" : "plain", ""};
+        Element element{number, n % 3 == 0 ? "a<b & c" : "plain", ""};
         if (leaf) {
-            element.text = "Item " + number + ": x < y && y > z, 'single' \"double\"";
+            element.text = "Item " + number + ": x < y && y > z, so a<b & b>c hold";
         }
         return element;
     }
@@ -100,7 +101,7 @@ void BM_XMLWriterCompact(benchmark::State& state)
              },
              [&] { out << w.EndTag(); });
         out << w.EndDoc();
-        bytes = out.str().size();
+        bytes = static_cast<std::size_t>(out.tellp());
         benchmark::DoNotOptimize(bytes);
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
@@ -140,7 +141,7 @@ void BM_LibXml2TextWriter(benchmark::State& state)
              [&] { xmlTextWriterEndElement(w); });
         xmlTextWriterEndDocument(w);
         xmlFreeTextWriter(w); // flushes and frees the output buffer
-        bytes = out.str().size();
+        bytes = static_cast<std::size_t>(out.tellp());
         benchmark::DoNotOptimize(bytes);
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
@@ -168,7 +169,7 @@ void BM_PugiXmlBuildAndSave(benchmark::State& state)
              [&](const Element& e) { open.push_back(start("Section", e)); },
              [&](const Element& e) { start("Item", e).text().set(e.text.c_str()); }, [&] { open.pop_back(); });
         doc.save(out, "", pugi::format_raw);
-        bytes = out.str().size();
+        bytes = static_cast<std::size_t>(out.tellp());
         benchmark::DoNotOptimize(bytes);
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));

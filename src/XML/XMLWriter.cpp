@@ -74,7 +74,7 @@ public:
     {
         XMLWriter& writer = *manipulator.GetWriter();
         writer.SettlePendingStartTag(out);
-        writer.m_openElements.push_back(OpenElement{false, m_name, m_attributes});
+        writer.PushElement(m_name, m_attributes);
     }
 
 private:
@@ -92,7 +92,7 @@ public:
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
         XMLWriter& writer = *manipulator.GetWriter();
-        while (!writer.m_openElements.empty()) {
+        while (writer.m_depth != 0) {
             out << writer.EndTag();
         }
     }
@@ -210,10 +210,11 @@ public:
     void Apply(std::ostream&, const Manipulator& manipulator) override
     {
         XMLWriter& writer = *manipulator.GetWriter();
-        if (writer.m_openElements.empty()) {
+        OpenElement* const innermost = writer.Innermost();
+        if (innermost == nullptr) {
             return;
         }
-        XMLAttributeMap<std::string>& attributes = writer.m_openElements.back().attributes;
+        XMLAttributeMap<std::string>& attributes = innermost->attributes;
         if (attributes.empty()) {
             attributes.reserve(kReservedAttributes);
         }
@@ -241,7 +242,7 @@ std::ostream& operator<<(std::ostream& out, const XMLWriter::Manipulator& manipu
 }
 
 XMLWriter::XMLWriter(boost::shared_ptr<XMLFormatter> formatter)
-    : m_formatter(formatter ? std::move(formatter) : XMLFormatter::CreatePrettyPrint())
+    : m_formatter(formatter ? std::move(formatter) : XMLFormatter::CreatePrettyPrint()), m_depth(0)
 {
 }
 
@@ -252,7 +253,7 @@ XMLWriter::~XMLWriter() = default;
 void XMLWriter::Reset(boost::shared_ptr<XMLFormatter> formatter)
 {
     m_formatter = formatter ? std::move(formatter) : XMLFormatter::CreatePrettyPrint();
-    m_openElements.clear();
+    m_depth = 0;
 }
 
 template <class A, class... Args> XMLWriter::Manipulator XMLWriter::Make(Args&&... args)
@@ -355,21 +356,35 @@ XMLFormatter& XMLWriter::Settled(std::ostream& out, const Manipulator& manipulat
 
 void XMLWriter::SettlePendingStartTag(std::ostream& out)
 {
-    if (!m_openElements.empty() && !m_openElements.back().startTagWritten) {
-        OpenElement& element = m_openElements.back();
-        element.startTagWritten = true;
-        m_formatter->FormatStartTag(out, element.name, element.attributes, false);
+    OpenElement* const innermost = Innermost();
+    if (innermost != nullptr && !innermost->startTagWritten) {
+        innermost->startTagWritten = true;
+        m_formatter->FormatStartTag(out, innermost->name, innermost->attributes, false);
     }
 }
 
 void XMLWriter::CloseInnermost(std::ostream& out)
 {
-    if (m_openElements.empty()) {
+    if (m_depth == 0) {
         return;
     }
     SettlePendingStartTag(out);
-    m_formatter->FormatEndTag(out, m_openElements.back().name);
-    m_openElements.pop_back();
+    m_formatter->FormatEndTag(out, Innermost()->name);
+    --m_depth;
+}
+
+void XMLWriter::PushElement(const std::string& name, const XMLAttributeMap<std::string>& attributes)
+{
+    if (m_depth == m_openElements.size()) {
+        m_openElements.push_back(OpenElement{false, name, attributes});
+    } else {
+        // Assigning into a kept record reuses its storage.
+        OpenElement& element = m_openElements[m_depth];
+        element.startTagWritten = false;
+        element.name = name;
+        element.attributes = attributes;
+    }
+    ++m_depth;
 }
 
 } // namespace Core

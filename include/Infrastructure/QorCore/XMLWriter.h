@@ -239,9 +239,14 @@ private:
     // Settles the manipulator's writer and returns its formatter.
     static XMLFormatter& Settled(std::ostream& out, const Manipulator& manipulator);
     void CloseInnermost(std::ostream& out);
+    void PushElement(const std::string& name, const XMLAttributeMap<std::string>& attributes);
+    OpenElement* Innermost() { return m_depth == 0 ? nullptr : &m_openElements[m_depth - 1]; }
 
     boost::shared_ptr<XMLFormatter> m_formatter;
-    std::vector<OpenElement> m_openElements; // the innermost last
+    // The first m_depth records are the open elements, the innermost last; the records after them
+    // are closed ones kept so that their storage is reused.
+    std::vector<OpenElement> m_openElements;
+    std::size_t m_depth;
 };
 
 // Applies the manipulator to the stream.
