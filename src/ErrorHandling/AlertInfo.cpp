@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/AlertInfo.h"
 
 #include "Frame/InitOrder.h"
+#include "Infrastructure/QorCore/Time.h"
 
 #include <iostream>
 
@@ -20,6 +21,7 @@ AlertInfo::AlertInfo() : m_severity(static_cast<ESeverity>(-1))
     try {
         m_data.reset(new FieldMap);
         m_unwindStack.reset(new ContextStack);
+        SetData(sTIME_STAMP, Time().ToString());
         SetData(sMESSAGE, "No Message");
         SetData(sCATEGORY, "Unknown");
         SetData(sLOG_NAME, "");

@@ -2,6 +2,8 @@
 #include "Infrastructure/QorCore/CodeContext.h"
 
 #include "Frame/InitOrder.h"
+#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/System.h"
 
 namespace Qor {
 namespace Core {
@@ -33,6 +35,36 @@ CodeContext::CodeContext(const std::string& file, int line, const std::string& c
     if (!signature.empty()) {
         m_contextInfo[sSIGNATURE] = signature;
     }
+    // During unload no facts are asked for: the services that hold them may be gone.
+    if (!IsUnloading()) {
+        AddSystemFacts();
+    }
+}
+
+void CodeContext::AddSystemFacts()
+{
+    System* system = System::Instance();
+    if (system == nullptr) {
+        return;
+    }
+    std::string text;
+    const auto add = [this, &text](const std::string& key) {
+        if (!text.empty()) {
+            m_contextInfo[key] = text;
+        }
+    };
+    system->GetProcessName(text);
+    add(sPROCESS);
+    system->GetProcessId(text);
+    add(sPROCESS_ID);
+    system->GetCurrentThreadName(text);
+    add(sTHREAD);
+    system->GetCurrentThreadId(text);
+    add(sTHREAD_ID);
+    system->GetOsName(text);
+    add(sOPERATING_SYSTEM);
+    system->GetHostName(text);
+    add(sHOST);
 }
 
 CodeContext::CodeContext(const FieldMap& contextInfo, const FieldMap& variables)

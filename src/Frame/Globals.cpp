@@ -2,6 +2,10 @@
 #include "Frame/Globals.h"
 
 #include "Frame/InitOrder.h"
+#include "Infrastructure/QorCore/System.h"
+#include "Infrastructure/QorCore/Lock.h"
+#include "Infrastructure/QorCore/LogManager.h"
+#include "Threads/UnboundedWait.h"
 
 #include <atomic>
 
@@ -14,21 +18,21 @@ ManagedGlobals::~ManagedGlobals() { DestroyAll(); }
 
 void ManagedGlobals::Append(const boost::shared_ptr<GlobalEntryBase>& entry)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Lock lock(m_mutex, UnboundedWait());
     m_entries.push_back(entry);
     m_index[entry->GetKey()] = entry;
 }
 
 boost::shared_ptr<GlobalEntryBase> ManagedGlobals::Lookup(const std::string& key)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Lock lock(m_mutex, UnboundedWait());
     const auto it = m_index.find(key);
     return it == m_index.end() ? boost::shared_ptr<GlobalEntryBase>() : it->second;
 }
 
 boost::shared_ptr<GlobalEntryBase> ManagedGlobals::Take(const std::string& key)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Lock lock(m_mutex, UnboundedWait());
     const auto it = m_index.find(key);
     if (it == m_index.end()) {
         return boost::shared_ptr<GlobalEntryBase>();
@@ -44,7 +48,7 @@ void ManagedGlobals::DestroyAll()
     for (;;) {
         boost::shared_ptr<GlobalEntryBase> last;
         {
-            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            Lock lock(m_mutex, UnboundedWait());
             if (m_entries.empty()) {
                 return;
             }
@@ -66,7 +70,12 @@ std::atomic<bool> g_globalsAlive{false};
 
 Globals g_globals QOR_INIT(GLOBALS);
 
-Globals::Globals() { g_globalsAlive.store(true); }
+Globals::Globals()
+{
+    g_globalsAlive.store(true);
+    Add<System>("System");
+    LogManager::Publish(Add<LogManager>("LogManager"));
+}
 
 Globals::~Globals()
 {

@@ -1,12 +1,12 @@
 // Globals.h - the registry of process-wide services, found by name and type.
 #pragma once
 
+#include "Infrastructure/QorCore/Mutex.h"
 #include "Infrastructure/QorCore/Types.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <list>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -69,7 +69,7 @@ private:
     // Unlinks the entry under `key`; it is destroyed when the returned pointer goes.
     boost::shared_ptr<GlobalEntryBase> Take(const std::string& key);
 
-    std::recursive_mutex m_mutex;
+    Mutex m_mutex;
     std::list<boost::shared_ptr<GlobalEntryBase>> m_entries;
     std::unordered_map<std::string, boost::shared_ptr<GlobalEntryBase>> m_index;
 };

@@ -4,9 +4,11 @@
 #include "Frame/Globals.h"
 #include "Frame/InitOrder.h"
 #include "Frame/LibraryState.h"
+#include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/SEHAdapter.h"
 #include "Infrastructure/QorCore/Singleton.h"
 #include "Platform/DebugOutput.h"
+#include "Platform/ExitList.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -44,8 +46,8 @@ template <class Step> void Guarded(Step step) noexcept
 
 __attribute__((constructor(QOR_INIT_ATTACH))) void QorCoreProcessAttach()
 {
-    // Registered with this module's handle: runs at dlclose and at exit, before the statics go.
-    std::atexit([] { OnLibraryUnload(); });
+    // Runs at dlclose and at exit, before the statics go.
+    Platform::RegisterModuleExitHandler([] { OnLibraryUnload(); });
 }
 
 } // namespace
@@ -77,6 +79,12 @@ void Shutdown()
         SingletonRegistry::DestroyAllSingletons();
     } catch (...) {
         // A failing singleton ends the destruction; the rest are only unregistered.
+    }
+    if (LogManager* logManager = LogManager::Instance()) {
+        logManager->Shutdown();
+    }
+    if (Globals* globals = Globals::Instance()) {
+        globals->Remove<LogManager>("LogManager");
     }
     g_shutDown.store(true);
 }

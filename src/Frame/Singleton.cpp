@@ -2,6 +2,9 @@
 #include "Infrastructure/QorCore/Singleton.h"
 
 #include "Frame/InitOrder.h"
+#include "Threads/UnboundedWait.h"
+
+#include <algorithm>
 
 namespace Qor {
 namespace Core {
@@ -9,34 +12,30 @@ namespace Core {
 namespace {
 
 std::list<ISingletonRegistryEntry*> g_registry QOR_INIT(SINGLETONS);
-std::recursive_mutex g_registryMutex QOR_INIT(SINGLETONS);
+Mutex g_registryMutex QOR_INIT(SINGLETONS);
 
 } // namespace
 
-std::recursive_mutex& SingletonRegistry::Mutex() { return g_registryMutex; }
+Mutex& SingletonRegistry::RegistryMutex() { return g_registryMutex; }
 
 std::list<ISingletonRegistryEntry*>& SingletonRegistry::Entries() { return g_registry; }
 
 void SingletonRegistry::Register(ISingletonRegistryEntry* entry)
 {
-    std::lock_guard<std::recursive_mutex> lock(Mutex());
-    for (const ISingletonRegistryEntry* known : Entries()) {
-        if (known == entry) {
-            return;
-        }
+    Lock lock(RegistryMutex(), UnboundedWait());
+    auto& entries = Entries();
+    if (std::find(entries.begin(), entries.end(), entry) == entries.end()) {
+        entries.push_front(entry);
     }
-    Entries().push_front(entry);
 }
 
 void SingletonRegistry::Unregister(const ISingletonRegistryEntry* entry)
 {
-    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    Lock lock(RegistryMutex(), UnboundedWait());
     auto& entries = Entries();
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (*it == entry) {
-            entries.erase(it);
-            return;
-        }
+    const auto it = std::find(entries.begin(), entries.end(), entry);
+    if (it != entries.end()) {
+        entries.erase(it);
     }
 }
 
@@ -44,7 +43,7 @@ void SingletonRegistry::DestroyAllSingletons()
 {
     std::list<ISingletonRegistryEntry*> entries;
     {
-        std::lock_guard<std::recursive_mutex> lock(Mutex());
+        Lock lock(RegistryMutex(), UnboundedWait());
         entries.swap(Entries());
     }
     for (ISingletonRegistryEntry* entry : entries) {

@@ -125,7 +125,7 @@ public:
         {                                                                                          \
             this->template ConstructMessage<Name>(severity, messageTemplate, args...);             \
         }                                                                                          \
-        Name(const Name& other) : Base(other) {}                                                   \
+        Name(const Name& other) : Base(static_cast<const Base&>(other)) {}                         \
         Name(const ::Qor::Core::FieldMap& data, const ContextStack& callStack,                     \
              const ContextStack& unwindStack)                                                      \
             : Base(data, callStack, unwindStack)                                                   \
@@ -133,7 +133,7 @@ public:
         }                                                                                          \
         Name& operator=(const Name& other)                                                         \
         {                                                                                          \
-            Base::operator=(other);                                                                \
+            Base::operator=(static_cast<const Base&>(other));                                      \
             return *this;                                                                          \
         }                                                                                          \
         boost::shared_ptr<::Qor::Core::Error> Clone() override { return this->CloneAs(*this); }    \

@@ -1,11 +1,10 @@
 // Singleton.h - lazily created singletons, destroyed together when the library shuts down.
 #pragma once
 
-#include "Infrastructure/QorCore/Export.h"
+#include "Infrastructure/QorCore/Lock.h"
 
 #include <atomic>
 #include <list>
-#include <mutex>
 
 namespace Qor {
 namespace Core {
@@ -30,7 +29,7 @@ public:
 
 private:
     SingletonRegistry() = delete;
-    static std::recursive_mutex& Mutex();
+    static Qor::Core::Mutex& RegistryMutex();
     static std::list<ISingletonRegistryEntry*>& Entries();
 };
 
@@ -41,7 +40,7 @@ public:
     // The one object, created on first use.
     static T* Instance()
     {
-        std::lock_guard<std::recursive_mutex> lock(InstanceMutex());
+        Qor::Core::Lock lock(InstanceMutex(), Elapse(2147483647, Elapse::Seconds));
         T* object = m_singleton.load();
         if (object == nullptr) {
             object = new T;
@@ -61,15 +60,15 @@ protected:
     // Deletes the object held, if any.
     void Destroy() override
     {
-        std::lock_guard<std::recursive_mutex> lock(InstanceMutex());
+        Qor::Core::Lock lock(InstanceMutex(), Elapse(2147483647, Elapse::Seconds));
         delete m_singleton.exchange(nullptr);
     }
 
 private:
     // Deliberately leaked: the unload path still locks it after function-local statics are gone.
-    static std::recursive_mutex& InstanceMutex()
+    static Qor::Core::Mutex& InstanceMutex()
     {
-        static std::recursive_mutex& mutex = *new std::recursive_mutex;
+        static Qor::Core::Mutex& mutex = *new Qor::Core::Mutex;
         return mutex;
     }
 

@@ -1,0 +1,72 @@
+// System.h - the process-wide facts: product, process, host, operating system and thread names.
+#pragma once
+
+#include "Infrastructure/QorCore/ReadersWriterMutex.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace Qor {
+namespace Core {
+
+template <class T> class Global;
+
+// The one System object is the entry "System" of the registry of globals: built first at load,
+// destroyed at unload. The facts that are costly to learn are learned once at construction; the
+// ids and the processor count are asked of the system on every call. Any thread may call any
+// member; the text getters copy into the caller's string.
+class QORCORE_API System {
+public:
+    // The registry's System, or null before the registry holds it and after it is destroyed.
+    static System* Instance();
+
+    ~System();
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    void GetProductName(std::string& name);
+    void GetProductVersion(std::string& version);
+    void GetHostName(std::string& name);
+    void GetOsName(std::string& name);
+    // The executable's file name, or "Unknown".
+    void GetProcessName(std::string& name);
+    // The executable's folder, ending with a separator, or "./".
+    void GetProcessPath(std::string& path);
+    void SetProcessName(const std::string& name);
+    void SetProcessPath(const std::string& path);
+
+    std::uint32_t GetProcessId();
+    // The id as unsigned decimal text.
+    void GetProcessId(std::string& id);
+    std::uint32_t GetCurrentThreadId();
+    void GetCurrentThreadId(std::string& id);
+    // The name the calling thread registered, or the empty string.
+    void GetCurrentThreadName(std::string& name);
+    // Registers the calling thread's name; a thread keeps the first name it registered.
+    void SetCurrentThreadName(const std::string& name);
+    std::uint32_t GetNumProcessors();
+
+private:
+    friend class Global<System>;
+    System();
+
+    // A registered name and the start time of the thread that registered it: Linux reuses thread
+    // ids, so an entry whose start time differs from the current thread's belongs to a dead one.
+    struct ThreadName {
+        std::string name;
+        std::uint64_t startTime;
+    };
+
+    std::string m_productName;
+    std::string m_productVersion;
+    std::string m_hostName;
+    std::string m_osName;
+    std::string m_processName;
+    std::string m_processPath;
+    std::unordered_map<std::uint32_t, ThreadName> m_threadNames;
+    ReadersWriterMutex m_lock;
+};
+
+} // namespace Core
+} // namespace Qor

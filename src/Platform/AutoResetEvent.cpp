@@ -1,0 +1,112 @@
+// AutoResetEvent.cpp - the event stand-in: a signal flag and a queue of waiters under a std::mutex.
+#include "Platform/AutoResetEvent.h"
+
+#include "Platform/WaitDeadline.h"
+#include "Platform/WaitResult.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace Qor {
+namespace Platform {
+
+namespace {
+
+// Waits without limit still wake now and then; a release is never missed, since it is recorded
+// in the waiter under the lock.
+constexpr std::chrono::seconds kEventSlice(60);
+
+} // namespace
+
+AutoResetEvent::Waiter::Waiter(AutoResetEvent& event) : m_event(event)
+{
+    std::lock_guard<std::mutex> guard(event.m_lock);
+    if (event.m_signalled) {
+        event.m_signalled = false;
+        m_released = true;
+    } else {
+        event.m_queue.push_back(this);
+        m_queued = true;
+    }
+}
+
+AutoResetEvent::Waiter::~Waiter() { m_event.Leave(*this); }
+
+std::uint32_t AutoResetEvent::Waiter::Wait(std::uint32_t milliseconds)
+{
+    const WaitDeadline deadline(milliseconds);
+    std::unique_lock<std::mutex> guard(m_event.m_lock);
+    while (!m_released && !deadline.Expired()) {
+        m_event.m_wake.wait_until(guard, deadline.NextWake(kEventSlice));
+    }
+    if (!m_released) {
+        m_event.Dequeue(*this);
+        return WAIT_TIMEOUT;
+    }
+    return WAIT_OBJECT_0;
+}
+
+void AutoResetEvent::Leave(Waiter& waiter)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    Dequeue(waiter);
+}
+
+void AutoResetEvent::Dequeue(Waiter& waiter)
+{
+    if (waiter.m_queued && !waiter.m_released) {
+        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &waiter));
+        waiter.m_queued = false;
+    }
+}
+
+void AutoResetEvent::Set()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_queue.empty()) {
+        m_signalled = true;
+        return;
+    }
+    m_queue.front()->m_released = true;
+    m_queue.pop_front();
+    m_wake.notify_all();
+}
+
+void AutoResetEvent::Reset()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_signalled = false;
+}
+
+std::uint32_t AutoResetEvent::Wait(std::uint32_t milliseconds)
+{
+    Waiter waiter(*this);
+    return waiter.Wait(milliseconds);
+}
+
+std::size_t AutoResetEvent::QueuedWaiters() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_queue.size();
+}
+
+std::uint32_t SignalObjectAndWait(KernelMutex& mutex, AutoResetEvent& event, std::uint32_t milliseconds)
+{
+    if (!mutex.IsOwnedByCurrentThread()) {
+        errno = EPERM;
+        return WAIT_FAILED;
+    }
+    AutoResetEvent::Waiter waiter(event);
+    mutex.Release();
+    return waiter.Wait(milliseconds);
+}
+
+std::uint32_t SignalObjectAndWait(AutoResetEvent& toSet, AutoResetEvent& event, std::uint32_t milliseconds)
+{
+    AutoResetEvent::Waiter waiter(event);
+    toSet.Set();
+    return waiter.Wait(milliseconds);
+}
+
+} // namespace Platform
+} // namespace Qor

@@ -1,0 +1,18 @@
+// ErrorText.h - the system's text for an error number.
+#pragma once
+
+#include "Infrastructure/QorCore/Export.h"
+
+#include <string>
+
+namespace Qor {
+namespace Platform {
+
+// The strerror_r text of an errno value.
+QORCORE_INTERNAL std::string ErrorMessage(int code);
+
+// The text of the calling thread's errno, as the last failed system call left it.
+QORCORE_INTERNAL std::string LastErrorMessage();
+
+} // namespace Platform
+} // namespace Qor

@@ -1,0 +1,42 @@
+// KernelMutex.h - the stand-in of an unnamed Windows mutex object.
+#pragma once
+
+#include "Infrastructure/QorCore/Export.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace Qor {
+namespace Platform {
+
+// A re-entrant lock owned by a thread, as a Windows mutex object: its owner may take it again and
+// frees it after as many releases. When its owner ends while holding it, the next waiter takes it
+// with WAIT_ABANDONED. Waits are cancellation points. Thread-safe.
+class QORCORE_INTERNAL KernelMutex {
+public:
+    KernelMutex() = default;
+    KernelMutex(const KernelMutex&) = delete;
+    KernelMutex& operator=(const KernelMutex&) = delete;
+
+    // WaitForSingleObject: WAIT_OBJECT_0 when taken (or taken again by its owner), WAIT_ABANDONED
+    // when taken from an owner that ended holding it, WAIT_TIMEOUT when `milliseconds` (INFINITE:
+    // no limit) passed first.
+    std::uint32_t Wait(std::uint32_t milliseconds);
+
+    // ReleaseMutex: gives up one level; false with errno EPERM when the caller is not the owner.
+    bool Release();
+
+    bool IsOwnedByCurrentThread() const;
+
+private:
+    bool TryTake(std::uint32_t self, bool checkOwner, std::uint32_t& result);
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_released;
+    std::uint32_t m_owner = 0;
+    std::uint32_t m_depth = 0;
+};
+
+} // namespace Platform
+} // namespace Qor

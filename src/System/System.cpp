@@ -1,0 +1,136 @@
+// System.cpp - the process-wide facts and the names of threads.
+#include "Infrastructure/QorCore/System.h"
+
+#include "Frame/Globals.h"
+#include "Infrastructure/QorCore/Assert.h"
+#include "Infrastructure/QorCore/FormatString.h"
+#include "Infrastructure/QorCore/PathName.h"
+#include "Infrastructure/QorCore/Thread.h"
+#include "Platform/ProcessInfo.h"
+
+namespace Qor {
+namespace Core {
+
+namespace {
+
+const char* const kDeletedSuffix = " (deleted)";
+
+// The executable's file name, without the mark Linux adds once the file was replaced.
+std::string ExecutableFileName()
+{
+    std::string path = Platform::ExecutablePath();
+    const std::string suffix(kDeletedSuffix);
+    if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        path.erase(path.size() - suffix.size());
+    }
+    return path;
+}
+
+} // namespace
+
+System::System()
+    : m_productName("QorCore"),
+      m_productVersion("2.1.6"),
+      m_hostName(Platform::HostName()),
+      m_osName(Platform::OperatingSystemName()),
+      m_processName("Unknown"),
+      m_processPath("./")
+{
+    const std::string executable = ExecutableFileName();
+    if (!executable.empty()) {
+        const PathName file(executable, PathName::NT);
+        PathName folder(file.GetBaseAndBranch(), PathName::NT);
+        folder.ForceAsDir();
+        m_processPath = static_cast<const std::string&>(folder);
+        m_processName = file.GetLeafAndExt();
+    }
+}
+
+System::~System() = default;
+
+System* System::Instance()
+{
+    Globals* globals = Globals::Instance();
+    return globals ? globals->Find<System>("System") : nullptr;
+}
+
+void System::GetProductName(std::string& name)
+{
+    ReaderLock lock(m_lock);
+    name = m_productName;
+}
+
+void System::GetProductVersion(std::string& version)
+{
+    ReaderLock lock(m_lock);
+    version = m_productVersion;
+}
+
+void System::GetHostName(std::string& name) { name = m_hostName; }
+
+void System::GetOsName(std::string& name) { name = m_osName; }
+
+void System::GetProcessName(std::string& name)
+{
+    ReaderLock lock(m_lock);
+    name = m_processName;
+}
+
+void System::GetProcessPath(std::string& path)
+{
+    ReaderLock lock(m_lock);
+    path = m_processPath;
+}
+
+void System::SetProcessName(const std::string& name)
+{
+    WriterLock lock(m_lock);
+    m_processName = name;
+}
+
+void System::SetProcessPath(const std::string& path)
+{
+    WriterLock lock(m_lock);
+    m_processPath = path;
+}
+
+std::uint32_t System::GetProcessId() { return Platform::ProcessId(); }
+
+void System::GetProcessId(std::string& id) { FormatString(id, "%u", GetProcessId()); }
+
+std::uint32_t System::GetCurrentThreadId() { return Thread::GetCurrentId(); }
+
+void System::GetCurrentThreadId(std::string& id) { FormatString(id, "%u", GetCurrentThreadId()); }
+
+void System::GetCurrentThreadName(std::string& name)
+{
+    const std::uint64_t startTime = Platform::CurrentThreadStartTime();
+    ReaderLock lock(m_lock);
+    const auto it = m_threadNames.find(Thread::GetCurrentId());
+    if (it != m_threadNames.end() && it->second.startTime == startTime) {
+        name = it->second.name;
+    } else {
+        name.clear();
+    }
+}
+
+void System::SetCurrentThreadName(const std::string& name)
+{
+    const std::uint32_t id = Thread::GetCurrentId();
+    const std::uint64_t startTime = Platform::CurrentThreadStartTime();
+    WriterLock lock(m_lock);
+    const auto it = m_threadNames.find(id);
+    if (it != m_threadNames.end()) {
+        if (it->second.startTime != startTime) {
+            it->second = ThreadName{name, startTime}; // the name of a dead thread with this id
+        }
+        return;
+    }
+    const auto result = m_threadNames.emplace(id, ThreadName{name, startTime});
+    QOR_ASSERT(result.second == true);
+}
+
+std::uint32_t System::GetNumProcessors() { return Platform::ProcessorCount(); }
+
+} // namespace Core
+} // namespace Qor

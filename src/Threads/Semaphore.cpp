@@ -1,0 +1,66 @@
+// Semaphore.cpp - a counting semaphore over the semaphore-object stand-in, with an atomic count.
+#include "Infrastructure/QorCore/Semaphore.h"
+
+#include "Infrastructure/QorCore/Assert.h"
+#include "Platform/SemaphoreObject.h"
+#include "Platform/WaitResult.h"
+#include "Threads/WindowsWait.h"
+
+#include <cerrno>
+
+namespace Qor {
+namespace Core {
+
+namespace {
+
+const char* const kLogName = "Qor.Core.Semaphore";
+
+constexpr WaitFailureTexts kWaitTexts = {"Infinite wait timed out!", "Infinite wait abandoned!",
+                                         "Infinite wait ended by unkown error"};
+constexpr WaitFailureTexts kTimedWaitTexts = {nullptr, "Wait abandoned!", "Wait ended by unkown error"};
+
+} // namespace
+
+Semaphore::Semaphore(unsigned int initialCount)
+    : m_hSemaphore(new Platform::SemaphoreObject(initialCount)), m_count(initialCount)
+{
+    if (!m_hSemaphore->IsValid()) {
+        AssertFailed("0 != m_hSemaphore", QOR_CODE_CONTEXT());
+    }
+}
+
+Semaphore::~Semaphore() = default;
+
+void Semaphore::Post(unsigned int amount)
+{
+    QOR_ASSERT(amount > 0);
+    m_count += amount;
+    m_hSemaphore->Release(amount);
+}
+
+void Semaphore::Wait()
+{
+    const std::uint32_t result = m_hSemaphore->Wait(Platform::INFINITE);
+    const int error = errno;
+    if (QOR_CHECK_WAIT(result, error, kWaitTexts, kLogName)) {
+        --m_count;
+    }
+}
+
+bool Semaphore::TimedWait(const Elapse& timeout)
+{
+    const std::uint32_t result = m_hSemaphore->Wait(WaitMilliseconds(timeout));
+    const int error = errno;
+    if (!QOR_CHECK_WAIT(result, error, kTimedWaitTexts, kLogName)) {
+        return false;
+    }
+    --m_count;
+    return true;
+}
+
+bool Semaphore::TryWait() { return TimedWait(Elapse(0, Elapse::Seconds)); }
+
+unsigned int Semaphore::GetCount() const { return m_count.load(); }
+
+} // namespace Core
+} // namespace Qor

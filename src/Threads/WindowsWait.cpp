@@ -1,0 +1,51 @@
+// WindowsWait.cpp - time-out conversion and result checks of the Windows-shaped waits.
+#include "Threads/WindowsWait.h"
+
+#include "Infrastructure/QorCore/Error.h"
+#include "Platform/ErrorText.h"
+#include "Platform/WaitResult.h"
+#include "Threads/UnboundedWait.h"
+
+namespace Qor {
+namespace Core {
+
+std::uint32_t WaitMilliseconds(const Elapse& timeout)
+{
+    const double milliseconds = timeout.GetElapsed(Elapse::Milliseconds);
+    return milliseconds > 0 ? static_cast<std::uint32_t>(static_cast<uint64>(milliseconds)) : 0;
+}
+
+std::uint32_t LockMilliseconds(const Elapse& timeout)
+{
+    return timeout == UnboundedWait() ? Platform::INFINITE : WaitMilliseconds(timeout);
+}
+
+bool CheckWaitResult(std::uint32_t result, int error, const WaitFailureTexts& texts, const CodeContext& context,
+                     const std::string& logName)
+{
+    std::string message;
+    switch (result) {
+    case Platform::WAIT_OBJECT_0:
+        return true;
+    case Platform::WAIT_TIMEOUT:
+        if (!texts.timedOut) {
+            return false;
+        }
+        message = texts.timedOut;
+        break;
+    case Platform::WAIT_ABANDONED:
+        message = texts.abandoned;
+        break;
+    case Platform::WAIT_FAILED:
+        message = Platform::ErrorMessage(error);
+        break;
+    default:
+        message = texts.unknown;
+        break;
+    }
+    OSError(message).RaiseError(context, logName, false);
+    return false;
+}
+
+} // namespace Core
+} // namespace Qor

@@ -1,0 +1,108 @@
+// CodeContextTests.cpp - code contexts, the qualified function name and failed assertions.
+#include "Infrastructure/QorCore/Assert.h"
+#include "Infrastructure/QorCore/CodeContext.h"
+#include "Platform/DebugOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Qor::Core;
+
+TEST(CodeContextItems, DefaultAndGivenPlaces)
+{
+    const CodeContext unknown;
+    EXPECT_EQ(unknown.Get(CodeContext::sFILE), "Unknown");
+    EXPECT_EQ(unknown.Get(CodeContext::sLINE), "Unknown");
+    EXPECT_EQ(CodeContext("a.cpp", 0).Get(CodeContext::sLINE), "0");
+    EXPECT_EQ(CodeContext("a.cpp", -5).Get(CodeContext::sLINE), "Unknown");
+
+    const CodeContext bare("a.cpp", 12);
+    for (const std::string* key : {&CodeContext::sBUILD_TIME, &CodeContext::sFUNCTION, &CodeContext::sSIGNATURE}) {
+        EXPECT_EQ(bare.GetContextInfo().count(*key), 0u) << *key;
+    }
+    EXPECT_EQ(bare.Get(CodeContext::sFUNCTION), "");
+    EXPECT_FALSE(bare.HasVariableInfo());
+}
+
+TEST(CodeContextItems, SettersStreamAndReplace)
+{
+    CodeContext context;
+    context.SetContextInfo("ExtraInfo", "TestExtraInfo");
+    context.SetVariable("count", 3);
+    context.SetVariable("count", 4.5);
+    EXPECT_EQ(context.Get("ExtraInfo"), "TestExtraInfo");
+    ASSERT_TRUE(context.HasVariableInfo());
+    EXPECT_EQ(context.GetVariables().at("count"), "4.5");
+    const CodeContext copy(context);
+    context.SetVariable("count", 1);
+    EXPECT_EQ(copy.GetVariables().at("count"), "4.5");
+}
+
+TEST(CodeContextItems, MacroNamesThisPlace)
+{
+    const CodeContext here = QOR_CODE_CONTEXT();
+    EXPECT_NE(here.Get(CodeContext::sFILE).find("CodeContextTests.cpp"), std::string::npos);
+    EXPECT_EQ(here.Get(CodeContext::sLINE), std::to_string(__LINE__ - 2));
+    EXPECT_EQ(here.Get(CodeContext::sFUNCTION), "CodeContextItems_MacroNamesThisPlace_Test::TestBody");
+    EXPECT_FALSE(here.Get(CodeContext::sBUILD_TIME).empty());
+}
+
+TEST(QualifiedFunctionNames, DerivedFromPrettyFunction)
+{
+    struct Case {
+        const char* pretty;
+        const char* expected;
+    } cases[] = {
+        {"void Qor::Core::Mutex::Lock(const Qor::Core::Elapse&)", "Qor::Core::Mutex::Lock"},
+        {"void X::Lock(Qor::Core::Lock&)", "X::Lock"},
+        {"Qor::Core::Lock::Lock(const Qor::Core::IMutex&, const Qor::Core::Elapse&)", "Qor::Core::Lock::Lock"},
+        {"static std::map<int, std::pair<int, int> > A::B::f(int (*)(int)) const", "A::B::f"},
+        {"T Space::f(T) [with T = int]", "Space::f"},
+        {"const char* {anonymous}::Name() noexcept", "{anonymous}::Name"},
+        {"main()::<lambda()>", "fallback"},
+        {"bool X::operator<(const X&) const", "fallback"},
+        {"garbage", "fallback"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QualifiedFunctionName(c.pretty, "fallback"), c.expected) << c.pretty;
+    }
+}
+
+namespace {
+
+std::string g_debugText;
+void CaptureDebugText(const char* text) { g_debugText += text; }
+
+class DebugCapture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_debugText.clear();
+        Qor::Platform::SetDebugOutputSink(&CaptureDebugText);
+    }
+    void TearDown() override { Qor::Platform::SetDebugOutputSink(nullptr); }
+};
+
+} // namespace
+
+TEST_F(DebugCapture, AssertFailedSendsFileLineAndExpression)
+{
+    EXPECT_FALSE(AssertFailed("x > 0", CodeContext("a.cpp", 12)));
+    EXPECT_EQ(g_debugText, "a.cpp(12): Failed Assertion(x > 0)\n");
+}
+
+TEST_F(DebugCapture, UnknownLineIsReportedAsZero)
+{
+    AssertFailed("m_Mutex != 0", CodeContext("b.cpp"));
+    EXPECT_EQ(g_debugText, "b.cpp(0): Failed Assertion(m_Mutex != 0)\n");
+}
+
+TEST_F(DebugCapture, AssertMacroReportsSourceTextOnlyWhenFalse)
+{
+    const int value = 3;
+    QOR_ASSERT(value == 3);
+    EXPECT_EQ(g_debugText, "");
+    QOR_ASSERT(value % 2 == 0);
+    EXPECT_NE(g_debugText.find("): Failed Assertion(value % 2 == 0)\n"), std::string::npos);
+}

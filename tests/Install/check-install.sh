@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# check-install.sh BUILD_DIR CLIENT_DIR - installs QorCore and builds and runs the client both ways.
+set -euo pipefail
+build=$1
+client=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+libdir=$(dirname "$(find "$work/prefix" -name libQorCore.so | head -n 1)")
+cmake -S "$client" -B "$work/cmake-client" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/cmake-client" >/dev/null
+LD_LIBRARY_PATH="$libdir" "$work/cmake-client/client"
+export PKG_CONFIG_PATH="$libdir/pkgconfig"
+g++ -std=c++17 "$client/client.cpp" -o "$work/pc-client" $(pkg-config --define-variable=prefix="$work/prefix" --cflags --libs qorcore)
+LD_LIBRARY_PATH="$libdir" "$work/pc-client"

@@ -1,0 +1,118 @@
+// SemaphoreTests.cpp - the counting semaphore and its readable count.
+#include "Infrastructure/QorCore/Semaphore.h"
+#include "Infrastructure/QorCore/Error.h"
+#include "SyncTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+using namespace Qor::Core;
+using SyncTest::DebugCapture;
+using SyncTest::FinishesWithin;
+
+TEST(SemaphoreTest, ThreePostsGiveThreeUnitsAndNoFourth)
+{
+    Semaphore semaphore(0);
+    for (int i = 0; i < 3; ++i) {
+        semaphore.Post(1);
+    }
+    EXPECT_EQ(3u, semaphore.GetCount());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(semaphore.TryWait()) << i;
+    }
+    EXPECT_FALSE(semaphore.TryWait());
+    EXPECT_EQ(0u, semaphore.GetCount());
+}
+
+TEST(SemaphoreTest, InitialCountIsAvailable)
+{
+    Semaphore semaphore(2);
+    EXPECT_EQ(2u, semaphore.GetCount());
+    semaphore.Wait();
+    EXPECT_TRUE(semaphore.TimedWait(Elapse(10, Elapse::Milliseconds)));
+    EXPECT_FALSE(semaphore.TryWait());
+}
+
+TEST(SemaphoreTest, PostOfTwoReleasesTwoWaiters)
+{
+    Semaphore semaphore(0);
+    std::atomic<int> released{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 2; ++i) {
+        waiters.emplace_back([&] {
+            semaphore.Wait();
+            ++released;
+        });
+    }
+    semaphore.Post(2);
+    EXPECT_TRUE(FinishesWithin([&] {
+        for (std::thread& waiter : waiters) {
+            waiter.join();
+        }
+    }));
+    EXPECT_EQ(2, released);
+    EXPECT_EQ(0u, semaphore.GetCount());
+}
+
+TEST(SemaphoreTest, TimedWaitOnAnEmptySemaphoreFailsAndLeavesTheCount)
+{
+    Semaphore semaphore(0);
+    EXPECT_FALSE(semaphore.TimedWait(Elapse(50, Elapse::Milliseconds)));
+    EXPECT_FALSE(semaphore.TimedWait(Elapse(-1, Elapse::Seconds)));
+    EXPECT_EQ(0u, semaphore.GetCount());
+}
+
+TEST(SemaphoreTest, PostOfZeroIsReportedAndChangesNothing)
+{
+    Semaphore semaphore(1);
+    const DebugCapture capture;
+    semaphore.Post(0);
+    EXPECT_NE(std::string::npos, capture.Captured().find("Failed Assertion(amount > 0)")) << capture.Captured();
+    EXPECT_EQ(1u, semaphore.GetCount());
+    EXPECT_TRUE(semaphore.TryWait());
+    EXPECT_FALSE(semaphore.TryWait());
+}
+
+TEST(SemaphoreTest, WaitingThreadsTakeEveryPostedUnitOnce)
+{
+    Semaphore semaphore(0);
+    constexpr int kUnits = 2000;
+    std::atomic<int> taken{0};
+    std::vector<std::thread> consumers;
+    for (int i = 0; i < 4; ++i) {
+        consumers.emplace_back([&] {
+            while (semaphore.TimedWait(Elapse(200, Elapse::Milliseconds))) {
+                ++taken;
+            }
+        });
+    }
+    for (int i = 0; i < kUnits; ++i) {
+        semaphore.Post(1);
+    }
+    for (std::thread& consumer : consumers) {
+        consumer.join();
+    }
+    EXPECT_EQ(kUnits, taken);
+    EXPECT_EQ(0u, semaphore.GetCount());
+}
+
+TEST(SemaphoreTest, SemaphoreThatCouldNotBeCreatedIsReportedAndFailsEveryWait)
+{
+    const DebugCapture capture;
+    Semaphore semaphore(0x80000000u);
+    EXPECT_NE(std::string::npos, capture.Captured().find("Failed Assertion(0 != m_hSemaphore)")) << capture.Captured();
+    const std::string badHandle = std::strerror(EBADF);
+    try {
+        semaphore.Wait();
+        ADD_FAILURE() << "Wait did not raise";
+    } catch (const OSError& error) {
+        EXPECT_EQ(badHandle, std::string(error.what()));
+        EXPECT_EQ("Qor.Core.Semaphore", error.GetData(AlertInfo::sLOG_NAME));
+    }
+    EXPECT_THROW(semaphore.TryWait(), OSError);
+    EXPECT_EQ(0x80000000u, semaphore.GetCount()) << "a failed wait leaves the count";
+}
