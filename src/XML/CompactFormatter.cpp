@@ -6,7 +6,10 @@
 
 #include <boost/iostreams/filtering_stream.hpp>
 
+using Qor::Core::BlockWriter;
 using Qor::Core::XMLAttributeMap;
+
+// The frequent items (tags and text) are collected in blocks and written under one sentry each.
 
 namespace {
 
@@ -23,20 +26,26 @@ void CompactFormatter::FormatStartDoc(std::ostream& out, const std::string& vers
 void CompactFormatter::FormatStartTag(std::ostream& out, const std::string& name,
                                       const XMLAttributeMap<std::string>& attributes, bool empty)
 {
-    out.put('<');
-    Put(out, name);
+    const std::ostream::sentry ok(out);
+    if (!ok) {
+        return;
+    }
+    BlockWriter block(out);
+    block.Put('<');
+    block.Put(name);
     for (const auto& attribute : attributes) {
-        out.put(' ');
-        Put(out, attribute.first);
-        out.write("=\"", 2);
-        attribute.second.WriteTo(out);
-        out.put('"');
+        block.Put(' ');
+        block.Put(attribute.first);
+        block.Put("=\"", 2);
+        block.Put(attribute.second.GetText());
+        block.Put('"');
     }
     if (empty) {
-        out.write("/>", 2);
+        block.Put("/>", 2);
     } else {
-        out.put('>');
+        block.Put('>');
     }
+    block.Flush();
 }
 
 void CompactFormatter::FormatText(std::ostream& out, std::istream& text)
@@ -47,13 +56,26 @@ void CompactFormatter::FormatText(std::ostream& out, std::istream& text)
     Qor::Core::CopyStream(escaped, out);
 }
 
-void CompactFormatter::FormatText(std::ostream& out, const std::string& text) { Put(out, Qor::Core::XMLEscape(text)); }
+void CompactFormatter::FormatText(std::ostream& out, const std::string& text)
+{
+    const std::ostream::sentry ok(out);
+    if (ok) {
+        BlockWriter block(out);
+        Qor::Core::PutEscaped(block, text);
+        block.Flush();
+    }
+}
 
 void CompactFormatter::FormatEndTag(std::ostream& out, const std::string& name)
 {
-    out.write("</", 2);
-    Put(out, name);
-    out.put('>');
+    const std::ostream::sentry ok(out);
+    if (ok) {
+        BlockWriter block(out);
+        block.Put("</", 2);
+        block.Put(name);
+        block.Put('>');
+        block.Flush();
+    }
 }
 
 void CompactFormatter::FormatProcessingInstruction(std::ostream& out, const std::string& target,

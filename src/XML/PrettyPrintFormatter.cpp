@@ -46,14 +46,16 @@ void PrettyPrintFormatter::Write(std::ostream& out, const std::string& text)
 void PrettyPrintFormatter::WriteRaw(std::ostream& out, const char* data, std::size_t length)
 {
     out.write(data, static_cast<std::streamsize>(length));
-    const char* end = data + length;
-    const auto lastLineFeed = std::find(std::reverse_iterator<const char*>(end), std::reverse_iterator<const char*>(data), '\n');
-    if (lastLineFeed.base() == data) {
+    const char* const end = data + length;
+    const std::reverse_iterator<const char*> rend(data);
+    const auto lastLineFeed = std::find(std::reverse_iterator<const char*>(end), rend, '\n');
+    if (lastLineFeed == rend) {
         m_column += length;
-    } else {
-        m_lineCount += static_cast<unsigned>(std::count(data, end, '\n'));
-        m_column = static_cast<std::size_t>(end - lastLineFeed.base());
+        return;
     }
+    // The column is the count of characters after the last line feed.
+    m_lineCount += static_cast<unsigned>(std::count(data, end, '\n'));
+    m_column = static_cast<std::size_t>(end - lastLineFeed.base());
 }
 
 void PrettyPrintFormatter::FormatStartDoc(std::ostream& out, const std::string& version, const std::string& encoding,

@@ -1,56 +1,99 @@
 // XMLEscape.cpp - escaping of XML text and attribute values.
 #include "Infrastructure/QorCore/XMLWriter.h"
 
+#include "XML/FormatterSupport.h"
+
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace Qor {
 namespace Core {
 
 namespace {
 
-// The replacement of each byte, or null for a byte that is kept.
-constexpr std::array<const char*, 256> MakeReplacements()
+// What each byte is written as: up to six characters, padded to eight so that every byte can be
+// copied with one fixed-size copy and the output advanced by its length, without a branch.
+struct Replacement {
+    char text[8];
+    std::size_t length;
+};
+
+constexpr std::size_t kLongestReplacement = 6;
+constexpr std::size_t kCopySize = sizeof(Replacement::text);
+
+constexpr Replacement Make(const char* text, std::size_t length)
 {
-    std::array<const char*, 256> table{};
-    for (int c = 0; c < 0x20; ++c) {
-        table[c] = "?";
+    Replacement replacement{};
+    for (std::size_t i = 0; i < length; ++i) {
+        replacement.text[i] = text[i];
     }
-    table['\t'] = nullptr;
-    table['\n'] = nullptr;
-    table['\r'] = nullptr;
-    table['<'] = "&lt;";
-    table['>'] = "&gt;";
-    table['&'] = "&amp;";
-    table['\''] = "&apos;";
-    table['"'] = "&quot;";
+    replacement.length = length;
+    return replacement;
+}
+
+constexpr std::array<Replacement, 256> MakeReplacements()
+{
+    std::array<Replacement, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool forbiddenControl = c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+        table[c] = forbiddenControl ? Make("?", 1) : Make("", 1);
+        if (!forbiddenControl) {
+            table[c].text[0] = static_cast<char>(c);
+        }
+    }
+    table['<'] = Make("&lt;", 4);
+    table['>'] = Make("&gt;", 4);
+    table['&'] = Make("&amp;", 5);
+    table['\''] = Make("&apos;", 6);
+    table['"'] = Make("&quot;", 6);
     return table;
 }
 
-constexpr std::array<const char*, 256> kReplacements = MakeReplacements();
+constexpr std::array<Replacement, 256> kReplacements = MakeReplacements();
+
+const Replacement& ReplacementOf(char c) { return kReplacements[static_cast<unsigned char>(c)]; }
+
+// Writes the escaped form of [begin, end) at `out`, which has room for it plus kCopySize - 1
+// bytes; returns the end of what was written.
+char* EscapeInto(const char* begin, const char* end, char* out)
+{
+    for (const char* p = begin; p != end; ++p) {
+        const Replacement& replacement = ReplacementOf(*p);
+        std::memcpy(out, replacement.text, kCopySize);
+        out += replacement.length;
+    }
+    return out;
+}
 
 } // namespace
 
 std::string XMLEscape(const std::string& text)
 {
-    std::string escaped;
+    std::size_t length = 0;
     bool replaced = false;
-    std::string::size_type kept = 0; // the text before this index is in `escaped`
-    for (std::string::size_type i = 0; i < text.size(); ++i) {
-        const char* replacement = kReplacements[static_cast<unsigned char>(text[i])];
-        if (replacement == nullptr) {
-            continue;
-        }
-        if (!replaced) {
-            escaped.reserve(text.size() + text.size() / 4 + 8);
-            replaced = true;
-        }
-        escaped.append(text, kept, i - kept).append(replacement);
-        kept = i + 1;
+    for (const char c : text) {
+        const Replacement& replacement = ReplacementOf(c);
+        length += replacement.length;
+        replaced = replaced || replacement.length != 1 || replacement.text[0] != c;
     }
     if (!replaced) {
         return text;
     }
-    return escaped.append(text, kept, std::string::npos);
+    std::string escaped(length + kCopySize - 1, '\0');
+    escaped.resize(static_cast<std::size_t>(EscapeInto(text.data(), text.data() + text.size(), &escaped[0]) - escaped.data()));
+    return escaped;
+}
+
+void PutEscaped(BlockWriter& block, const std::string& text)
+{
+    // Pieces small enough that their escaped form always fits a block.
+    constexpr std::size_t kPiece = (BlockWriter::kCapacity - kCopySize) / kLongestReplacement;
+    for (std::size_t start = 0; start < text.size(); start += kPiece) {
+        const std::size_t size = std::min(kPiece, text.size() - start);
+        char* out = block.Reserve(size * kLongestReplacement + kCopySize);
+        block.Commit(EscapeInto(text.data() + start, text.data() + start + size, out));
+    }
 }
 
 } // namespace Core

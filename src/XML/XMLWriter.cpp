@@ -11,6 +11,9 @@ namespace Core {
 
 namespace {
 
+// Room made in an open element's attributes when Attribute manipulators start adding to them.
+constexpr std::size_t kReservedAttributes = 4;
+
 XMLAttributeMap<std::string> MakeEmptyMap()
 {
     XMLAttributeMap<std::string> map;
@@ -71,7 +74,7 @@ public:
     {
         XMLWriter& writer = *manipulator.GetWriter();
         writer.SettlePendingStartTag(out);
-        writer.m_openElements.push_back(OpenElement{false, m_name, m_attributes});
+        writer.PushElement(m_name, m_attributes);
     }
 
 private:
@@ -89,7 +92,7 @@ public:
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
         XMLWriter& writer = *manipulator.GetWriter();
-        while (!writer.m_openElements.empty()) {
+        while (writer.m_depth != 0) {
             out << writer.EndTag();
         }
     }
@@ -100,9 +103,7 @@ public:
     explicit ApplyText(const std::string& text) : m_text(text) {}
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
-        XMLWriter& writer = *manipulator.GetWriter();
-        writer.SettlePendingStartTag(out);
-        writer.m_formatter->FormatText(out, m_text);
+        Settled(out, manipulator).FormatText(out, m_text);
     }
 
 private:
@@ -114,9 +115,7 @@ public:
     explicit ApplyTextStream(std::istream& text) : m_text(text) {}
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
-        XMLWriter& writer = *manipulator.GetWriter();
-        writer.SettlePendingStartTag(out);
-        writer.m_formatter->FormatText(out, m_text);
+        Settled(out, manipulator).FormatText(out, m_text);
     }
 
 private:
@@ -128,9 +127,7 @@ public:
     ApplyCDATA(const std::string& text, bool verbatim) : m_text(text), m_verbatim(verbatim) {}
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
-        XMLWriter& writer = *manipulator.GetWriter();
-        writer.SettlePendingStartTag(out);
-        writer.m_formatter->FormatCDATA(out, m_text, m_verbatim);
+        Settled(out, manipulator).FormatCDATA(out, m_text, m_verbatim);
     }
 
 private:
@@ -143,9 +140,7 @@ public:
     ApplyCDATAStream(std::istream& text, bool verbatim) : m_text(text), m_verbatim(verbatim) {}
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
-        XMLWriter& writer = *manipulator.GetWriter();
-        writer.SettlePendingStartTag(out);
-        writer.m_formatter->FormatCDATA(out, m_text, m_verbatim);
+        Settled(out, manipulator).FormatCDATA(out, m_text, m_verbatim);
     }
 
 private:
@@ -158,9 +153,7 @@ public:
     ApplyComment(const std::string& text, bool verbatim) : m_text(text), m_verbatim(verbatim) {}
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
-        XMLWriter& writer = *manipulator.GetWriter();
-        writer.SettlePendingStartTag(out);
-        writer.m_formatter->FormatComment(out, m_text, m_verbatim);
+        Settled(out, manipulator).FormatComment(out, m_text, m_verbatim);
     }
 
 private:
@@ -173,9 +166,7 @@ public:
     explicit ApplyEntityReference(const std::string& reference) : m_reference(reference) {}
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
-        XMLWriter& writer = *manipulator.GetWriter();
-        writer.SettlePendingStartTag(out);
-        writer.m_formatter->FormatEntityReference(out, m_reference);
+        Settled(out, manipulator).FormatEntityReference(out, m_reference);
     }
 
 private:
@@ -187,9 +178,7 @@ public:
     explicit ApplyMarkup(const std::string& markup) : m_markup(markup) {}
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
-        XMLWriter& writer = *manipulator.GetWriter();
-        writer.SettlePendingStartTag(out);
-        writer.m_formatter->FormatMarkup(out, m_markup);
+        Settled(out, manipulator).FormatMarkup(out, m_markup);
     }
 
 private:
@@ -204,9 +193,7 @@ public:
     }
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
-        XMLWriter& writer = *manipulator.GetWriter();
-        writer.SettlePendingStartTag(out);
-        writer.m_formatter->FormatTag(out, m_name, m_attributes, m_text);
+        Settled(out, manipulator).FormatTag(out, m_name, m_attributes, m_text);
     }
 
 private:
@@ -217,15 +204,21 @@ private:
 
 class XMLWriter::ApplyAttribute : public Manipulator::Applicator {
 public:
-    ApplyAttribute(const std::string& name, const XMLAttributeValue<std::string>& value) : m_name(name), m_value(value)
+    ApplyAttribute(const std::string& name, XMLAttributeValue<std::string> value) : m_name(name), m_value(std::move(value))
     {
     }
     void Apply(std::ostream&, const Manipulator& manipulator) override
     {
         XMLWriter& writer = *manipulator.GetWriter();
-        if (!writer.m_openElements.empty()) {
-            writer.m_openElements.back().attributes[m_name] = m_value;
+        OpenElement* const innermost = writer.Innermost();
+        if (innermost == nullptr) {
+            return;
         }
+        XMLAttributeMap<std::string>& attributes = innermost->attributes;
+        if (attributes.empty()) {
+            attributes.reserve(kReservedAttributes);
+        }
+        attributes[m_name] = m_value;
     }
 
 private:
@@ -249,7 +242,7 @@ std::ostream& operator<<(std::ostream& out, const XMLWriter::Manipulator& manipu
 }
 
 XMLWriter::XMLWriter(boost::shared_ptr<XMLFormatter> formatter)
-    : m_formatter(formatter ? std::move(formatter) : XMLFormatter::CreatePrettyPrint())
+    : m_formatter(formatter ? std::move(formatter) : XMLFormatter::CreatePrettyPrint()), m_depth(0)
 {
 }
 
@@ -260,7 +253,7 @@ XMLWriter::~XMLWriter() = default;
 void XMLWriter::Reset(boost::shared_ptr<XMLFormatter> formatter)
 {
     m_formatter = formatter ? std::move(formatter) : XMLFormatter::CreatePrettyPrint();
-    m_openElements.clear();
+    m_depth = 0;
 }
 
 template <class A, class... Args> XMLWriter::Manipulator XMLWriter::Make(Args&&... args)
@@ -284,9 +277,21 @@ XMLWriter::Manipulator XMLWriter::StartTag(const std::string& name, const XMLAtt
     return Make<ApplyStartTag>(name, attributes);
 }
 
-XMLWriter::Manipulator XMLWriter::EndTag() { return Make<ApplyEndTag>(); }
+// The applicators without arguments are shared by all manipulators (deliberately leaked, so that
+// writers used on the unload path never meet a destroyed one).
+XMLWriter::Manipulator XMLWriter::EndTag()
+{
+    static const boost::shared_ptr<Manipulator::Applicator>& applicator =
+        *new boost::shared_ptr<Manipulator::Applicator>(boost::make_shared<ApplyEndTag>());
+    return Manipulator(this, applicator);
+}
 
-XMLWriter::Manipulator XMLWriter::EndAllTags() { return Make<ApplyEndAllTags>(); }
+XMLWriter::Manipulator XMLWriter::EndAllTags()
+{
+    static const boost::shared_ptr<Manipulator::Applicator>& applicator =
+        *new boost::shared_ptr<Manipulator::Applicator>(boost::make_shared<ApplyEndAllTags>());
+    return Manipulator(this, applicator);
+}
 
 XMLWriter::Manipulator XMLWriter::EndDoc() { return EndAllTags(); }
 
@@ -337,23 +342,49 @@ XMLWriter::Manipulator XMLWriter::AttributeManipulator(const std::string& name, 
     return Make<ApplyAttribute>(name, value);
 }
 
+XMLWriter::Manipulator XMLWriter::AttributeManipulator(const std::string& name, XMLAttributeValue<std::string>&& value)
+{
+    return Make<ApplyAttribute>(name, std::move(value));
+}
+
+XMLFormatter& XMLWriter::Settled(std::ostream& out, const Manipulator& manipulator)
+{
+    XMLWriter& writer = *manipulator.GetWriter();
+    writer.SettlePendingStartTag(out);
+    return *writer.m_formatter;
+}
+
 void XMLWriter::SettlePendingStartTag(std::ostream& out)
 {
-    if (!m_openElements.empty() && !m_openElements.back().startTagWritten) {
-        OpenElement& element = m_openElements.back();
-        element.startTagWritten = true;
-        m_formatter->FormatStartTag(out, element.name, element.attributes, false);
+    OpenElement* const innermost = Innermost();
+    if (innermost != nullptr && !innermost->startTagWritten) {
+        innermost->startTagWritten = true;
+        m_formatter->FormatStartTag(out, innermost->name, innermost->attributes, false);
     }
 }
 
 void XMLWriter::CloseInnermost(std::ostream& out)
 {
-    if (m_openElements.empty()) {
+    if (m_depth == 0) {
         return;
     }
     SettlePendingStartTag(out);
-    m_formatter->FormatEndTag(out, m_openElements.back().name);
-    m_openElements.pop_back();
+    m_formatter->FormatEndTag(out, Innermost()->name);
+    --m_depth;
+}
+
+void XMLWriter::PushElement(const std::string& name, const XMLAttributeMap<std::string>& attributes)
+{
+    if (m_depth == m_openElements.size()) {
+        m_openElements.push_back(OpenElement{false, name, attributes});
+    } else {
+        // Assigning into a kept record reuses its storage.
+        OpenElement& element = m_openElements[m_depth];
+        element.startTagWritten = false;
+        element.name = name;
+        element.attributes = attributes;
+    }
+    ++m_depth;
 }
 
 } // namespace Core

@@ -66,24 +66,16 @@ TEST(CodeContextXML, VariablesAreVarElementsWithNameAttributes)
               Sorted(ChildElements(children[1])));
 }
 
-TEST(AlertXML, DefaultAlertHasOneElementPerItemAndNoStacks)
+TEST(AlertXML, DefaultAlertHasFiveItemsAndNoStacks)
 {
     const AlertInfo alert;
     const std::string xml = AlertXML(alert, "");
     ASSERT_TRUE(StartsWith(xml, "<Alert>")) << xml;
-    const std::vector<std::string> children = Sorted(ChildElements(xml));
-    for (const char* item : {"<Category>Unknown</Category>", "<LogName/>", "<Message>No Message</Message>",
-                             "<Severity>Unknown</Severity>"}) {
-        EXPECT_TRUE(std::binary_search(children.begin(), children.end(), item)) << item << " in " << xml;
-    }
-    FieldMap data;
-    alert.GetAllData(data);
-    std::vector<std::string> expected;
-    for (const auto& item : data) {
-        const std::string text = Qor::Core::XMLEscape(item.second);
-        expected.push_back(text.empty() ? "<" + item.first + "/>" : "<" + item.first + ">" + text + "</" + item.first + ">");
-    }
-    EXPECT_EQ(Sorted(expected), children);
+    const std::string timeStamp = alert.GetData(AlertInfo::sTIME_STAMP);
+    ASSERT_FALSE(timeStamp.empty());
+    EXPECT_EQ(Sorted({"<Category>Unknown</Category>", "<LogName/>", "<Message>No Message</Message>",
+                      "<Severity>Unknown</Severity>", "<TimeStamp>" + Qor::Core::XMLEscape(timeStamp) + "</TimeStamp>"}),
+              Sorted(ChildElements(xml)));
 }
 
 TEST(AlertXML, CircumstanceComesFirst)
@@ -91,7 +83,7 @@ TEST(AlertXML, CircumstanceComesFirst)
     const std::vector<std::string> children = ChildElements(AlertXML(AlertInfo(), "Raised <here>"));
     ASSERT_FALSE(children.empty());
     EXPECT_EQ("<Circumstance>Raised &lt;here&gt;</Circumstance>", children.front());
-    EXPECT_EQ(ChildElements(AlertXML(AlertInfo(), "")).size() + 1, children.size());
+    EXPECT_EQ(6u, children.size());
 }
 
 TEST(AlertXML, StacksAreWrittenOnlyWhenTheyHoldContexts)
@@ -108,8 +100,8 @@ TEST(AlertXML, StacksAreWrittenOnlyWhenTheyHoldContexts)
 TEST(AlertXML, UnwindStackIsInPushOrder)
 {
     AlertInfo alert(FieldMap{{"Message", "m"}}, {}, {});
-    alert.PushContext(CodeContext("first.cpp", 1));
-    alert.PushContext(CodeContext("second.cpp", 2));
+    alert.PushContext(CodeContext(FieldMap{{"File", "first.cpp"}, {"Line", "1"}}, FieldMap()));
+    alert.PushContext(CodeContext(FieldMap{{"File", "second.cpp"}, {"Line", "2"}}, FieldMap()));
     const std::vector<std::string> children = ChildElements(AlertXML(alert, ""));
     ASSERT_EQ(2u, children.size());
     const std::vector<std::string> contexts = ChildElements(children[1]);

@@ -198,3 +198,11 @@ TEST(XMLAttributeMap, KeepsInsertionOrderAndFindsByExactName)
     EXPECT_EQ(3u, map.size());
     EXPECT_TRUE(XMLWriter::sEMPTY_MAP.empty());
 }
+
+TEST(XMLWriter, ClosedElementLeavesNothingToTheNext)
+{
+    CompactOutput c;
+    c.out << c.writer.StartTag("a", XMLWriter::sEMPTY_MAP) << c.writer.Attribute("x", "1") << c.writer.EndTag()
+          << c.writer.StartTag("b", XMLWriter::sEMPTY_MAP) << c.writer.EndTag() << c.writer.EndTag();
+    EXPECT_EQ("<a x=\"1\"></a><b></b>", c.out.str());
+}

@@ -25,7 +25,8 @@ class XMLFormatter;
 QORCORE_API std::string XMLEscape(const std::string& text);
 
 // One attribute value: a sequence of pieces (text, or an entity reference the parser kept), whose
-// concatenation is written between the quotes unchanged, so the pieces hold escaped text.
+// concatenation is written between the quotes unchanged, so the pieces hold escaped text. The
+// concatenation is kept as one text, with the places of the entity-reference pieces beside it.
 template <class S> class XMLAttributeValue {
 public:
     struct Piece {
@@ -38,46 +39,42 @@ public:
     XMLAttributeValue(const char* text) { AppendText(text, true); }
 
     // Appends `text` (escaped first when `escape` is set) to the last text piece, or as a new one.
-    void AppendText(const S& text, bool escape)
-    {
-        const S piece = escape ? XMLEscape(text) : text;
-        if (!m_pieces.empty() && !m_pieces.back().entityReference) {
-            m_pieces.back().text += piece;
-        } else {
-            m_pieces.push_back(Piece{piece, false});
-        }
-    }
+    void AppendText(const S& text, bool escape) { m_text += escape ? XMLEscape(text) : text; }
     // Appends an entity reference ("&name;") as a piece of its own.
-    void AppendEntityReference(const S& reference) { m_pieces.push_back(Piece{reference, true}); }
+    void AppendEntityReference(const S& reference)
+    {
+        m_references.push_back(Range{m_text.size(), reference.size()});
+        m_text += reference;
+    }
 
-    const std::vector<Piece>& GetPieces() const { return m_pieces; }
+    // The pieces in order; text pieces are never empty.
+    std::vector<Piece> GetPieces() const
+    {
+        std::vector<Piece> pieces;
+        typename S::size_type start = 0;
+        for (const Range& reference : m_references) {
+            if (reference.start > start) {
+                pieces.push_back(Piece{m_text.substr(start, reference.start - start), false});
+            }
+            pieces.push_back(Piece{m_text.substr(reference.start, reference.length), true});
+            start = reference.start + reference.length;
+        }
+        if (start < m_text.size()) {
+            pieces.push_back(Piece{m_text.substr(start), false});
+        }
+        return pieces;
+    }
     // The concatenated text of all pieces.
-    S GetText() const
-    {
-        S text;
-        for (const Piece& piece : m_pieces) {
-            text += piece.text;
-        }
-        return text;
-    }
-    std::size_t Length() const
-    {
-        std::size_t length = 0;
-        for (const Piece& piece : m_pieces) {
-            length += piece.text.size();
-        }
-        return length;
-    }
-    // Writes the concatenated text.
-    void WriteTo(std::ostream& out) const
-    {
-        for (const Piece& piece : m_pieces) {
-            out.write(piece.text.data(), static_cast<std::streamsize>(piece.text.size()));
-        }
-    }
+    const S& GetText() const { return m_text; }
 
 private:
-    std::vector<Piece> m_pieces;
+    struct Range {
+        typename S::size_type start;
+        typename S::size_type length;
+    };
+
+    S m_text;
+    std::vector<Range> m_references;
 };
 
 // The attributes of one start tag in insertion order, which is the order they are written in.
@@ -190,7 +187,7 @@ public:
     Manipulator Tag(const std::string& name, const std::string& text);
     template <class T> Manipulator Tag(const std::string& name, const XMLAttributeMap<std::string>& attributes, const T& value)
     {
-        return TagManipulator(name, attributes, boost::lexical_cast<std::string>(value));
+        return TagManipulator(name, attributes, ToText(value));
     }
     // Sets an attribute of the pending start tag: an existing name keeps its place, a new one goes
     // last. After the start tag was written the attribute is never written; with no element open it
@@ -200,13 +197,14 @@ public:
     template <class T> Manipulator Attribute(const std::string& name, const T& value)
     {
         XMLAttributeValue<std::string> escaped;
-        escaped.AppendText(boost::lexical_cast<std::string>(value), true);
-        return AttributeManipulator(name, escaped);
+        escaped.AppendText(ToText(value), true);
+        return AttributeManipulator(name, std::move(escaped));
     }
 
 protected:
     Manipulator TagManipulator(const std::string& name, const XMLAttributeMap<std::string>& attributes, const std::string& text);
     Manipulator AttributeManipulator(const std::string& name, const XMLAttributeValue<std::string>& value);
+    Manipulator AttributeManipulator(const std::string& name, XMLAttributeValue<std::string>&& value);
 
 private:
     struct OpenElement {
@@ -230,13 +228,25 @@ private:
     class ApplyTag;
     class ApplyAttribute;
 
+    // boost::lexical_cast, without its round trip for values that are text already.
+    template <class T> static std::string ToText(const T& value) { return boost::lexical_cast<std::string>(value); }
+    static const std::string& ToText(const std::string& value) { return value; }
+    static std::string ToText(const char* value) { return value; }
+
     template <class A, class... Args> Manipulator Make(Args&&... args);
     // Writes the innermost element's start tag if it is still pending.
     void SettlePendingStartTag(std::ostream& out);
+    // Settles the manipulator's writer and returns its formatter.
+    static XMLFormatter& Settled(std::ostream& out, const Manipulator& manipulator);
     void CloseInnermost(std::ostream& out);
+    void PushElement(const std::string& name, const XMLAttributeMap<std::string>& attributes);
+    OpenElement* Innermost() { return m_depth == 0 ? nullptr : &m_openElements[m_depth - 1]; }
 
     boost::shared_ptr<XMLFormatter> m_formatter;
-    std::vector<OpenElement> m_openElements; // the innermost last
+    // The first m_depth records are the open elements, the innermost last; the records after them
+    // are closed ones kept so that their storage is reused.
+    std::vector<OpenElement> m_openElements;
+    std::size_t m_depth;
 };
 
 // Applies the manipulator to the stream.
