@@ -4,6 +4,7 @@
 
 #include "Frame/Globals.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
+#include "Infrastructure/QorCore/System.h"
 
 #include <thread>
 
@@ -52,6 +53,14 @@ TEST(CurrentErrorsPerThread, ThreadWithoutOwnErrorGetsAnyRecordedOne)
         found = CurrentErrors::Instance()->Get(any);
     }).join();
     EXPECT_TRUE(found);
+}
+
+TEST(FatalErrorBasePath, StartsAsTheProcessDirectory)
+{
+    std::string processPath;
+    System::Instance()->GetProcessPath(processPath);
+    ASSERT_EQ(processPath.back(), '/');
+    EXPECT_EQ(AlertManager::Instance()->GetFatalErrorBasePath(), processPath);
 }
 
 TEST(FatalErrorBasePath, AcceptsValidTextsEndingInTheirOwnSeparator)
