@@ -1,7 +1,9 @@
-// Assert.cpp - failed assertions reported on the debugger output.
+// Assert.cpp - failed assertions reported on the debugger output and, on request, to the log.
 #include "Infrastructure/QorCore/Assert.h"
 
 #include "Infrastructure/QorCore/Error.h"
+#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/LogManager.h"
 #include "Platform/DebugOutput.h"
 
 #include <cstdlib>
@@ -9,14 +11,41 @@
 namespace Qor {
 namespace Core {
 
+namespace {
+
+// Sends "file(line): Failed Assertion(expression)" and a line end to the debugger output.
+void ReportOnDebugOutput(const AssertionFailure& failure, const CodeContext& context)
+{
+    std::ostringstream text;
+    text << context.Get(CodeContext::sFILE) << "(" << std::atoi(context.Get(CodeContext::sLINE).c_str())
+         << "): Failed Assertion(" << failure.GetData(AlertInfo::sMESSAGE) << ")" << std::endl;
+    Platform::OutputDebugString(text.str());
+}
+
+} // namespace
+
 bool AssertFailed(const std::string& expression, const CodeContext& context)
 {
     try {
         const AssertionFailure failure(expression);
-        std::ostringstream text;
-        text << context.Get(CodeContext::sFILE) << "(" << std::atoi(context.Get(CodeContext::sLINE).c_str())
-             << "): Failed Assertion(" << failure.GetData(AlertInfo::sMESSAGE) << ")" << std::endl;
-        Platform::OutputDebugString(text.str());
+        ReportOnDebugOutput(failure, context);
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        // An assertion never throws.
+    }
+    return false;
+}
+
+bool LogAssertFailed(const std::string& expression, const CodeContext& context)
+{
+    try {
+        AssertionFailure failure(expression);
+        ReportOnDebugOutput(failure, context);
+        LogManager* logManager = LogManager::Instance();
+        if (!IsUnloading() && logManager != nullptr) {
+            logManager->ErrorRaised(failure);
+        }
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {

@@ -75,10 +75,16 @@ LogManager::LogManager()
     : m_defaultService(new DefaultLogService), m_activeService(m_defaultService.get()), m_deliverToActive(true),
       m_buffering(false), m_shutDown(false)
 {
+    if (AlertManager* alerts = AlertManager::Instance()) {
+        alerts->AddAlertListener(*this);
+    }
 }
 
 LogManager::~LogManager()
 {
+    if (AlertManager* alerts = AlertManager::Instance()) {
+        alerts->RemoveAlertListener(*this);
+    }
     LogManager* self = this;
     g_instance.compare_exchange_strong(self, nullptr);
     Shutdown();

@@ -11,6 +11,9 @@ namespace Core {
 // Sends "file(line): Failed Assertion(expression)\n" to the debugger output (line 0 when unknown)
 // and returns false. Never throws.
 QORCORE_API bool AssertFailed(const std::string& expression, const CodeContext& context);
+// The same, and then, unless the library unloads, hands the failure to the log manager as a raised
+// error (logged, but neither broadcast, counted nor thrown). Never throws.
+QORCORE_API bool LogAssertFailed(const std::string& expression, const CodeContext& context);
 
 } // namespace Core
 } // namespace Qor

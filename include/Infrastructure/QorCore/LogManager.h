@@ -2,6 +2,7 @@
 // errors of the logging code.
 #pragma once
 
+#include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/Error.h"
 #include "Infrastructure/QorCore/Export.h"
 #include "Infrastructure/QorCore/LogService.h"
@@ -37,7 +38,12 @@ class Globals;
 // call any operation. Lock order: the registry lock, then the service lock, then the locks of the
 // services. Every call into a log service is made under the service lock as a reader, so services
 // are called from several threads at once; installing and uninstalling take it as a writer.
-class QORCORE_API LogManager {
+//
+// As an alert listener (the second registered with the alert manager, after the manager itself)
+// it logs every alert: errors at severity 1 (Alarm) when critical and 2 otherwise under their
+// "LogName", whatever the loggers' masks; warnings through the logger of their "LogName" at
+// severity 3 when that logger lets warnings through.
+class QORCORE_API LogManager : public AlertListener {
 public:
     // The interface through which the manager holds its default service.
     class QORCORE_API IDefaultLogService : public IQorLogService {
@@ -91,6 +97,15 @@ public:
     bool GetBufferingMode() const;
     // Delivery stays synchronous whatever is asked until the log queue exists.
     void SetBufferingMode(bool buffered);
+    // "Error Raised" and the error's XML.
+    void ErrorRaised(Error& error) override;
+    // "Error Handled: " and the error's message, as plain text.
+    void ErrorHandled(Error& error) override;
+    // "Uncaught Fatal Error" and the error's XML; the directory is not used.
+    void UncaughtFatalError(Error& error, const std::string& fatalErrorDirectory) override;
+    // The warning's XML without a circumstance; may raise InvalidLogPath for its log name.
+    void WarningRaised(Warning& warning) override;
+
     // Stops logging once: unregisters every logger from the active service (while the library
     // neither exits nor unloads; otherwise only drops them). Later calls return at once. Never throws.
     void Shutdown();
@@ -110,6 +125,8 @@ private:
     // Stamps an entry and delivers it on the caller's thread; a write made during a delivery on the
     // same thread is dropped. Never throws.
     void WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path, const std::string& format);
+    // Logs the error under its log name, as XML with `title` as circumstance or as plain text.
+    void LogError(Error& error, const std::string& title, bool asXML);
     // Hands one entry to the active service (see the source for the fallback when it throws).
     void SendLogMessage(const QorLogEntry& entry, bool onCallersThread);
     // After an installed service threw: makes the default service active again.

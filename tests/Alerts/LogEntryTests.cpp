@@ -1,0 +1,126 @@
+// LogEntryTests.cpp - the log entries the log manager makes of alerts, and logged assertions.
+#include "AlertTestSupport.h"
+
+#include "Infrastructure/QorCore/Assert.h"
+#include "Infrastructure/QorCore/LogManager.h"
+#include "Log/LogTestSupport.h"
+#include "Platform/DebugOutput.h"
+
+using namespace AlertTest;
+
+namespace {
+
+QOR_WARNING_CLASS(LoggedWarning, "Logged %1%");
+QOR_ERROR_CLASS(PercentError, LogicError, AlertInfo::eERROR, "100%% sure %1%");
+
+class AlertLogTest : public ::testing::Test {
+protected:
+    LogTest::RecordingHandler handler;
+    LogTest::HandlerScope scope{handler};
+    LogManager& logs = *LogManager::Instance();
+
+    bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+std::string& DebugText()
+{
+    static std::string text;
+    return text;
+}
+
+void CaptureDebug(const char* text) { DebugText() += text; }
+
+} // namespace
+
+TEST_F(AlertLogTest, RaisedAndHandledErrorsAreLoggedWhateverTheLoggersMask)
+{
+    const struct {
+        bool critical;
+        QorLogSeverityEnum severity;
+        const char* message;
+        const char* path;
+    } cases[] = {{true, QorLogAlarm, "Critical Error", "Qor.Tests.Alerts.Critical"},
+                 {false, QorLogError, "Basic Error", "Qor.Tests.Alerts.Plain"}};
+    for (const auto& item : cases) {
+        const std::string path = item.path;
+        logs.SetSeverityFilters(path, 0);
+        try {
+            if (item.critical) {
+                BasicCriticalError().RaiseError(QOR_CODE_CONTEXT(), path, false);
+            } else {
+                BasicError().RaiseError(QOR_CODE_CONTEXT(), path, false);
+            }
+        } catch (const BasicError&) {
+        }
+        const std::vector<QorLogEntry> entries = handler.EntriesOf(path);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].Severity, item.severity);
+        EXPECT_EQ(entries[0].Format, "xml");
+        EXPECT_TRUE(Contains(entries[0].Message, "<Circumstance>Error Raised</Circumstance>")) << entries[0].Message;
+        EXPECT_TRUE(Contains(entries[0].Message, std::string("<Message>") + item.message + "</Message>"));
+        EXPECT_EQ(entries[1].Severity, item.severity);
+        EXPECT_EQ(entries[1].Format, "plain");
+        EXPECT_EQ(entries[1].Message, std::string("Error Handled: ") + item.message);
+    }
+}
+
+TEST_F(AlertLogTest, MessageIsNotFormattedAgain)
+{
+    EXPECT_TRUE(RaiseThrows(PercentError("%s%d"), false));
+    const std::vector<QorLogEntry> entries = handler.EntriesOf("Qor.Core.Tests.Alerts");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].Message, "Error Handled: 100% sure %s%d");
+}
+
+TEST_F(AlertLogTest, WarningsAreLoggedOnlyWhenTheirLoggerLetsWarningsThrough)
+{
+    const std::string quiet = "Qor.Tests.Alerts.Quiet";
+    const std::string loud = "Qor.Tests.Alerts.Loud";
+    logs.SetSeverityFilters(quiet, Logger::sDEFAULT_SEVERITY_FILTERS & ~(1u << QorLogWarning));
+    LoggedWarning(1).RaiseWarning(QOR_CODE_CONTEXT(), quiet);
+    LoggedWarning(2).RaiseWarning(QOR_CODE_CONTEXT(), loud);
+    EXPECT_TRUE(handler.EntriesOf(quiet).empty());
+    const std::vector<QorLogEntry> entries = handler.EntriesOf(loud);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Severity, QorLogWarning);
+    EXPECT_EQ(entries[0].Format, "xml");
+    EXPECT_TRUE(Contains(entries[0].Message, "<Message>Logged 2</Message>"));
+    EXPECT_FALSE(Contains(entries[0].Message, "<Circumstance>"));
+    EXPECT_TRUE(logs.Exists(loud)) << "the warning's logger was created";
+}
+
+TEST_F(AlertLogTest, UncaughtFatalErrorIsLoggedAsXML)
+{
+    BasicCriticalError error;
+    error.SetData(AlertInfo::sLOG_NAME, "Qor.Tests.Alerts.Fatal");
+    logs.UncaughtFatalError(error, "/tmp/unused/");
+    const std::vector<QorLogEntry> entries = handler.EntriesOf("Qor.Tests.Alerts.Fatal");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Severity, QorLogAlarm);
+    EXPECT_TRUE(Contains(entries[0].Message, "<Circumstance>Uncaught Fatal Error</Circumstance>"));
+}
+
+TEST_F(AlertLogTest, LogManagerIsToldAfterClientListenersAndBeforeTheManager)
+{
+    RegisteredListener client;
+    std::size_t loggedWhenClientWasTold = 99;
+    client.onEvent = [&](const char*, AlertInfo&) { loggedWhenClientWasTold = handler.EntriesOf("Qor.Core.Tests.Alerts").size(); };
+    Raise(LoggedWarning(3));
+    EXPECT_EQ(loggedWhenClientWasTold, 0u);
+    EXPECT_EQ(handler.EntriesOf("Qor.Core.Tests.Alerts").size(), 1u);
+}
+
+TEST_F(AlertLogTest, AssertionsReportTheirTextAndTheLoggingFormLogsTheFailure)
+{
+    DebugText().clear();
+    Qor::Platform::SetDebugOutputSink(&CaptureDebug);
+    const CodeContext context("a.cpp", 12);
+    EXPECT_FALSE(AssertFailed("x > 0", context));
+    EXPECT_FALSE(LogAssertFailed("y < 1", context));
+    Qor::Platform::SetDebugOutputSink(nullptr);
+    EXPECT_EQ(DebugText(), "a.cpp(12): Failed Assertion(x > 0)\na.cpp(12): Failed Assertion(y < 1)\n");
+    const std::vector<QorLogEntry> entries = handler.EntriesOf("");
+    ASSERT_EQ(entries.size(), 1u) << "only the logging form logs, under the failure's empty log name";
+    EXPECT_TRUE(Contains(entries[0].Message, "<Message>y &lt; 1</Message>")) << entries[0].Message;
+    EXPECT_TRUE(Contains(entries[0].Message, "<Circumstance>Error Raised</Circumstance>"));
+}
