@@ -6,6 +6,7 @@
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/System.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace AlertTest;
@@ -53,6 +54,53 @@ TEST(CurrentErrorsPerThread, ThreadWithoutOwnErrorGetsAnyRecordedOne)
         found = CurrentErrors::Instance()->Get(any);
     }).join();
     EXPECT_TRUE(found);
+}
+
+namespace {
+
+QOR_ERROR_CLASS(ConcurrentError, LogicError, AlertInfo::eERROR, "Concurrent %1%");
+QOR_WARNING_CLASS(ConcurrentWarning, "Concurrent %1%");
+
+} // namespace
+
+// Counts raised errors from any thread.
+class AtomicListener : public AlertListener {
+public:
+    std::atomic<int> raised{0};
+    void ErrorRaised(Error&) override { ++raised; }
+};
+
+TEST(AlertManagerThreads, ConcurrentRaisesAreEachCountedOnce)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRaises = 200;
+    // Alive until every thread has ended, so no broadcast can reach a destroyed listener.
+    std::vector<AtomicListener> listeners(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &listeners] {
+            for (int i = 0; i < kRaises; ++i) {
+                AlertManager::Instance()->AddAlertListener(listeners[t]);
+                const int before = listeners[t].raised.load();
+                EXPECT_TRUE(RaiseThrows(ConcurrentError(t), false));
+                EXPECT_GT(listeners[t].raised.load(), before);
+                AlertManager::Instance()->RemoveAlertListener(listeners[t]);
+                ConcurrentWarning(i).RaiseWarning(QOR_CODE_CONTEXT(), "Qor.Core.Tests.Alerts");
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    AlertManager::ErrorRecords errors;
+    AlertManager::Instance()->GetRaisedErrorRecords(errors);
+    std::uint32_t raised = 0;
+    for (const ErrorRecord& record : errors) {
+        if (record.GetClass() == ReadableTypeName(typeid(ConcurrentError))) {
+            raised = record.GetRaisedCount();
+        }
+    }
+    EXPECT_EQ(raised, static_cast<std::uint32_t>(kThreads * kRaises));
 }
 
 TEST(FatalErrorBasePath, StartsAsTheProcessDirectory)

@@ -24,7 +24,8 @@ template <class T> class Global;
 
 // A notification listener told of raised and handled errors, raised warnings and uncaught fatal
 // errors, filtered by a severity mask and by data filters. Its operations run on the thread that
-// raised the alert, without any lock of the manager held.
+// raised the alert, without any lock of the manager held. The mask and the filters are read
+// without a lock: set them before the listener is registered.
 class QORCORE_API AlertListener : public NotificationListener {
 public:
     // Accepted texts per data key.
@@ -120,8 +121,8 @@ class AlertManager;
 
 // An object that may take an error raised for handling in place. The manager calls Handle with
 // this handler's mutex held, inside its own errors mutex; HandledByPrior and HandledByLatter run
-// under the errors mutex only. A handler must not register or remove handlers from these calls
-// on another thread while it waits for that thread.
+// under the errors mutex only. So a handler must not wait for another thread that raises errors
+// in place or changes handlers.
 class QORCORE_API ErrorHandler {
 public:
     ErrorHandler();
