@@ -2,9 +2,12 @@
 #pragma once
 
 #include "Infrastructure/QorCore/AlertInfo.h"
+#include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/CodeContext.h"
 #include "Infrastructure/QorCore/Condition.h"
+#include "Infrastructure/QorCore/DumpPolicy.h"
 #include "Infrastructure/QorCore/Elapse.h"
 #include "Infrastructure/QorCore/Error.h"
 #include "Infrastructure/QorCore/Export.h"
@@ -17,6 +20,7 @@
 #include "Infrastructure/QorCore/Logger.h"
 #include "Infrastructure/QorCore/MemoryBlock.h"
 #include "Infrastructure/QorCore/Mutex.h"
+#include "Infrastructure/QorCore/Notification.h"
 #include "Infrastructure/QorCore/ObjectPool.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/PerformanceTimer.h"
