@@ -1,12 +1,81 @@
-// TerminateHandler.cpp - the terminate handler: ends the process through the library's exit.
+// TerminateHandler.cpp - the terminate handler: the uncaught error's report, then the fatal exit.
 #include "ErrorHandling/TerminateHandler.h"
 
+#include "ErrorHandling/FatalError.h"
+#include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/XMLWriter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cxxabi.h>
+#include <iostream>
 
 namespace Qor {
 namespace Core {
 
-void QorTerminateHandler() { Exit(-1); }
+namespace {
+
+// Runs of the handler in this process.
+std::atomic<std::uint32_t> g_terminateCount{0};
+
+const char* const kHandlerFailure = "Core error handling generated unknown error!  Terminating process...";
+
+// One line on a stream that may itself be failing.
+void WriteLastWords(std::ostream& out)
+{
+    try {
+        out << kHandlerFailure << std::endl;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        // Nowhere left to write to.
+    }
+}
+
+void ReportError(Error& error)
+{
+    if (!IsUnloading()) {
+        ReportFatalError(error);
+    }
+    XMLWriter writer;
+    std::cerr << writer.StartDocA("1.0", "UTF-8", false, true);
+    error.ToXML(writer, std::cerr, "Fatal unhandled error");
+    std::cerr << writer.EndDoc();
+    std::cerr.flush();
+}
+
+} // namespace
+
+bool TakeTerminateTurn()
+{
+    const std::uint32_t runsBefore = g_terminateCount.fetch_add(1);
+    return static_cast<long long>(AlertManager::GetMaxFatalErrorReports()) > static_cast<long long>(runsBefore);
+}
+
+void ReportUncaughtError()
+{
+    if (!TakeTerminateTurn()) {
+        return;
+    }
+    try {
+        UnknownError standBy;
+        Error current;
+        CurrentErrors* errors = CurrentErrors::Instance();
+        ReportError(errors != nullptr && errors->Get(current) ? current : static_cast<Error&>(standBy));
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        WriteLastWords(std::cerr);
+        WriteLastWords(std::cout);
+    }
+}
+
+void QorTerminateHandler()
+{
+    ReportUncaughtError();
+    Exit(-1);
+}
 
 } // namespace Core
 } // namespace Qor

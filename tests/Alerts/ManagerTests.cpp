@@ -7,6 +7,7 @@
 #include "Infrastructure/QorCore/System.h"
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 using namespace AlertTest;
@@ -174,6 +175,8 @@ TEST(FatalErrorSettings, PlainValuesWithTheirDefaults)
 
 TEST(TerminateHandlerDeathTest, UncaughtExceptionOnAnyThreadEndsWithStatus255)
 {
+    // The reports go to the test's own working directory.
+    AlertManager::Instance()->SetFatalErrorBasePath(std::filesystem::current_path().string());
     EXPECT_EXIT(std::terminate(), ::testing::ExitedWithCode(255), "");
     EXPECT_EXIT(std::thread([] { throw LogicError("nobody catches"); }).join(), ::testing::ExitedWithCode(255), "");
 }

@@ -1,4 +1,5 @@
 // qorcore-selftest - starts the library, runs the registered checks and reports each one.
+#include "FatalDemo.h"
 #include "SelfTest.h"
 
 #include "Infrastructure/QorCore/Library.h"
@@ -23,8 +24,12 @@ bool Expect(std::ostream& out, bool condition, const std::string& description)
 
 } // namespace SelfTest
 
-int main()
+int main(int argc, char** argv)
 {
+    int status = 0;
+    if (SelfTest::RunFatalDemoOption(argc, argv, status)) {
+        return status;
+    }
     InitializeQorCore();
     auto checks = SelfTest::Registry();
     std::stable_sort(checks.begin(), checks.end(),

@@ -118,6 +118,7 @@ namespace Qor {
 namespace Core {
 
 class AlertManager;
+struct FatalErrorAccess;
 
 // An object that may take an error raised for handling in place. The manager calls Handle with
 // this handler's mutex held, inside its own errors mutex; HandledByPrior and HandledByLatter run
@@ -332,9 +333,13 @@ protected:
     bool UseErrorHandler(Error& error);
     // Whether a warning of the type may be broadcast; counts the broadcast or the silenced raise.
     bool ShouldDoWarningBroadcast(const std::string& typeName);
+    // Writes the next fatal-error report of `error` into the process's fatal-error directory and
+    // tells every alert listener, without its filters. Marks the error fatal first.
+    void OnFatalError(Error& error);
 
 private:
     friend class Global<AlertManager>;
+    friend struct FatalErrorAccess;
     friend class Error;
     friend class Warning;
 

@@ -1,0 +1,137 @@
+// FatalProbe.cpp - a client program that dies of an uncaught error, or reports fatal errors itself,
+// with its fatal-error base path set from the command line.
+#include "ErrorHandling/FatalError.h"
+#include "ErrorHandling/TerminateHandler.h"
+#include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/LogManager.h"
+#include "Infrastructure/QorCore/Singleton.h"
+#include "Platform/DebugOutput.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <streambuf>
+#include <stdexcept>
+#include <string>
+
+using namespace Qor::Core;
+
+namespace {
+
+// Prints every log entry to standard output.
+class PrintingHandler : public IQorLogHandler {
+public:
+    void LoggerTreeChanged() override {}
+    void HandleLogEntry(const QorLogEntry& entry) override
+    {
+        std::printf("log [%s] %s\n", entry.LogName.c_str(), entry.Message.c_str());
+    }
+};
+
+// Filters out every alert, so only the uncaught fatal error, told without filters, reaches it.
+class FatalListener : public AlertListener {
+public:
+    FatalListener() { SetSeverityMask(0); }
+    void UncaughtFatalError(Error& error, const std::string& directory) override
+    {
+        std::printf("listener: fatal %s in %s\n", error.what(), directory.c_str());
+    }
+    void ErrorRaised(Error&) override { std::printf("listener: raised\n"); }
+};
+
+// Leaked: the program's own statics are destroyed before the library unloads.
+PrintingHandler& g_handler = *new PrintingHandler;
+FatalListener& g_listener = *new FatalListener;
+
+// Destroyed by the shut-down that the unload handler makes; names the unload directory, then
+// terminates.
+class TerminatesWhenDestroyed : public Singleton<TerminatesWhenDestroyed> {
+public:
+    ~TerminatesWhenDestroyed() override
+    {
+        std::string path;
+        const bool made = CreateFatalErrorPath(path);
+        std::printf("unloading: %d, directory %s: %s\n", IsUnloading() ? 1 : 0, made ? "made" : "not made", path.c_str());
+        std::terminate();
+    }
+};
+
+// A standard error whose every write fails.
+class FailingBuffer : public std::streambuf {
+protected:
+    int overflow(int) override { return traits_type::eof(); }
+};
+
+void IgnoreDebugText(const char*) {}
+
+void RaiseUncaught() { InvalidParameter("units", "8").RaiseError(QOR_CODE_CONTEXT(), "Qor.Tests.Fatal", false); }
+
+// Raises and catches one error, so that it is the thread's current error.
+void RaiseCaught()
+{
+    try {
+        RaiseUncaught();
+    } catch (const Error&) {
+    }
+}
+
+int Run(const std::string& mode)
+{
+    if (mode == "uncaught") {
+        AlertManager::Instance()->AddFatalErrorInfo("Build", "42");
+        RaiseUncaught();
+    } else if (mode == "broken-stderr") {
+        std::cerr.rdbuf(new FailingBuffer); // leaked: the exit still flushes standard error
+        std::cerr.exceptions(std::ios::badbit);
+        RaiseUncaught();
+    } else if (mode == "none") {
+        throw std::runtime_error("not an error of the library");
+    } else if (mode == "repeat") {
+        AlertManager::SetMaxFatalErrorReports(3);
+        RaiseCaught();
+        for (int run = 0; run < 4; ++run) {
+            ReportUncaughtError();
+        }
+    } else if (mode == "existing") {
+        RaiseCaught();
+        std::string path;
+        CreateFatalErrorPath(path);
+        std::ofstream(path + "ErrorInfo.xml") << "kept";
+        for (int run = 0; run < 2; ++run) {
+            UnknownError error("reported");
+            ReportFatalError(error);
+        }
+    } else if (mode == "unload" || mode == "twice") {
+        RaiseCaught();
+        TerminatesWhenDestroyed::Instance();
+        std::printf("main done\n");
+        if (mode == "twice") {
+            RaiseUncaught();
+        }
+    } else {
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+// probe MODE BASE: runs MODE with the fatal-error base path BASE; the library is never shut down.
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        return 2;
+    }
+    Qor::Platform::SetDebugOutputSink(&IgnoreDebugText);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    InitializeQorCore();
+    LogManager::Instance()->RegisterHandler(&g_handler);
+    AlertManager::Instance()->AddAlertListener(g_listener);
+    if (!AlertManager::Instance()->SetFatalErrorBasePath(argv[2])) {
+        return 3;
+    }
+    return Run(argv[1]);
+}
