@@ -11,7 +11,9 @@ namespace Platform {
 
 namespace {
 
-thread_local std::uint32_t t_threadId = 0;
+// Read on every lock operation: the initial-exec model avoids a __tls_get_addr call per read
+// (four bytes fit glibc's static TLS reserve also when the library is loaded with dlopen).
+__attribute__((tls_model("initial-exec"))) thread_local std::uint32_t t_threadId = 0;
 
 // The thread that calls fork goes on in the child under a new id.
 void ForgetIdInChild() noexcept { t_threadId = 0; }

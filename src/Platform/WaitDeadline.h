@@ -16,7 +16,8 @@ public:
     typedef std::chrono::steady_clock Clock;
 
     explicit WaitDeadline(std::uint32_t milliseconds)
-        : m_infinite(milliseconds == INFINITE), m_end(Clock::now() + std::chrono::milliseconds(milliseconds))
+        : m_infinite(milliseconds == INFINITE),
+          m_end(m_infinite ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(milliseconds))
     {
     }
 

@@ -64,7 +64,7 @@ private:
 // that copied it.
 class QORCORE_API NotificationSupport {
 public:
-    enum ENotificationOrder {
+    enum ENotificationOrder : int {
         eINSERTION_ORDER = 0, // the order in which the listeners were added
         eREVERSE_ORDER = 1    // newest first; any other value acts as eINSERTION_ORDER
     };
