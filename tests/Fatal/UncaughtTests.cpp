@@ -221,6 +221,57 @@ TEST_F(FatalReportTest, UncreatableBasePathFallsBackUnderTheProcessDirectory)
     EXPECT_TRUE(Entries(run, "FatalError_").empty());
 }
 
+TEST_F(FatalReportTest, FallbackLeavesTheNamedDirectoryToBeTriedAgain)
+{
+    std::ofstream(root / "afile") << "not a directory";
+    const fs::path copyDir = root / "copy";
+    fs::create_directories(copyDir);
+    fs::copy_file(FATAL_PROBE, copyDir / "probe");
+    const std::string unwritable = (root / "afile").string() + "/";
+
+    const Outcome outcome = RunProbe(copyDir / "probe", "report-twice", unwritable, run);
+    EXPECT_EQ(outcome.status, 0);
+    const std::string failed = "Failed to create fatal error directory named:\n    ";
+    std::vector<std::string> tried;
+    for (size_t at = outcome.out.find(failed); at != std::string::npos; at = outcome.out.find(failed, at + 1)) {
+        const size_t begin = at + failed.size();
+        tried.push_back(outcome.out.substr(begin, outcome.out.find('\n', begin) - begin));
+    }
+    ASSERT_EQ(tried.size(), 2u) << outcome.out;
+    EXPECT_EQ(tried[0], tried[1]);
+    EXPECT_EQ(tried[0].compare(0, unwritable.size(), unwritable), 0) << tried[0];
+
+    std::vector<std::string> reports;
+    for (const std::string& dir : Entries(copyDir, "FatalError_")) {
+        for (const std::string& name : Entries(copyDir / dir)) {
+            reports.push_back(name);
+        }
+    }
+    std::sort(reports.begin(), reports.end());
+    EXPECT_EQ(reports, (std::vector<std::string>{"ErrorInfo.xml", "ErrorInfo2.xml"}));
+}
+
+TEST_F(FatalReportTest, ReportThatCannotBeOpenedIsReportedAndListenersAreStillTold)
+{
+    // Deep enough for the directory and too deep for the report inside it (PATH_MAX 4096).
+    fs::path deep = base;
+    const std::string level(200, 'd');
+    while (deep.string().size() + 1 + level.size() <= 4095 - 27 - 5) {
+        deep /= level;
+    }
+    deep /= std::string(4095 - 27 - 5 - deep.string().size() - 1, 'e');
+    ASSERT_EQ(deep.string().size(), 4095u - 27 - 5);
+
+    const Outcome outcome = RunProbe("uncaught", deep.string() + "/", run);
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(Entries(OnlyDirectory(deep)), std::vector<std::string>{});
+    EXPECT_TRUE(Contains(outcome.out, "log [Qor.Core.AlertInfo.OnFatalError] <Warning>")) << outcome.out;
+    EXPECT_TRUE(Contains(outcome.out, "Failed to open file to generate the XML error report named:\n    " +
+                                          deep.string() + "/FatalError_"));
+    EXPECT_TRUE(Contains(outcome.out, "listener: fatal Invalid Parameter: units = 8 in " + deep.string() + "/FatalError_"));
+    EXPECT_TRUE(Contains(outcome.err, kCircumstance));
+}
+
 TEST_F(FatalReportTest, HandlerRunsBeyondTheLimitWriteNothing)
 {
     const Outcome outcome = RunProbe("repeat", base.string(), run);

@@ -104,6 +104,11 @@ int Run(const std::string& mode)
             UnknownError error("reported");
             ReportFatalError(error);
         }
+    } else if (mode == "report-twice") {
+        for (int run = 0; run < 2; ++run) {
+            UnknownError error("reported");
+            ReportFatalError(error);
+        }
     } else if (mode == "unload" || mode == "twice") {
         RaiseCaught();
         TerminatesWhenDestroyed::Instance();
