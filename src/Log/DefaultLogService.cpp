@@ -83,7 +83,6 @@ void DefaultLogService::LogEntry(const QorLogEntry& entry)
     Lock kept(m_keptLock, UnboundedWait());
     handlers.Release();
     Keep(entry);
-    // The text form of the entry goes to the default log entries file once the log files exist.
 }
 
 void DefaultLogService::Keep(const QorLogEntry& entry)
@@ -158,7 +157,6 @@ void DefaultLogService::TransferToService(IQorLogService& service)
     for (IQorLogHandler* handler : accepted) {
         service.RegisterHandler(handler);
     }
-    // The default log entries file is closed here once the log files exist.
 }
 
 void DefaultLogService::RegisterLogger(IQorLogger* logger)
