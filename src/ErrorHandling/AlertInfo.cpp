@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/AlertInfo.h"
 
 #include "Frame/InitOrder.h"
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Time.h"
 
 #include <iostream>
@@ -119,9 +120,8 @@ void AlertInfo::ReportConstructionFailure()
     try {
         std::cerr << "Failed to construct alert due to exception!" << std::endl;
         SetData(sMESSAGE, "Failed to construct alert message due to exception.");
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        Platform::RethrowIfCancellation();
         // Nothing more can be reported.
     }
 }

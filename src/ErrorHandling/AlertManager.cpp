@@ -5,6 +5,7 @@
 #include "ErrorHandling/TerminateHandler.h"
 #include "Frame/Globals.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Threads/UnboundedWait.h"
 
@@ -74,11 +75,10 @@ void AlertManager::Broadcast(Notification& notification)
     const BroadcastDepth depth;
     try {
         BroadcastGuarded(notification);
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (const Error& error) {
         WriteAlertDocumentToStandardError(error, kListenerFailure);
     } catch (...) {
+        Platform::RethrowIfCancellation();
         std::cerr << "Unkown error in alert listener during alert notification" << std::endl;
     }
 }
@@ -89,11 +89,10 @@ void AlertManager::BroadcastGuarded(Notification& notification)
     try {
         m_listeners.Broadcast(notification);
         return;
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (const Error& error) {
         failure = error.GetData(AlertInfo::sMESSAGE);
     } catch (...) {
+        Platform::RethrowIfCancellation();
         failure = "Unknown error in alert listener during alert notification";
     }
     ErrorDuringAlertNotification(failure).RaiseWarning(QOR_CODE_CONTEXT(), "QorCore.AlertManager.AlertBroadcast");

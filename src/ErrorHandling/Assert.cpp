@@ -1,6 +1,7 @@
 // Assert.cpp - failed assertions reported on the debugger output and, on request, to the log.
 #include "Infrastructure/QorCore/Assert.h"
 
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Error.h"
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/LogManager.h"
@@ -29,9 +30,8 @@ bool AssertFailed(const std::string& expression, const CodeContext& context)
     try {
         const AssertionFailure failure(expression);
         ReportOnDebugOutput(failure, context);
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        Platform::RethrowIfCancellation();
         // An assertion never throws.
     }
     return false;
@@ -46,9 +46,8 @@ bool LogAssertFailed(const std::string& expression, const CodeContext& context)
         if (!IsUnloading() && logManager != nullptr) {
             logManager->ErrorRaised(failure);
         }
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        Platform::RethrowIfCancellation();
         // An assertion never throws.
     }
     return false;

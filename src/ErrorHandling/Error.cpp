@@ -1,4 +1,5 @@
 // Error.cpp - raising, copying and throwing errors, the families and the nested-raise guard.
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Error.h"
 
 #include "ErrorHandling/AlertOutput.h"
@@ -90,9 +91,8 @@ void Error::MarkHandled()
             ::ErrorHandled handled(*this);
             manager->Broadcast(handled);
         }
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        Platform::RethrowIfCancellation();
         // Called from the destructor: nothing may escape.
     }
 }
@@ -186,9 +186,8 @@ void Error::AppendInheritanceGuarded(const char* typeName)
 {
     try {
         AppendInheritance(typeName);
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        Platform::RethrowIfCancellation();
         ReportConstructionFailure();
     }
 }

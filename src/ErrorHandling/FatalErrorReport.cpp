@@ -3,6 +3,7 @@
 
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/XMLWriter.h"
@@ -10,7 +11,6 @@
 #include "Platform/PrivateFiles.h"
 
 #include <atomic>
-#include <cxxabi.h>
 #include <optional>
 #include <sstream>
 
@@ -95,9 +95,8 @@ void AlertManager::OnFatalError(Error& error)
         } else {
             OpenXMLErrorReportFailed(name).RaiseWarning(QOR_CODE_CONTEXT(), "Qor.Core.AlertInfo.OnFatalError");
         }
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        Platform::RethrowIfCancellation();
         // The report is lost; the listeners are told all the same.
     }
     UncaughtFatalErrorNotification notification(error, m_fatalErrorDirectory);

@@ -3,12 +3,12 @@
 
 #include "ErrorHandling/FatalError.h"
 #include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/XMLWriter.h"
 
 #include <atomic>
 #include <cstdint>
-#include <cxxabi.h>
 #include <iostream>
 
 namespace Qor {
@@ -26,9 +26,8 @@ void WriteLastWords(std::ostream& out)
 {
     try {
         out << kHandlerFailure << std::endl;
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        Platform::RethrowIfCancellation();
         // Nowhere left to write to.
     }
 }
@@ -63,9 +62,8 @@ void ReportUncaughtError()
         Error current;
         CurrentErrors* errors = CurrentErrors::Instance();
         ReportError(errors != nullptr && errors->Get(current) ? current : static_cast<Error&>(standBy));
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        Platform::RethrowIfCancellation();
         WriteLastWords(std::cerr);
         WriteLastWords(std::cout);
     }

@@ -1,12 +1,11 @@
 // DefaultLogService.cpp - the library's log service: handlers, kept entries and the logger tree.
 #include "Log/DefaultLogService.h"
 
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/StringTools.h"
 #include "Threads/UnboundedWait.h"
-
-#include <cxxabi.h>
 
 using namespace Qor::Core;
 
@@ -23,11 +22,10 @@ template <class Body> auto ForwardErrors(const CodeContext& context, Body body) 
     } catch (Error& error) {
         error.PushContext(context);
         error.Rethrow();
-    } catch (const abi::__forced_unwind&) {
-        throw;
     } catch (const std::exception& exception) {
         StdException(exception.what()).RaiseError(context, "", false);
     } catch (...) {
+        Qor::Platform::RethrowIfCancellation();
         UnknownError("").RaiseError(context, "", false);
     }
     return decltype(body())(); // the raise returns only while the library unloads
@@ -59,9 +57,8 @@ template <class Call> std::size_t DefaultLogService::CallHandlers(Call call)
         try {
             call(*handler);
             ++succeeded;
-        } catch (const abi::__forced_unwind&) {
-            throw;
         } catch (...) {
+            Qor::Platform::RethrowIfCancellation();
             failed.push_back(handler);
         }
     }

@@ -1,12 +1,11 @@
 // LogManager.cpp - the log manager: logger registry, log services and synchronous delivery.
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/LogManager.h"
 
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/Library.h"
 #include "Log/DefaultLogService.h"
 #include "Log/TempSet.h"
-
-#include <cxxabi.h>
 
 namespace Qor {
 namespace Core {
@@ -28,9 +27,8 @@ template <class Call> bool Swallowing(Call call)
     try {
         call();
         return true;
-    } catch (const abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        Platform::RethrowIfCancellation();
         return false;
     }
 }
@@ -43,9 +41,8 @@ template <class Call> bool PassingInvalidLogPath(Call call)
         return true;
     } catch (const InvalidLogPath&) {
         throw;
-    } catch (const abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        Platform::RethrowIfCancellation();
         return false;
     }
 }

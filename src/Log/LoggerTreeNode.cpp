@@ -2,8 +2,7 @@
 #include "Log/DefaultLogService.h"
 
 #include "Infrastructure/QorCore/Assert.h"
-
-#include <cxxabi.h>
+#include "Infrastructure/QorCore/Cancellation.h"
 
 using Qor::Core::Logger;
 
@@ -96,9 +95,8 @@ void DefaultLogService::LoggerTreeNode::TransferLoggers(IQorLogService& service)
         try {
             QOR_ASSERT(pLogger->GetPath() == GetPath());
             service.RegisterLogger(pLogger);
-        } catch (const abi::__forced_unwind&) {
-            throw;
         } catch (...) {
+            Qor::Platform::RethrowIfCancellation();
             refused.push_back(pLogger);
         }
     }

@@ -1,4 +1,5 @@
 // NotificationSupport.cpp - the listener list of a source and its guarded broadcast.
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Notification.h"
 
 #include "Infrastructure/QorCore/Lock.h"
@@ -18,13 +19,12 @@ void NotifyListener(Notification& notification, NotificationListener& listener)
     try {
         notification.Notify(listener);
         return;
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (const Error& error) {
         failure = error.what();
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (...) {
+        Platform::RethrowIfCancellation();
         failure = "Unknown Error";
     }
     ListenerErrorOnNotification(failure).RaiseWarning(QOR_CODE_CONTEXT(), "Qor.Core.NotificationSupport");

@@ -1,12 +1,12 @@
 // AlertInfo.h - the common base of errors and warnings: shared named items, severity and stacks.
 #pragma once
 
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/CodeContext.h"
 
 #include <boost/format.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include <cxxabi.h>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -90,9 +90,8 @@ protected:
             (void)(format % ... % args);
             SetData(sMESSAGE, format.str());
             return true;
-        } catch (abi::__forced_unwind&) {
-            throw;
         } catch (...) {
+            Platform::RethrowIfCancellation();
             ReportConstructionFailure();
             return false;
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Infrastructure/QorCore/Error.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
 
 extern "C" {
 // Qor::Core::Initialize.
@@ -23,10 +24,6 @@ QORCORE_API void Initialize();
 // removes it. Further calls do nothing. Call it before the process exits, not from an exit handler.
 QORCORE_API void Shutdown();
 
-// Whether the library is being unloaded (true for the rest of the process from then on).
-QORCORE_API bool IsUnloading();
-// Whether the library is ending the process after a fatal error.
-QORCORE_API bool IsExiting();
 // Sets the exiting flag and ends the process through exit(status), running the exit list; a
 // status of -1 is seen by the parent as 255. Called while already exiting or unloading, it flushes
 // the standard streams and ends the process at once.

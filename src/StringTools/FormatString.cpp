@@ -1,10 +1,10 @@
 // FormatString.cpp - bounded printf-style formatting with Windows' fail-when-too-small results.
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/FormatString.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <cxxabi.h>
 #include <memory>
 
 namespace Qor {
@@ -60,9 +60,8 @@ int FormatInto(std::string& text, int size, const char* format, va_list args)
             text.assign(buffer, static_cast<std::size_t>(std::min(written, size - 1)));
         }
         return written;
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        Platform::RethrowIfCancellation();
         ReportFormatException();
         text.clear();
         return 0;

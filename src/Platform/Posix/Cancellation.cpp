@@ -1,0 +1,43 @@
+// Cancellation.cpp - cancellation on POSIX threads: glibc unwinds a cancelled thread with
+// abi::__forced_unwind.
+#include "Platform/CancellationDisabled.h"
+
+#include <cxxabi.h>
+#include <exception>
+#include <pthread.h>
+
+namespace Qor {
+namespace Platform {
+
+void RethrowIfCancellation()
+{
+    try {
+        throw;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+    }
+}
+
+std::string CurrentExceptionText(const char* unknown)
+{
+    try {
+        throw;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (const std::exception& exception) {
+        return exception.what();
+    } catch (...) {
+        return unknown;
+    }
+}
+
+CancellationDisabled::CancellationDisabled() noexcept : m_previous(PTHREAD_CANCEL_ENABLE)
+{
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_previous);
+}
+
+CancellationDisabled::~CancellationDisabled() { pthread_setcancelstate(m_previous, nullptr); }
+
+} // namespace Platform
+} // namespace Qor
