@@ -1,12 +1,17 @@
 // format_string.cpp - EscapeStrayPercents and FormatString on any format text.
-// FormatString gets more zero arguments than the longest input has conversions: a zero reads as
-// 0, 0.0, "(null)" or "(nil)" for every conversion, so only a "%n" reaching the C library (which
-// must never happen) or a fault of the escaping can crash.
+// The arguments the C library takes from the escaped format must be the first of those it takes
+// from the caller's format, of the same types, and none a "%n" target: then no conversion reads an
+// argument of another type. FormatString then gets more zero arguments than the longest input has
+// conversions: a zero reads as 0, 0.0, "(null)" or "(nil)", so only a fault can crash it.
 #include "FuzzSupport.h"
 
 #include "Infrastructure/QorCore/FormatString.h"
 
+#include <printf.h>
+
+#include <algorithm>
 #include <cstdarg>
+#include <vector>
 
 namespace {
 
@@ -19,6 +24,27 @@ std::string& Format(std::string& output, const char* format, ...)
     Qor::Core::FormatStringVarArgs(output, format, args);
     va_end(args);
     return output;
+}
+
+// The types of the arguments glibc takes for the format, in order.
+std::vector<int> ArgumentTypes(const char* format)
+{
+    std::vector<int> types(parse_printf_format(format, 0, nullptr));
+    parse_printf_format(format, types.size(), types.data());
+    return types;
+}
+
+bool TakesTheCallersArguments(const std::string& format, const std::string& escaped)
+{
+    const std::vector<int> original = ArgumentTypes(format.c_str());
+    const std::vector<int> kept = ArgumentTypes(escaped.c_str());
+    return kept.size() <= original.size() && std::equal(kept.begin(), kept.end(), original.begin());
+}
+
+bool WritesMemory(const std::string& escaped)
+{
+    const std::vector<int> kept = ArgumentTypes(escaped.c_str());
+    return std::any_of(kept.begin(), kept.end(), [](int type) { return (type & PA_FLAG_PTR) != 0; });
 }
 
 #define QOR_FUZZ_Z8 0L, 0L, 0L, 0L, 0L, 0L, 0L, 0L
@@ -36,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string escaped;
     const bool inserted = Qor::Core::EscapeStrayPercents(text.c_str(), escaped);
     QorFuzz::Require(inserted == (escaped != text.c_str()), "EscapeStrayPercents tells whether it inserted");
+    QorFuzz::Require(!WritesMemory(escaped), "no %n reaches the C library");
+    QorFuzz::Require(TakesTheCallersArguments(text.c_str(), escaped), "the kept conversions read the caller's arguments");
     std::string output;
     Format(output, text.c_str(), QOR_FUZZ_ZEROS);
     Format(output, escaped.c_str(), QOR_FUZZ_ZEROS);
