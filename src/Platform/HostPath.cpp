@@ -50,6 +50,9 @@ std::vector<std::string> NormalisedComponents(const std::string& path)
 
 std::optional<std::string> ToHostPath(const std::string& text, EPathSyntax syntax)
 {
+    if (text.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
     if (syntax == EPathSyntax::eUNIX) {
         return text;
     }
