@@ -5,6 +5,8 @@
 // reverse, after the unload handler registered by the ATTACH tier.
 #pragma once
 
+#include "Platform/LoadOrder.h"
+
 #define QOR_INIT_STREAMS 101
 #define QOR_INIT_KEYS 1000
 #define QOR_INIT_LOCKS 1100
@@ -16,4 +18,7 @@
 #define QOR_INIT_ATTACH 1700
 
 // QOR_INIT(KEYS) places an object in the KEYS tier.
-#define QOR_INIT(tier) __attribute__((init_priority(QOR_INIT_##tier)))
+#define QOR_INIT(tier) QOR_LOAD_ORDER(QOR_INIT_##tier)
+
+// QOR_INIT_FUNCTION(ATTACH) makes the function it precedes run at load time in the ATTACH tier.
+#define QOR_INIT_FUNCTION(tier) QOR_LOAD_FUNCTION(QOR_INIT_##tier)

@@ -44,7 +44,7 @@ template <class Step> void Guarded(Step step) noexcept
     }
 }
 
-__attribute__((constructor(QOR_INIT_ATTACH))) void QorCoreProcessAttach()
+QOR_INIT_FUNCTION(ATTACH) void QorCoreProcessAttach()
 {
     // Runs at dlclose and at exit, before the statics go.
     Platform::RegisterModuleExitHandler([] { OnLibraryUnload(); });

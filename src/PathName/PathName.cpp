@@ -238,14 +238,13 @@ bool PathName::IsValid() const
     return true;
 }
 
-// The base with its separator, as the editors put it in front of a branch. A UNC branch already
-// begins with the backslash that ends the server name.
-std::string PathName::BasePrefix() const
+// The base with its separator, as SetBranch puts it in front of `branch`. A UNC branch that begins
+// with a separator brings the one that ends the server name.
+std::string PathName::BasePrefix(const std::string& branch) const
 {
     if (!HasBase()) {
         return std::string();
     }
-    const std::string branch = GetBranch();
     return (IsUNC() && !branch.empty() && IsPathSeparator(branch[0])) ? GetBase() : GetBase() + m_baseSeparator;
 }
 
@@ -276,7 +275,7 @@ void PathName::SetBaseAndBranch(const std::string& baseAndBranch)
 
 void PathName::SetBranch(const std::string& branch)
 {
-    std::string text = BasePrefix() + branch;
+    std::string text = BasePrefix(branch) + branch;
     if (!text.empty() && !EndsWithSeparator(text)) {
         text += m_insertSeparator;
     }

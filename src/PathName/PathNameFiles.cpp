@@ -75,7 +75,7 @@ bool PathName::Delete(const std::string& name)
 
 bool PathName::Rename(const std::string& newName)
 {
-    if (!Exists()) {
+    if (!Exists() || newName.find('\0') != std::string::npos) {
         return false;
     }
     PathName target(GetBaseAndBranch(), NT);

@@ -18,22 +18,28 @@ struct CalendarFields {
     int millisecond; // 0 to 999
 };
 
-// The wall clock (CLOCK_REALTIME) in 100 ns ticks since 1 January 1601 UTC.
+// True when the fields lie in the range of the Windows calendar record (years 1601 to 30827) and
+// name a real date and time of day; the local-to-UTC conversion refuses any others.
+bool IsValidCalendar(const CalendarFields& fields);
+
+// The wall clock in 100 ns ticks since 1 January 1601 UTC.
 Core::int64 RealtimeTicks();
 
-// The monotonic clock (CLOCK_MONOTONIC) in nanoseconds; never goes back.
+// The monotonic clock in nanoseconds; never goes back.
 QORCORE_INTERNAL Core::int64 MonotonicNanoseconds();
 
 // Ticks per second of MonotonicNanoseconds (1e9), or 0 when the system has no monotonic clock.
 Core::int64 MonotonicFrequency();
 
-// UTC ticks since 1601 to the calendar fields of the zone in force now (TZ is read again on each
-// call). Returns false with errno set when the ticks are negative or cannot be converted.
+// UTC ticks since 1601 to the calendar fields of the zone in force now (the zone setting is read
+// again on each call). Returns false, with the error recorded as the thread's last error, when the
+// ticks are negative or cannot be converted.
 bool UtcTicksToLocal(Core::int64 ticks, CalendarFields& local);
 
 // Local calendar fields to UTC ticks since 1601, with the zone database's rules for that date.
-// Returns false with errno set: EINVAL for fields out of range (30 February included) or an instant
-// before 1601 UTC, or the error of mktime.
+// Returns false, with the error recorded as the thread's last error: an invalid argument for fields
+// that IsValidCalendar refuses (30 February included) or an instant before 1601 UTC, else the
+// error of the system's conversion.
 bool LocalToUtcTicks(const CalendarFields& local, Core::int64& ticks);
 
 // Sleeps the whole count on the monotonic clock; 0 gives up the rest of the time slice. A signal

@@ -1,12 +1,9 @@
-// DebugOutput.cpp - debug output through a capture sink, syslog and, under a debugger, stderr.
+// DebugOutput.cpp - debug output to the capture sink when one is installed, else to the host.
 #include "Platform/DebugOutput.h"
 
+#include "Platform/DebugOutputHost.h"
+
 #include <atomic>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <syslog.h>
-#include <unistd.h>
 
 namespace Qor {
 namespace Platform {
@@ -14,46 +11,6 @@ namespace Platform {
 namespace {
 
 std::atomic<DebugOutputSink> g_sink{nullptr};
-
-// Whether a tracer is attached: "TracerPid:" in /proc/self/status is not 0. Read with plain
-// system calls, since this may run inside exit handlers.
-bool DebuggerAttached() noexcept
-{
-    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    char buffer[4096];
-    const ssize_t length = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (length <= 0) {
-        return false;
-    }
-    buffer[length] = '\0';
-    const char* tracer = std::strstr(buffer, "TracerPid:");
-    if (tracer == nullptr) {
-        return false;
-    }
-    tracer += std::strlen("TracerPid:");
-    while (*tracer == ' ' || *tracer == '\t') {
-        ++tracer;
-    }
-    return *tracer != '0' && *tracer != '\0';
-}
-
-void WriteAll(int fd, const std::string& text) noexcept
-{
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written <= 0) {
-            return;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-}
 
 } // namespace
 
@@ -63,11 +20,7 @@ void OutputDebugString(const std::string& text) noexcept
         sink(text.c_str());
         return;
     }
-    // The text is never the format: file names and expressions may contain '%'.
-    ::syslog(LOG_USER | LOG_DEBUG, "%s", text.c_str());
-    if (DebuggerAttached()) {
-        WriteAll(STDERR_FILENO, text);
-    }
+    Host::WriteDebugText(text);
 }
 
 void SetDebugOutputSink(DebugOutputSink sink) noexcept { g_sink.store(sink); }

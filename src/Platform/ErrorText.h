@@ -8,10 +8,10 @@
 namespace Qor {
 namespace Platform {
 
-// The strerror_r text of an errno value.
+// The system's text for an error code (an errno value on POSIX hosts).
 QORCORE_INTERNAL std::string ErrorMessage(int code);
 
-// The text of the calling thread's errno, as the last failed system call left it.
+// The text of the calling thread's last error, as the last failed system call left it.
 QORCORE_INTERNAL std::string LastErrorMessage();
 
 } // namespace Platform

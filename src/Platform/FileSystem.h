@@ -21,16 +21,15 @@ struct FileStatus {
 // unless the path is "/". eNONE when nothing can be found there.
 QORCORE_INTERNAL FileStatus GetFileStatus(const std::string& hostPath);
 
-// mkdir with mode 0777 less the umask.
+// Makes a directory with the usual mode (0777 less the umask).
 QORCORE_INTERNAL bool MakeDirectory(const std::string& hostPath);
-// rmdir of an empty directory.
+// Removes an empty directory.
 QORCORE_INTERNAL bool RemoveDirectory(const std::string& hostPath);
-// unlink of a file; never removes a directory.
+// Removes a file; never removes a directory.
 QORCORE_INTERNAL bool RemoveFile(const std::string& hostPath);
 
-// Renames `from` to `to` and fails when `to` exists, also when it appears just before the call:
-// renameat2 with RENAME_NOREPLACE; where the file system or the kernel lacks that flag, a check
-// for `to` followed by rename.
+// Renames `from` to `to` and fails when `to` exists, also when it appears just before the call
+// (where the file system cannot refuse to replace, a check for `to` followed by a rename).
 QORCORE_INTERNAL bool RenameNoReplace(const std::string& from, const std::string& to);
 
 // Windows wildcard matching: "*" any run of characters, "?" exactly one, every other character

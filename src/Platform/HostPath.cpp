@@ -1,9 +1,10 @@
-// HostPath.cpp - Windows-form path texts to host paths, and lexical resolution against getcwd.
+// HostPath.cpp - Windows-form path texts to host paths, and lexical resolution against the working
+// directory.
 #include "Platform/HostPath.h"
 
+#include "Platform/ProcessInfo.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 #include <vector>
 
 namespace Qor {
@@ -12,20 +13,6 @@ namespace Platform {
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// The working directory; the buffer grows until the text fits.
-std::optional<std::string> WorkingDirectory()
-{
-    std::string buffer(256, '\0');
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return std::nullopt;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    buffer.resize(buffer.find('\0'));
-    return buffer;
-}
 
 std::vector<std::string> NormalisedComponents(const std::string& path)
 {
@@ -50,6 +37,9 @@ std::vector<std::string> NormalisedComponents(const std::string& path)
 
 std::optional<std::string> ToHostPath(const std::string& text, EPathSyntax syntax)
 {
+    if (text.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
     if (syntax == EPathSyntax::eUNIX) {
         return text;
     }

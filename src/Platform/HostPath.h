@@ -12,9 +12,10 @@ namespace Platform {
 // The syntax a path text is written in: Windows form (both separators) or host form.
 enum class EPathSyntax { eNT, eUNIX };
 
-// The host path of `text`. UNIX texts are returned unchanged. NT texts: an empty text, a UNC text
-// (two leading backslashes) and a drive text (an ASCII letter and ":" at the start) have no host
-// form (nullopt); otherwise every backslash becomes "/" and every other byte stays, ":" included.
+// The host path of `text`. A text holding a NUL has no host form (nullopt). Other UNIX texts are
+// returned unchanged. NT texts: an empty text, a UNC text (two leading backslashes) and a drive text
+// (an ASCII letter and ":" at the start) have no host form; otherwise every backslash becomes "/"
+// and every other byte stays, ":" included.
 QORCORE_INTERNAL std::optional<std::string> ToHostPath(const std::string& text, EPathSyntax syntax);
 
 // `hostPath` made absolute: a text not starting with "/" is taken relative to the working

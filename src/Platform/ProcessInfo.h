@@ -4,17 +4,20 @@
 #include "Infrastructure/QorCore/Export.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Qor {
 namespace Platform {
 
-// The executable's full file name (/proc/self/exe), or empty when it cannot be read.
+// The executable's full file name, or empty when it cannot be read.
 QORCORE_INTERNAL std::string ExecutablePath();
+// The working directory, or nullopt when it cannot be read.
+QORCORE_INTERNAL std::optional<std::string> WorkingDirectory();
 // The full host name, or empty.
 QORCORE_INTERNAL std::string HostName();
-// The PRETTY_NAME of /etc/os-release, a blank, and the kernel's name and release; the kernel part
-// alone without /etc/os-release.
+// The distribution's name (PRETTY_NAME of /etc/os-release), a blank, and the kernel's name and
+// release; the kernel part alone without the distribution's name.
 QORCORE_INTERNAL std::string OperatingSystemName();
 QORCORE_INTERNAL std::uint32_t ProcessId() noexcept;
 // The processors online (affinity and cgroup limits are not taken into account).

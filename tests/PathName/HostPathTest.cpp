@@ -36,6 +36,15 @@ TEST(HostPath, UnixTextsAreUnchanged)
     }
 }
 
+TEST(HostPath, TextsWithANulHaveNoHostForm)
+{
+    const std::string nul(1, '\0');
+    for (const std::string& text : {nul, "/dir/victim" + nul + ".tmp", "a\\b" + nul, nul + "/x"}) {
+        EXPECT_FALSE(ToHostPath(text, EPathSyntax::eNT).has_value()) << text.size();
+        EXPECT_FALSE(ToHostPath(text, EPathSyntax::eUNIX).has_value()) << text.size();
+    }
+}
+
 TEST(HostPath, AbsoluteOfRootedTexts)
 {
     const struct {

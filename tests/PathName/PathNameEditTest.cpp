@@ -81,6 +81,44 @@ TEST(PathNameEdit, BranchEditsKeepTheSeparatorOfTheText)
     EXPECT_EQ(bare, "f.txt");
 }
 
+// Whether the base separator goes between base and branch depends on the new branch: a UNC branch
+// that begins with a separator brings its own.
+TEST(PathNameEdit, BranchEditsOnUncDriveAndPlainTexts)
+{
+    const struct {
+        const char* text;
+        bool add; // AddBranch instead of SetBranch
+        const char* argument;
+        const char* expected;
+    } cases[] = {
+        {"\\\\host\\share\\f.txt", false, "x", "\\\\host\\x\\f.txt"},
+        {"\\\\host\\share\\f.txt", false, "\\x", "\\\\host\\x\\f.txt"},
+        {"\\\\host\\share\\f.txt", false, "x\\y\\", "\\\\host\\x\\y\\f.txt"},
+        {"\\\\host\\share\\f.txt", false, "", "\\\\host\\f.txt"},
+        {"\\\\host\\f.txt", false, "x", "\\\\host\\x\\f.txt"},
+        {"\\\\host\\share\\f.txt", true, "dir", "\\\\host\\share\\dir\\f.txt"},
+        {"\\\\host\\f.txt", true, "dir", "\\\\host\\dir\\f.txt"},
+        {"C:\\dir\\f.txt", false, "x", "C:x\\f.txt"},
+        {"C:\\dir\\f.txt", false, "\\x", "C:\\x\\f.txt"},
+        {"C:\\dir\\f.txt", true, "sub", "C:\\dir\\sub\\f.txt"},
+        {"C:f.txt", true, "x", "C:x/f.txt"},
+        {"dir\\f.txt", false, "x", "x\\f.txt"},
+        {"dir\\f.txt", true, "y", "dir\\y\\f.txt"},
+        {"/a/b/f", false, "c", "c/f"},
+        {"/a/b/f", true, "c", "/a/b/c/f"},
+        {"f.txt", false, "", "f.txt"},
+    };
+    for (const auto& c : cases) {
+        PathName path(c.text, PathName::NT);
+        if (c.add) {
+            path.AddBranch(c.argument);
+        } else {
+            path.SetBranch(c.argument);
+        }
+        EXPECT_EQ(path, std::string(c.expected)) << c.text << (c.add ? " AddBranch " : " SetBranch ") << c.argument;
+    }
+}
+
 TEST(PathNameEdit, SeparatorsAreDerivedOnlyFromWholeTextChanges)
 {
     PathName path("a\\b", PathName::NT);

@@ -108,6 +108,46 @@ TEST_F(PathNameFiles, DriveAndUncTextsFailClosed)
     }
 }
 
+// The system reads a text only up to a NUL: such a text must not reach it, or the calls would act on
+// the entry named by the part before the NUL.
+TEST_F(PathNameFiles, TextsWithANulFailClosed)
+{
+    const std::string folder = m_cwd + "/" + m_dir + "/";
+    const std::string nul(1, '\0');
+    WriteFile(folder + "victim", "keep");
+    for (PathName::PathFormat format : {PathName::NT, PathName::UNIX}) {
+        PathName file(folder + "victim" + nul + ".tmp", format);
+        EXPECT_EQ(file.GetExt(), "tmp");
+        EXPECT_FALSE(file.IsValid());
+        EXPECT_FALSE(file.Exists());
+        EXPECT_FALSE(file.IsDir());
+        EXPECT_EQ(file.GetLength(), 0U);
+        EXPECT_TRUE(file.Delete()); // nothing exists there
+        EXPECT_FALSE(file.Rename("moved.txt"));
+
+        PathName dir(folder + "sub" + nul + "x/", format);
+        std::vector<std::string> names;
+        EXPECT_FALSE(dir.IsDir());
+        EXPECT_FALSE(dir.Exists());
+        EXPECT_TRUE(dir.Delete());
+        EXPECT_FALSE(dir.Delete("victim"));
+        EXPECT_FALSE(dir.ReadDirectory(names, "*"));
+        EXPECT_TRUE(names.empty());
+        EXPECT_FALSE(PathName(folder + "made" + nul + "x/leaf.txt", format).CreateDirectoryA());
+
+        PathName parent(folder, format);
+        EXPECT_FALSE(parent.Delete("victim" + nul + ".tmp"));
+        EXPECT_FALSE(parent.ReadDirectory(names, "*" + nul + "x"));
+        EXPECT_TRUE(names.empty());
+    }
+    EXPECT_EQ(ReadFile(folder + "victim"), "keep");
+    EXPECT_TRUE(PathName(folder + "sub/", PathName::NT).IsDir());
+    EXPECT_FALSE(PathName(folder + "made/", PathName::NT).IsDir());
+    PathName file(folder + "b.txt", PathName::NT);
+    EXPECT_FALSE(file.Rename("c" + nul + "x"));
+    EXPECT_EQ(ReadFile(folder + "b.txt"), "12345");
+}
+
 TEST_F(PathNameFiles, ColonInsideARelativeTextIsOrdinary)
 {
     WriteFile(m_dir + "/a:b", "x");

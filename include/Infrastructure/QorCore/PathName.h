@@ -16,9 +16,10 @@ namespace Core {
 // extension "txt"; the base of "\\host\share\f" is "\\host" and its branch "\share\".
 //
 // File-system operations map the text to a host path first: NT texts have every backslash turned
-// into "/", and a drive text ("C:...") or a UNC text has no host form, so those operations fail
-// closed (not existing, not a directory, length 0, nothing created, renamed or listed, nothing to
-// delete). A plain value without locks; distinct objects may be used on distinct threads.
+// into "/", and a drive text ("C:..."), a UNC text or a text holding a NUL has no host form, so those
+// operations fail closed (not existing, not a directory, length 0, nothing created, renamed or
+// listed, nothing to delete). A plain value without locks; distinct objects may be used on distinct
+// threads.
 class QORCORE_API PathName {
 public:
     enum PathFormat { NT = 0, UNIX = 1 };
@@ -98,7 +99,8 @@ public:
     // Removes the file `name` inside this directory; false unless this is an existing directory.
     bool Delete(const std::string& name);
     // Renames to `newName` in the same folder, never replacing an existing entry; on success this
-    // path becomes the new NT path. Raises what operator+= raises for newName.
+    // path becomes the new NT path. False for a newName holding a NUL. Raises what operator+=
+    // raises for newName.
     bool Rename(const std::string& newName);
     // Appends the names of the entries of this directory that match the wildcard pattern ("*" any
     // run, "?" one character, ASCII case ignored, "*.*" the same as "*"), "." and ".." included.
@@ -123,7 +125,7 @@ private:
     std::string::size_type LastSeparator() const;
     std::string::size_type LeafBegin() const;
     std::string::size_type ExtensionDot() const;
-    std::string BasePrefix() const;
+    std::string BasePrefix(const std::string& branch) const;
     bool EndsWithSeparator(const std::string& text) const;
     bool IsNameChar(char c) const;
     bool IsValidBase(std::string::size_type basePosition) const;

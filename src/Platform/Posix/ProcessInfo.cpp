@@ -1,6 +1,7 @@
-// ProcessInfo.cpp - process and machine facts from /proc, uname and /etc/os-release.
+// ProcessInfo.cpp - process and machine facts from /proc, getcwd, uname and /etc/os-release.
 #include "Platform/ProcessInfo.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,20 @@ std::string ExecutablePath()
             return std::string(buffer.data(), static_cast<std::size_t>(length));
         }
     }
+}
+
+// The buffer grows until the text fits.
+std::optional<std::string> WorkingDirectory()
+{
+    std::string buffer(256, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return std::nullopt;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer;
 }
 
 std::string HostName()

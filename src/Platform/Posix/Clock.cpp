@@ -1,0 +1,139 @@
+// Clock.cpp - the clocks, local-time conversions and sleeps on POSIX clocks and the zone database.
+#include "Platform/Clock.h"
+
+#include "Platform/ClockHost.h"
+
+#include <cerrno>
+#include <ctime>
+#include <sched.h>
+#include <time.h>
+
+namespace Qor {
+namespace Platform {
+
+namespace {
+
+using Core::int64;
+using Core::uint64;
+
+constexpr int64 kSecondsFrom1601To1970 = 11644473600LL;
+constexpr int64 kTicksPerSecond = 10000000;
+constexpr int64 kTicksPerMillisecond = 10000;
+constexpr int64 kNanosecondsPerSecond = 1000000000;
+
+timespec MonotonicNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+timespec DeadlineAfter(uint64 milliseconds)
+{
+    timespec deadline = MonotonicNow();
+    deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
+    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (deadline.tv_nsec >= kNanosecondsPerSecond) {
+        deadline.tv_nsec -= kNanosecondsPerSecond;
+        ++deadline.tv_sec;
+    }
+    return deadline;
+}
+
+} // namespace
+
+int64 RealtimeTicks()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (static_cast<int64>(now.tv_sec) + kSecondsFrom1601To1970) * kTicksPerSecond + now.tv_nsec / 100;
+}
+
+int64 MonotonicNanoseconds()
+{
+    const timespec now = MonotonicNow();
+    return static_cast<int64>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+int64 MonotonicFrequency()
+{
+    timespec resolution{};
+    return clock_getres(CLOCK_MONOTONIC, &resolution) == 0 ? kNanosecondsPerSecond : 0;
+}
+
+bool UtcTicksToLocal(int64 ticks, CalendarFields& local)
+{
+    if (ticks < 0) {
+        errno = EINVAL;
+        return false;
+    }
+    const time_t seconds = static_cast<time_t>(ticks / kTicksPerSecond - kSecondsFrom1601To1970);
+    tzset();
+    std::tm fields{};
+    if (localtime_r(&seconds, &fields) == nullptr) {
+        return false;
+    }
+    local.year = fields.tm_year + 1900;
+    local.month = fields.tm_mon + 1;
+    local.day = fields.tm_mday;
+    local.hour = fields.tm_hour;
+    local.minute = fields.tm_min;
+    local.second = fields.tm_sec;
+    local.millisecond = static_cast<int>(ticks % kTicksPerSecond / kTicksPerMillisecond);
+    return true;
+}
+
+bool LocalToUtcTicks(const CalendarFields& local, int64& ticks)
+{
+    if (!IsValidCalendar(local)) {
+        errno = EINVAL;
+        return false;
+    }
+    std::tm fields{};
+    fields.tm_year = local.year - 1900;
+    fields.tm_mon = local.month - 1;
+    fields.tm_mday = local.day;
+    fields.tm_hour = local.hour;
+    fields.tm_min = local.minute;
+    fields.tm_sec = local.second;
+    fields.tm_isdst = -1;
+    fields.tm_wday = -1; // left alone by a failing mktime: tells a failure from the instant -1
+    errno = 0;
+    const time_t seconds = mktime(&fields);
+    if (seconds == static_cast<time_t>(-1) && fields.tm_wday == -1) {
+        if (errno == 0) {
+            errno = EOVERFLOW;
+        }
+        return false;
+    }
+    const int64 result = (static_cast<int64>(seconds) + kSecondsFrom1601To1970) * kTicksPerSecond +
+                         local.millisecond * kTicksPerMillisecond;
+    if (result < 0) {
+        errno = EINVAL;
+        return false;
+    }
+    ticks = result;
+    return true;
+}
+
+namespace Host {
+
+void Sleep(uint64 milliseconds, bool alertable)
+{
+    if (milliseconds == 0) {
+        sched_yield();
+        return;
+    }
+    // An absolute deadline, so that a sleep resumed after a signal still ends on time.
+    const timespec deadline = DeadlineAfter(milliseconds);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        if (alertable) {
+            return;
+        }
+    }
+}
+
+} // namespace Host
+
+} // namespace Platform
+} // namespace Qor
