@@ -13,7 +13,7 @@
 namespace Qor {
 namespace Core {
 
-ManagedGlobals::ManagedGlobals() = default;
+ManagedGlobals::ManagedGlobals() : m_destroyedHook(nullptr) {}
 
 ManagedGlobals::~ManagedGlobals() { DestroyAll(); }
 
@@ -31,23 +31,29 @@ boost::shared_ptr<GlobalEntryBase> ManagedGlobals::Lookup(const std::string& key
     return it == m_index.end() ? boost::shared_ptr<GlobalEntryBase>() : it->second;
 }
 
-boost::shared_ptr<GlobalEntryBase> ManagedGlobals::Take(const std::string& key)
+void ManagedGlobals::Erase(const std::string& key)
 {
-    Lock lock(m_mutex, UnboundedWait());
-    const auto it = m_index.find(key);
-    if (it == m_index.end()) {
-        return boost::shared_ptr<GlobalEntryBase>();
+    boost::shared_ptr<GlobalEntryBase> entry;
+    DestroyedHook hook = nullptr;
+    {
+        Lock lock(m_mutex, UnboundedWait());
+        const auto it = m_index.find(key);
+        if (it == m_index.end()) {
+            return;
+        }
+        entry = it->second;
+        m_index.erase(it);
+        m_entries.remove(entry);
+        hook = m_destroyedHook;
     }
-    boost::shared_ptr<GlobalEntryBase> entry = it->second;
-    m_index.erase(it);
-    m_entries.remove(entry);
-    return entry;
+    Destroy(entry, hook);
 }
 
 void ManagedGlobals::DestroyAll()
 {
     for (;;) {
         boost::shared_ptr<GlobalEntryBase> last;
+        DestroyedHook hook = nullptr;
         {
             Lock lock(m_mutex, UnboundedWait());
             if (m_entries.empty()) {
@@ -56,8 +62,35 @@ void ManagedGlobals::DestroyAll()
             last = m_entries.back();
             m_entries.pop_back();
             m_index.erase(last->GetKey());
+            hook = m_destroyedHook;
         }
-        last.reset();
+        Destroy(last, hook);
+    }
+}
+
+std::vector<std::string> ManagedGlobals::Keys() const
+{
+    Lock lock(m_mutex, UnboundedWait());
+    std::vector<std::string> keys;
+    keys.reserve(m_entries.size());
+    for (const auto& entry : m_entries) {
+        keys.push_back(entry->GetKey());
+    }
+    return keys;
+}
+
+void ManagedGlobals::SetDestroyedHook(DestroyedHook hook)
+{
+    Lock lock(m_mutex, UnboundedWait());
+    m_destroyedHook = hook;
+}
+
+void ManagedGlobals::Destroy(boost::shared_ptr<GlobalEntryBase>& entry, DestroyedHook hook)
+{
+    const std::string key = entry->GetKey();
+    entry.reset();
+    if (hook != nullptr) {
+        hook(key);
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Infrastructure/QorCore/Mutex.h"
+#include "Infrastructure/QorCore/ThreadAnnotations.h"
 #include "Infrastructure/QorCore/Types.h"
 
 #include <boost/shared_ptr.hpp>
@@ -9,6 +10,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Qor {
 namespace Core {
@@ -39,6 +41,9 @@ private:
 // destroyed, so services may use the registry from their constructors and destructors.
 class QORCORE_INTERNAL ManagedGlobals {
 public:
+    // Told the key of each entry right after the registry destroyed it, outside the lock.
+    using DestroyedHook = void (*)(const std::string& key);
+
     ManagedGlobals();
     virtual ~ManagedGlobals();
     ManagedGlobals(const ManagedGlobals&) = delete;
@@ -59,19 +64,28 @@ public:
         return global ? global->Get() : nullptr;
     }
     // Removes the entry, if any, and destroys it outside the lock.
-    template <class T> void Remove(const std::string& name) { Take(Global<T>::Key(name)); }
+    template <class T> void Remove(const std::string& name) { Erase(Global<T>::Key(name)); }
     // Removes and destroys every entry, the most recently registered first.
-    void DestroyAll();
+    void DestroyAll() QOR_EXCLUDES(m_mutex);
+
+    // The keys of the entries, in order of registration.
+    std::vector<std::string> Keys() const QOR_EXCLUDES(m_mutex);
+    // Replaces the hook told of destroyed entries; null for none (the default).
+    void SetDestroyedHook(DestroyedHook hook) QOR_EXCLUDES(m_mutex);
 
 private:
-    void Append(const boost::shared_ptr<GlobalEntryBase>& entry);
-    boost::shared_ptr<GlobalEntryBase> Lookup(const std::string& key);
-    // Unlinks the entry under `key`; it is destroyed when the returned pointer goes.
-    boost::shared_ptr<GlobalEntryBase> Take(const std::string& key);
+    void Append(const boost::shared_ptr<GlobalEntryBase>& entry) QOR_EXCLUDES(m_mutex);
+    boost::shared_ptr<GlobalEntryBase> Lookup(const std::string& key) QOR_EXCLUDES(m_mutex);
+    // Unlinks the entry under `key`, if any, and destroys it outside the lock.
+    void Erase(const std::string& key) QOR_EXCLUDES(m_mutex);
+    // Drops the registry's reference to an unlinked entry (destroying it unless a lookup still
+    // holds it), then tells `hook`, read under the lock when the entry was unlinked.
+    static void Destroy(boost::shared_ptr<GlobalEntryBase>& entry, DestroyedHook hook);
 
-    Mutex m_mutex;
-    std::list<boost::shared_ptr<GlobalEntryBase>> m_entries;
-    std::unordered_map<std::string, boost::shared_ptr<GlobalEntryBase>> m_index;
+    mutable Mutex m_mutex;
+    std::list<boost::shared_ptr<GlobalEntryBase>> m_entries QOR_GUARDED_BY(m_mutex);
+    std::unordered_map<std::string, boost::shared_ptr<GlobalEntryBase>> m_index QOR_GUARDED_BY(m_mutex);
+    DestroyedHook m_destroyedHook QOR_GUARDED_BY(m_mutex);
 };
 
 // The one registry of the process, a static object of the library built at load.

@@ -4,9 +4,12 @@
 #include "Frame/Globals.h"
 #include "Frame/InitOrder.h"
 #include "Frame/LibraryState.h"
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/LogManager.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/SEHAdapter.h"
 #include "Infrastructure/QorCore/Singleton.h"
+#include "Platform/CancellationDisabled.h"
 #include "Platform/DebugOutput.h"
 #include "Platform/ExitList.h"
 
@@ -34,7 +37,8 @@ const char* const kUnloadWarning =
     "the application is exiting but not from an ::atexit() handler (e.g. from"
     "ExitInstance)";
 
-// Runs one step of the unload handler; nothing may escape into the exit machinery.
+// Runs one step of the unload handler; nothing may escape into the exit machinery. The handler
+// runs with cancellation disabled, so what is caught here is never a thread's cancellation.
 template <class Step> void Guarded(Step step) noexcept
 {
     try {
@@ -75,11 +79,9 @@ void Shutdown()
     if (g_shutDown.load()) {
         return;
     }
-    try {
-        SingletonRegistry::DestroyAllSingletons();
-    } catch (...) {
-        // A failing singleton ends the destruction; the rest are only unregistered.
-    }
+    // A failing singleton ends the destruction; the rest are only unregistered. A cancellation of
+    // the calling thread goes on and leaves the library not shut down.
+    Platform::CallSwallowing([] { SingletonRegistry::DestroyAllSingletons(); });
     if (LogManager* logManager = LogManager::Instance()) {
         logManager->Shutdown();
     }
@@ -106,6 +108,8 @@ void Exit(int status)
 
 void OnLibraryUnload() noexcept
 {
+    // The thread that unloads may be cancellable; a cancellation waits until the handler is done.
+    const Platform::CancellationDisabled noCancellation;
     g_unloading.store(true);
     if (!g_shutDown.load()) {
         Platform::OutputDebugString(kUnloadWarning);

@@ -2,28 +2,31 @@
 #include "Infrastructure/QorCore/Singleton.h"
 
 #include "Frame/InitOrder.h"
+#include "Infrastructure/QorCore/ThreadAnnotations.h"
 #include "Threads/UnboundedWait.h"
 
 #include <algorithm>
+#include <list>
 
 namespace Qor {
 namespace Core {
 
 namespace {
 
-std::list<ISingletonRegistryEntry*> g_registry QOR_INIT(SINGLETONS);
-Mutex g_registryMutex QOR_INIT(SINGLETONS);
+// The live singletons, most recently registered first, and their lock; the list is built first.
+struct Registry {
+    std::list<ISingletonRegistryEntry*> entries QOR_GUARDED_BY(mutex);
+    Mutex mutex;
+};
+
+Registry g_registry QOR_INIT(SINGLETONS);
 
 } // namespace
 
-Mutex& SingletonRegistry::RegistryMutex() { return g_registryMutex; }
-
-std::list<ISingletonRegistryEntry*>& SingletonRegistry::Entries() { return g_registry; }
-
 void SingletonRegistry::Register(ISingletonRegistryEntry* entry)
 {
-    Lock lock(RegistryMutex(), UnboundedWait());
-    auto& entries = Entries();
+    Lock lock(g_registry.mutex, UnboundedWait());
+    auto& entries = g_registry.entries;
     if (std::find(entries.begin(), entries.end(), entry) == entries.end()) {
         entries.push_front(entry);
     }
@@ -31,8 +34,8 @@ void SingletonRegistry::Register(ISingletonRegistryEntry* entry)
 
 void SingletonRegistry::Unregister(const ISingletonRegistryEntry* entry)
 {
-    Lock lock(RegistryMutex(), UnboundedWait());
-    auto& entries = Entries();
+    Lock lock(g_registry.mutex, UnboundedWait());
+    auto& entries = g_registry.entries;
     const auto it = std::find(entries.begin(), entries.end(), entry);
     if (it != entries.end()) {
         entries.erase(it);
@@ -43,8 +46,8 @@ void SingletonRegistry::DestroyAllSingletons()
 {
     std::list<ISingletonRegistryEntry*> entries;
     {
-        Lock lock(RegistryMutex(), UnboundedWait());
-        entries.swap(Entries());
+        Lock lock(g_registry.mutex, UnboundedWait());
+        entries.swap(g_registry.entries);
     }
     for (ISingletonRegistryEntry* entry : entries) {
         entry->Destroy();

@@ -39,6 +39,7 @@ ObjectPoolBase::ObjectPoolBase(std::size_t objectSize, std::uint32_t objectsPerB
         InvalidParameter("p_ObjectSize", objectSize).RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.ObjectPool", false);
         return;
     }
+    Lock lock(m_lock, UnboundedWait());
     AddMemoryBlock();
 }
 

@@ -1,4 +1,10 @@
 // LifecycleTests.cpp - start-up, shut-down, unload and exit, watched from child processes.
+#include "Frame/Globals.h"
+#include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/LogManager.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
+#include "Infrastructure/QorCore/System.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -47,6 +53,21 @@ const std::string kUnloadWarning =
 
 std::string Probe(const char* mode) { return std::string(LIFECYCLE_PROBE) + " " + mode; }
 
+// The probe's line for a global that the registry destroyed.
+template <class T> std::string Destroyed(const std::string& name)
+{
+    return "destroyed " + Qor::Core::Global<T>::Key(name) + "\n";
+}
+
+const std::string kSingletonLine = "singleton destroyed, log manager present\n";
+
+std::string UnloadedGlobals()
+{
+    using namespace Qor::Core;
+    return Destroyed<AlertManager>("AlertManager") + Destroyed<CurrentErrors>("CurrentErrors") +
+           Destroyed<System>("System");
+}
+
 } // namespace
 
 TEST(Lifecycle, InitializeTwicePrintsStartupLineOnceAndCountsBoth)
@@ -92,4 +113,52 @@ TEST(Lifecycle, DlcloseRunsTheUnloadHandler)
     const Outcome run = RunProbe(std::string(DLOPEN_PROBE) + " " + QORCORE_LIBRARY);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, kStartupLine + "closing\n" + kUnloadWarning + "closed\n");
+}
+
+TEST(Lifecycle, UnloadAfterShutdownDestroysAlertManagerThenCurrentErrorsThenSystem)
+{
+    const Outcome run = RunProbe(Probe("unload-after-shutdown"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, kStartupLine + kSingletonLine + Destroyed<Qor::Core::LogManager>("LogManager") +
+                              "main done\n" + UnloadedGlobals());
+}
+
+TEST(Lifecycle, UnloadWithoutShutdownDestroysSingletonsLogManagerAndTheRestAfterTheWarning)
+{
+    const Outcome run = RunProbe(Probe("unload-without-shutdown"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, kStartupLine + "main done\n" + kUnloadWarning + kSingletonLine +
+                              Destroyed<Qor::Core::LogManager>("LogManager") + UnloadedGlobals());
+}
+
+TEST(Lifecycle, CancellingTheExitingThreadWaitsUntilUnloadIsDone)
+{
+    const Outcome run = RunProbe(Probe("cancel-during-unload"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, kStartupLine + kUnloadWarning + "blocking singleton destroyed\n" +
+                              Destroyed<Qor::Core::LogManager>("LogManager") + UnloadedGlobals());
+}
+
+TEST(Lifecycle, ExitingFlagIsSetOnlyByExit)
+{
+    struct Case {
+        const char* mode;
+        int status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"exit-flag", 3, "exiting in main: 0\nexiting in exit handler: 1\n"},
+        {"return-flag", 0, "exiting in main: 0\nmain done\nexiting in exit handler: 0\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = RunProbe(Probe(c.mode));
+        EXPECT_EQ(run.status, c.status) << c.mode;
+        EXPECT_EQ(run.output, c.output + kUnloadWarning) << c.mode;
+    }
+}
+
+TEST(Lifecycle, NeitherExitingNorUnloadingWhileRunning)
+{
+    EXPECT_FALSE(Qor::Core::IsExiting());
+    EXPECT_FALSE(Qor::Core::IsUnloading());
 }

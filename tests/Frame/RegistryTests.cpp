@@ -1,6 +1,9 @@
 // RegistryTests.cpp - the registry of globals and the singleton registry.
 #include "Frame/Globals.h"
+#include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/Singleton.h"
+#include "Infrastructure/QorCore/System.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,8 @@ ManagedGlobals* g_registry = nullptr;
 struct NestingService {
     NestingService() { g_registry->Add<Service<9>>("Nested"); }
 };
+
+void RecordDestroyed(const std::string& key) { g_events.push_back("hook " + key); }
 
 class GlobalsRegistry : public testing::Test {
 protected:
@@ -65,7 +70,37 @@ TEST_F(GlobalsRegistry, ServiceConstructorMayRegisterAnother)
     EXPECT_EQ(g_events.back(), "destroy 9");
 }
 
+TEST_F(GlobalsRegistry, KeysFollowRegistrationOrder)
+{
+    registry.Add<Service<1>>("One");
+    registry.Add<Service<2>>("Two");
+    registry.Add<Service<3>>("Three");
+    registry.Remove<Service<2>>("Two");
+    registry.Add<Service<2>>("Two");
+    EXPECT_EQ(registry.Keys(), (std::vector<std::string>{Global<Service<1>>::Key("One"), Global<Service<3>>::Key("Three"),
+                                                         Global<Service<2>>::Key("Two")}));
+}
+
+TEST_F(GlobalsRegistry, DestroyedHookHearsEachKeyAfterItsService)
+{
+    registry.Add<Service<1>>("One");
+    registry.Add<Service<2>>("Two");
+    registry.SetDestroyedHook(&RecordDestroyed);
+    registry.Remove<Service<1>>("One");
+    registry.Remove<Service<1>>("One");
+    registry.DestroyAll();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"create 1", "create 2", "destroy 1", "hook " + Global<Service<1>>::Key("One"),
+                                                  "destroy 2", "hook " + Global<Service<2>>::Key("Two")}));
+}
+
 TEST(ProcessGlobals, RegistryExistsWhileLibraryIsLoaded) { EXPECT_NE(Globals::Instance(), nullptr); }
+
+TEST(ProcessGlobals, RegisteredSystemCurrentErrorsAlertManagerLogManagerInThisOrder)
+{
+    EXPECT_EQ(Globals::Instance()->Keys(),
+              (std::vector<std::string>{Global<System>::Key("System"), Global<CurrentErrors>::Key("CurrentErrors"),
+                                        Global<AlertManager>::Key("AlertManager"), Global<LogManager>::Key("LogManager")}));
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "Infrastructure/QorCore/Export.h"
 #include "Infrastructure/QorCore/MemoryBlock.h"
 #include "Infrastructure/QorCore/Mutex.h"
+#include "Infrastructure/QorCore/ThreadAnnotations.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,11 +51,11 @@ protected:
     virtual void DestroyObject(void* object) = 0;
 
 private:
-    void AddMemoryBlock();
+    void AddMemoryBlock() QOR_REQUIRES(m_lock);
 
-    std::vector<MemoryBlock> m_blocks;
+    std::vector<MemoryBlock> m_blocks QOR_GUARDED_BY(m_lock);
     Mutex m_lock;
-    std::deque<void*> m_freeSlots;
+    std::deque<void*> m_freeSlots QOR_GUARDED_BY(m_lock);
     std::size_t m_objectSize;
     std::uint32_t m_objectsPerBlock;
 };

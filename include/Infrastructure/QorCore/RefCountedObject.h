@@ -4,6 +4,7 @@
 #include "Infrastructure/QorCore/Elapse.h"
 #include "Infrastructure/QorCore/Export.h"
 #include "Infrastructure/QorCore/Mutex.h"
+#include "Infrastructure/QorCore/ThreadAnnotations.h"
 
 #include <cstdint>
 
@@ -36,7 +37,7 @@ public:
 
 private:
     Mutex m_mutex;
-    std::int32_t m_refCount;
+    std::int32_t m_refCount QOR_GUARDED_BY(m_mutex);
 };
 
 } // namespace Core

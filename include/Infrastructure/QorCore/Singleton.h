@@ -4,7 +4,6 @@
 #include "Infrastructure/QorCore/Lock.h"
 
 #include <atomic>
-#include <list>
 
 namespace Qor {
 namespace Core {
@@ -29,8 +28,6 @@ public:
 
 private:
     SingletonRegistry() = delete;
-    static Qor::Core::Mutex& RegistryMutex();
-    static std::list<ISingletonRegistryEntry*>& Entries();
 };
 
 // The base of a lazily created singleton of class T (which derives from Singleton<T>). Lock order:

@@ -9,7 +9,9 @@
 namespace Qor {
 namespace Platform {
 
-void RethrowIfCancellation()
+// The runtime's unwinding exception has no object, so binding it to a reference is exempt from
+// the sanitizer's null check here and below.
+__attribute__((no_sanitize("null"))) void RethrowIfCancellation()
 {
     try {
         throw;
@@ -19,7 +21,7 @@ void RethrowIfCancellation()
     }
 }
 
-std::string CurrentExceptionText(const char* unknown)
+__attribute__((no_sanitize("null"))) std::string CurrentExceptionText(const char* unknown)
 {
     try {
         throw;
