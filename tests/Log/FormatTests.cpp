@@ -1,10 +1,12 @@
 // FormatTests.cpp - printf-style formatting: stray percent signs, buffer sizes, deferred formatting.
 #include "Infrastructure/QorCore/FormatString.h"
+#include "Log/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdlib>
 
 using namespace Qor::Core;
 
@@ -135,12 +137,110 @@ TEST(EscapeStrayPercents, DoublesOnlyPercentSignsThatStartNoConversion)
         {"end %-5", "end %%-5"},
         {"%I64d", "%%I64d"},
         {"", ""},
+        {"%y %d", "%%y %d"},
+        {"%5y %d", "%5y %d"},
+        {"%.*f %lld %hhu %Lf %1$d", "%.*f %lld %hhu %Lf %1$d"},
     };
     for (const auto& c : cases) {
         std::string escaped;
         EXPECT_EQ(std::string(c.format) != c.escaped, EscapeStrayPercents(c.format, escaped)) << c.format;
         EXPECT_EQ(c.escaped, escaped) << c.format;
     }
+}
+
+TEST(EscapeStrayPercents, AfterAnEscapedSequenceThatWouldTakeAnArgumentTheRestIsLiteral)
+{
+    struct Case {
+        const char* format;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {"% d %s", "%% d %%s"},
+        {"%Id %s", "%%Id %%s"},
+        {"%n %s", "%%n %%s"},
+        {"50% done, %s left", "50%% done, %%s left"},
+        {"%s % d 100%%", "%s %% d 100%%%%"},
+        {"%*n %d", "%%*n %%d"},
+        {"%lln %d", "%%lln %%d"},
+        {"%1$s %2$n %1$s", "%1$s %%2$n %%1$s"},
+        {"%Zd %d", "%%Zd %%d"},
+        // Sequences glibc's two parsers read differently count as taking an argument.
+        {"%0$d %s", "%%0$d %%s"},
+        {"%99999999999$d %s", "%%99999999999$d %%s"},
+        {"%*12d %s", "%%*12d %%s"},
+        {"%-1$d %s", "%%-1$d %%s"},
+    };
+    for (const auto& c : cases) {
+        std::string escaped;
+        EXPECT_TRUE(EscapeStrayPercents(c.format, escaped)) << c.format;
+        EXPECT_EQ(c.escaped, escaped) << c.format;
+    }
+}
+
+TEST(EscapeStrayPercents, NoNConversionOfAnyFormReachesTheCLibrary)
+{
+    struct Case {
+        const char* format;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {"%5%n", "%5%n"},     // "%5%" prints "%", the n is text
+        {"%9%%n", "%9%%%n"},  // "%9%", then a "%n" that is escaped
+        {"%0In", "%%0In"},
+        {"%-Zn", "%%-Zn"},
+        {"%'In", "%%'In"},
+        {"%.*n", "%%.*n"},
+        {"%2$n", "%%2$n"},
+        {"%5w32n", "%%5w32n"},
+        {"%hd%n", "%hd%%n"},
+    };
+    for (const auto& c : cases) {
+        std::string escaped;
+        EscapeStrayPercents(c.format, escaped);
+        EXPECT_EQ(c.escaped, escaped) << c.format;
+    }
+}
+
+TEST(FormatString, NoConversionReadsTheArgumentOfAnEscapedOne)
+{
+    int untouched = 17;
+    EXPECT_EQ("% d %d", Format("% d %d", 5, 7));
+    EXPECT_EQ("%Id %d", Format("%Id %d", 5, 7));
+    EXPECT_EQ("%n %d", Format("%n %d", &untouched, 7));
+    EXPECT_EQ("%y 7", Format("%y %d", 7));
+    EXPECT_EQ("%n", Format("%5%n", &untouched));
+    EXPECT_EQ("%%n", Format("%9%%n", &untouched));
+    EXPECT_EQ("%0In %-Zn", Format("%0In %-Zn", &untouched, &untouched));
+    EXPECT_EQ(17, untouched);
+}
+
+TEST(FormatString, LoggedMessagesAreEscapedTheSameWay)
+{
+    LogTest::RecordingHandler handler;
+    LogTest::HandlerScope scope(handler);
+    const boost::shared_ptr<Logger> logger = LogManager::Instance()->GetLogger("FormatString.Logged");
+    int untouched = 17;
+    logger->WriteLog(QorLogInformational, "% d %d", 5, 7);
+    logger->WriteLog(QorLogInformational, std::string("%9%%n"), &untouched);
+
+    const std::vector<QorLogEntry> entries = handler.EntriesOf("FormatString.Logged");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Message, "% d %d");
+    EXPECT_EQ(entries[1].Message, "%%n");
+    EXPECT_EQ(17, untouched);
+}
+
+// The calls that read an int as a string before: each runs in a child so that a fault is a failure
+// of this test alone.
+TEST(FormatStringDeathTest, EscapedSequencesDoNotShiftStringArguments)
+{
+    const auto formatsLiterally = [](const std::string& expected, const std::string& text) {
+        std::_Exit(text == expected ? 0 : 1);
+    };
+    std::string output;
+    EXPECT_EXIT(formatsLiterally("% d %s", FormatString(output, "% d %s", 5, "abc")), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(formatsLiterally("%Id %s", FormatString(output, "%Id %s", 5, "abc")), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(formatsLiterally("%n %s", Format("%n %s", &output, "abc")), ::testing::ExitedWithCode(0), "");
 }
 
 // Builds a deferred message, lets change run between the formatting points, and returns
