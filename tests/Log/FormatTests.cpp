@@ -116,13 +116,24 @@ TEST(TryFormat, LeavesTheCallersArgumentListUsable)
     EXPECT_EQ("|hello 42", TwoAttempts("%s %d", "hello", 42));
 }
 
+struct EscapeCase {
+    const char* format;
+    const char* escaped;
+};
+
+// Checks each escaped copy, and that the result tells whether anything was inserted.
+template <std::size_t N> void ExpectEscapes(const EscapeCase (&cases)[N])
+{
+    for (const auto& c : cases) {
+        std::string escaped;
+        EXPECT_EQ(std::string(c.format) != c.escaped, EscapeStrayPercents(c.format, escaped)) << c.format;
+        EXPECT_EQ(c.escaped, escaped) << c.format;
+    }
+}
+
 TEST(EscapeStrayPercents, DoublesOnlyPercentSignsThatStartNoConversion)
 {
-    struct Case {
-        const char* format;
-        const char* escaped;
-    };
-    const Case cases[] = {
+    const EscapeCase cases[] = {
         {"plain", "plain"},
         {"50% done", "50%% done"},
         {"% d", "%% d"},
@@ -141,20 +152,12 @@ TEST(EscapeStrayPercents, DoublesOnlyPercentSignsThatStartNoConversion)
         {"%5y %d", "%5y %d"},
         {"%.*f %lld %hhu %Lf %1$d", "%.*f %lld %hhu %Lf %1$d"},
     };
-    for (const auto& c : cases) {
-        std::string escaped;
-        EXPECT_EQ(std::string(c.format) != c.escaped, EscapeStrayPercents(c.format, escaped)) << c.format;
-        EXPECT_EQ(c.escaped, escaped) << c.format;
-    }
+    ExpectEscapes(cases);
 }
 
 TEST(EscapeStrayPercents, AfterAnEscapedSequenceThatWouldTakeAnArgumentTheRestIsLiteral)
 {
-    struct Case {
-        const char* format;
-        const char* escaped;
-    };
-    const Case cases[] = {
+    const EscapeCase cases[] = {
         {"% d %s", "%% d %%s"},
         {"%Id %s", "%%Id %%s"},
         {"%n %s", "%%n %%s"},
@@ -170,20 +173,12 @@ TEST(EscapeStrayPercents, AfterAnEscapedSequenceThatWouldTakeAnArgumentTheRestIs
         {"%*12d %s", "%%*12d %%s"},
         {"%-1$d %s", "%%-1$d %%s"},
     };
-    for (const auto& c : cases) {
-        std::string escaped;
-        EXPECT_TRUE(EscapeStrayPercents(c.format, escaped)) << c.format;
-        EXPECT_EQ(c.escaped, escaped) << c.format;
-    }
+    ExpectEscapes(cases);
 }
 
 TEST(EscapeStrayPercents, NoNConversionOfAnyFormReachesTheCLibrary)
 {
-    struct Case {
-        const char* format;
-        const char* escaped;
-    };
-    const Case cases[] = {
+    const EscapeCase cases[] = {
         {"%5%n", "%5%n"},     // "%5%" prints "%", the n is text
         {"%9%%n", "%9%%%n"},  // "%9%", then a "%n" that is escaped
         {"%0In", "%%0In"},
@@ -194,11 +189,7 @@ TEST(EscapeStrayPercents, NoNConversionOfAnyFormReachesTheCLibrary)
         {"%5w32n", "%%5w32n"},
         {"%hd%n", "%hd%%n"},
     };
-    for (const auto& c : cases) {
-        std::string escaped;
-        EscapeStrayPercents(c.format, escaped);
-        EXPECT_EQ(c.escaped, escaped) << c.format;
-    }
+    ExpectEscapes(cases);
 }
 
 TEST(FormatString, NoConversionReadsTheArgumentOfAnEscapedOne)
@@ -253,7 +244,7 @@ std::string Deferred(char* buffer, const char* format, ...)
     {
         FormatOnce message(format, args);
         EXPECT_EQ(format, message.GetFormat());
-        buffer[0] = 'B'; // not yet formatted: this change shows
+        buffer[0] = 'B'; // before the first GetText: this change shows
         result = message.GetText();
         buffer[0] = 'C'; // formatted already: this one does not
         result += "|" + message.GetText();
