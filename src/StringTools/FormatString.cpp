@@ -68,8 +68,9 @@ std::size_t SkipField(const std::string& format, std::size_t at, Conversion& con
     return IsAt(format, end, '$') ? end + 1 : end;
 }
 
-// The length modifiers hh h ll l L q j z Z t, and wN and wfN.
-std::size_t SkipLength(const std::string& format, std::size_t at)
+// The length modifiers hh h ll l L q j z Z t. A "w" there is irregular: newer glibc reads wN and
+// wfN as length modifiers, older glibc reads "w" as an unknown conversion.
+std::size_t SkipLength(const std::string& format, std::size_t at, Conversion& conversion)
 {
     if (at >= format.size()) {
         return at;
@@ -78,9 +79,7 @@ std::size_t SkipLength(const std::string& format, std::size_t at)
     if (c == 'h' || c == 'l') {
         return IsAt(format, at + 1, c) ? at + 2 : at + 1;
     }
-    if (c == 'w') {
-        return SkipDigits(format, IsAt(format, at + 1, 'f') ? at + 2 : at + 1);
-    }
+    conversion.regular = conversion.regular && c != 'w';
     return std::strchr("LqjzZt", c) != nullptr ? at + 1 : at;
 }
 
@@ -100,7 +99,7 @@ Conversion ReadConversion(const std::string& format, std::size_t start)
     if (IsAt(format, at, '.')) {
         at = SkipField(format, at + 1, conversion);
     }
-    at = SkipLength(format, at);
+    at = SkipLength(format, at, conversion);
     if (at < format.size()) {
         conversion.character = format[at];
         conversion.end = at + 1;
@@ -178,6 +177,11 @@ bool EscapeStrayPercents(const char* format, std::string& escaped)
                 continue;
             }
             literalRest = conversion.takesArgument || !conversion.regular;
+            if (conversion.character == '%') {
+                // glibc reads "% 5%" as one conversion: its closing "%" prints literally too.
+                escaped.append("%%").append(text, at, conversion.end - 1 - at);
+                at = conversion.end;
+            }
         }
         escaped += "%%";
     }

@@ -172,6 +172,7 @@ TEST(EscapeStrayPercents, AfterAnEscapedSequenceThatWouldTakeAnArgumentTheRestIs
         {"%99999999999$d %s", "%%99999999999$d %%s"},
         {"%*12d %s", "%%*12d %%s"},
         {"%-1$d %s", "%%-1$d %%s"},
+        {"%w32d %s", "%%w32d %%s"},
     };
     ExpectEscapes(cases);
 }
@@ -188,6 +189,18 @@ TEST(EscapeStrayPercents, NoNConversionOfAnyFormReachesTheCLibrary)
         {"%2$n", "%%2$n"},
         {"%5w32n", "%%5w32n"},
         {"%hd%n", "%hd%%n"},
+        {"%'w%tn", "%%'w%%tn"}, // older glibc reads "%'w" and then "%tn"
+    };
+    ExpectEscapes(cases);
+}
+
+TEST(EscapeStrayPercents, AnEscapedConversionThatEndsInPercentIsEscapedWhole)
+{
+    // glibc reads "%I%" and "% 5%" as conversions that print "%": the "s" and "d" after them are text.
+    const EscapeCase cases[] = {
+        {"%I%s", "%%I%%s"},
+        {"% 5%d", "%% 5%%d"},
+        {"% l%c %d", "%% l%%c %d"},
     };
     ExpectEscapes(cases);
 }

@@ -17,7 +17,8 @@ namespace Core {
 // q, conversion character) and kept whole when it starts with a digit or one of
 // "cCdiouxXeEfFgGaAnpPsS.+-*#'" or the length modifiers h l L q j z t. Escaped as well: any "%n"
 // (which would write memory), a conversion cut off by the end of the format, a trailing lone "%"
-// and a "*" or "$" that glibc's parsers read in two ways. "%%" is kept as a pair. From the first
+// and a "*", "$" or "w" that glibc's parsers or versions read in two ways; an escaped conversion
+// that ends in "%" ("%I%") is escaped with its closing "%". "%%" is kept as a pair. From the first
 // escaped sequence that glibc would have taken an argument for, every later "%" is doubled too, so
 // the rest of the format prints as written and no conversion reads another one's argument.
 // "50% done" becomes "50%% done"; "% d" and "%y" print literally; "% d %s" prints as "% d %s".
