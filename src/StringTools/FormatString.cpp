@@ -28,7 +28,7 @@ constexpr const char* ARGUMENT_CONVERSIONS = "diouxXbBeEfFgGaAcCsSpn";
 struct Conversion {
     std::size_t end = std::string::npos; // behind the conversion character; npos when the format ends first
     char character = '\0';
-    bool regular = true;        // a syntax that glibc's sequential and positional parsers read alike
+    bool regular = true;        // a syntax that every glibc parser and version reads alike
     bool takesArgument = false; // a "*" field or a conversion character that reads an argument
 };
 
