@@ -3,6 +3,7 @@
 #include "Infrastructure/QorCore/FormatString.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,21 +16,105 @@ namespace {
 constexpr int FIRST_BUFFER_SIZE = 4096;
 constexpr int BUFFER_SIZE_LIMIT = 32768; // never tried: the last size is 16384
 
-// Characters that may follow "%" and open a conversion.
+// Characters that may follow "%" and open a conversion that is handed to vsnprintf.
 constexpr const char* CONVERSION_STARTS = "cCdiouxXeEfFgGaAnpPsS.+-*#'hlLqjzt0123456789";
-// Flags, width, precision, argument position and length modifiers inside a conversion.
-constexpr const char* CONVERSION_BODY = "0123456789.*$+-#' hlLqjzt";
+constexpr const char* DIGITS = "0123456789";
+// glibc's flags, its "I" (locale digits) among them.
+constexpr const char* FLAGS = "-+ #0'I";
+// Conversion characters that read an argument.
+constexpr const char* ARGUMENT_CONVERSIONS = "diouxXbBeEfFgGaAcCsSpn";
 
-// Whether the conversion whose first character after "%" is at start may go to vsnprintf: it
-// opens with a recognised character and ends in a conversion character other than n. glibc fails
-// the whole call on a conversion cut off by the end of the format, so that one is escaped too.
-bool IsUsableConversion(const std::string& format, std::size_t start)
+// What glibc's printf reads as the conversion whose first character after "%" is at start.
+struct Conversion {
+    std::size_t end = std::string::npos; // behind the conversion character; npos when the format ends first
+    char character = '\0';
+    bool regular = true;        // a syntax that every glibc parser and version reads alike
+    bool takesArgument = false; // a "*" field or a conversion character that reads an argument
+};
+
+std::size_t SkipDigits(const std::string& format, std::size_t at)
 {
-    if (start >= format.size() || std::strchr(CONVERSION_STARTS, format[start]) == nullptr) {
-        return false;
+    return std::min(format.find_first_not_of(DIGITS, at), format.size());
+}
+
+bool IsAt(const std::string& format, std::size_t at, char c)
+{
+    return at < format.size() && format[at] == c;
+}
+
+// Whether glibc takes the digits of "m$" as an argument position: 1 up to the largest int.
+bool IsPosition(const std::string& digits)
+{
+    const std::size_t first = digits.find_first_not_of('0');
+    return first != std::string::npos && digits.size() - first <= 10 &&
+           std::stoull(digits.substr(first)) <= static_cast<unsigned long long>(INT_MAX);
+}
+
+// A width or precision: digits, "*" or "*m$". Digits followed by "$" there are read differently by
+// glibc's two parsers, and so is "*" followed by digits without "$": both count as irregular.
+std::size_t SkipField(const std::string& format, std::size_t at, Conversion& conversion)
+{
+    if (!IsAt(format, at, '*')) {
+        const std::size_t end = SkipDigits(format, at);
+        conversion.regular = conversion.regular && (end == at || !IsAt(format, end, '$'));
+        return end;
     }
-    const std::size_t end = format.find_first_not_of(CONVERSION_BODY, start);
-    return end != std::string::npos && format[end] != 'n';
+    conversion.takesArgument = true;
+    const std::size_t end = SkipDigits(format, at + 1);
+    if (end == at + 1) {
+        return end;
+    }
+    conversion.regular = conversion.regular && IsAt(format, end, '$');
+    return IsAt(format, end, '$') ? end + 1 : end;
+}
+
+// The length modifiers hh h ll l L q j z Z t. A "w" there is irregular: newer glibc reads wN and
+// wfN as length modifiers, older glibc reads "w" as an unknown conversion.
+std::size_t SkipLength(const std::string& format, std::size_t at, Conversion& conversion)
+{
+    if (at >= format.size()) {
+        return at;
+    }
+    const char c = format[at];
+    if (c == 'h' || c == 'l') {
+        return IsAt(format, at + 1, c) ? at + 2 : at + 1;
+    }
+    conversion.regular = conversion.regular && c != 'w';
+    return std::strchr("LqjzZt", c) != nullptr ? at + 1 : at;
+}
+
+// Position "m$", flags, width, precision, length modifier and conversion character.
+Conversion ReadConversion(const std::string& format, std::size_t start)
+{
+    Conversion conversion;
+    std::size_t at = SkipDigits(format, start);
+    if (at > start && IsAt(format, at, '$')) {
+        conversion.regular = IsPosition(format.substr(start, at - start));
+        ++at;
+    } else {
+        at = start;
+    }
+    at = std::min(format.find_first_not_of(FLAGS, at), format.size());
+    at = SkipField(format, at, conversion);
+    if (IsAt(format, at, '.')) {
+        at = SkipField(format, at + 1, conversion);
+    }
+    at = SkipLength(format, at, conversion);
+    if (at < format.size()) {
+        conversion.character = format[at];
+        conversion.end = at + 1;
+        conversion.takesArgument = conversion.takesArgument || std::strchr(ARGUMENT_CONVERSIONS, format[at]) != nullptr;
+    }
+    return conversion;
+}
+
+// Whether the conversion may go to vsnprintf: it opens with a recognised character, is regular,
+// complete (glibc fails the whole call on one cut off by the end of the format) and is not "%n",
+// which would write memory.
+bool IsUsable(const std::string& format, std::size_t start, const Conversion& conversion)
+{
+    return std::strchr(CONVERSION_STARTS, format[start]) != nullptr && conversion.regular &&
+           conversion.end != std::string::npos && conversion.character != 'n';
 }
 
 void ReportFormatException()
@@ -72,21 +157,36 @@ int FormatInto(std::string& text, int size, const char* format, va_list args)
 
 bool EscapeStrayPercents(const char* format, std::string& escaped)
 {
-    escaped = format ? format : "";
-    bool changed = false;
-    for (std::size_t i = 0; i < escaped.size(); ++i) {
-        if (escaped[i] != '%') {
-            continue;
+    const std::string text = format ? format : "";
+    escaped.clear();
+    bool literalRest = false; // set once a sequence that glibc would take an argument for is escaped
+    std::size_t at = 0;
+    for (std::size_t percent = text.find('%'); percent != std::string::npos; percent = text.find('%', at)) {
+        escaped.append(text, at, percent - at);
+        at = percent + 1;
+        if (!literalRest && at < text.size()) {
+            if (text[at] == '%') {
+                escaped += "%%";
+                ++at;
+                continue;
+            }
+            const Conversion conversion = ReadConversion(text, at);
+            if (IsUsable(text, at, conversion)) {
+                escaped.append(text, percent, conversion.end - percent);
+                at = conversion.end;
+                continue;
+            }
+            literalRest = conversion.takesArgument || !conversion.regular;
+            if (conversion.character == '%') {
+                // glibc reads "% 5%" as one conversion: its closing "%" prints literally too.
+                escaped.append("%%").append(text, at, conversion.end - 1 - at);
+                at = conversion.end;
+            }
         }
-        if (i + 1 < escaped.size() && escaped[i + 1] == '%') {
-            ++i;
-        } else if (!IsUsableConversion(escaped, i + 1)) {
-            escaped.insert(i, 1, '%');
-            ++i;
-            changed = true;
-        }
+        escaped += "%%";
     }
-    return changed;
+    escaped.append(text, at, std::string::npos);
+    return escaped != text;
 }
 
 std::int32_t TryFormat(std::string& output, const char* format, va_list args, int bufferSize)

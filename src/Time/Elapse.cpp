@@ -7,8 +7,10 @@
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/StringTools.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <limits>
 #include <ostream>
+#include <type_traits>
 #include <vector>
 
 namespace Qor {
@@ -29,10 +31,41 @@ void RaiseInvalidUnits(Elapse::TimeUnits units)
     InvalidParameter("units", static_cast<int>(units)).RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.Elapse", false);
 }
 
-// The leading decimal digits of a field; none give 0.
-uint64 ReadCount(const std::string& field)
+// count * factor + addend in the type of count; false when it does not fit.
+template <class Integer>
+bool MultiplyAdd(Integer count, std::common_type_t<Integer> factor, std::common_type_t<Integer> addend,
+                 std::common_type_t<Integer>& result)
 {
-    return std::strtoull(field.c_str(), nullptr, 10);
+    return !__builtin_mul_overflow(count, factor, &result) && !__builtin_add_overflow(result, addend, &result);
+}
+
+int64 TicksPerUnit(Elapse::TimeUnits units)
+{
+    switch (units) {
+    case Elapse::Microseconds: return kTicksPerMicrosecond;
+    case Elapse::Milliseconds: return kTicksPerMillisecond;
+    case Elapse::Seconds: return kTicksPerSecond;
+    case Elapse::Minutes: return kTicksPerMinute;
+    case Elapse::Hours: return kTicksPerHour;
+    case Elapse::Days: return kTicksPerDay;
+    default: return 1;
+    }
+}
+
+// A field as strtoull reads it (leading white space, a sign, then digits; none give 0); false when
+// it is negative or does not fit 64 bits.
+bool ReadCount(const std::string& field, uint64& count)
+{
+    std::size_t at = field.find_first_not_of(" \t\n\v\f\r");
+    const bool negative = at != std::string::npos && field[at] == '-';
+    at = at != std::string::npos && (field[at] == '-' || field[at] == '+') ? at + 1 : at;
+    count = 0;
+    if (at == std::string::npos) {
+        return true;
+    }
+    const char* const end = field.data() + field.size();
+    const std::from_chars_result read = std::from_chars(field.data() + at, end, count);
+    return read.ec != std::errc::result_out_of_range && !(negative && count != 0);
 }
 
 // Nanoseconds to ticks, a partial tick counting as a whole one.
@@ -46,42 +79,73 @@ struct ParsedFields {
     uint64 hours = 0, minutes = 0, seconds = 0, milliseconds = 0, microseconds = 0, nanoseconds = 0;
 };
 
-void ReadSecondsPart(const std::string& part, ParsedFields& fields)
+bool ReadSecondsPart(const std::string& part, ParsedFields& fields)
 {
     std::vector<std::string> dots;
     StringTools::Split(part, ".", dots);
     if (dots.size() > 4) {
-        return;
+        return true;
     }
     uint64* const targets[] = {&fields.seconds, &fields.milliseconds, &fields.microseconds, &fields.nanoseconds};
     for (size_t i = 0; i < dots.size(); ++i) {
-        *targets[i] = ReadCount(dots[i]);
+        if (!ReadCount(dots[i], *targets[i])) {
+            return false;
+        }
     }
+    return true;
 }
 
-ParsedFields ReadFields(const std::string& text)
+bool ReadFields(const std::string& text, ParsedFields& fields)
 {
-    ParsedFields fields;
     std::vector<std::string> colons;
     StringTools::Split(text, ":", colons);
-    ReadSecondsPart(colons.back(), fields);
     if (colons.size() == 2) {
-        fields.minutes = ReadCount(colons[0]);
-    } else if (colons.size() == 3) {
-        fields.hours = ReadCount(colons[0]);
-        fields.minutes = ReadCount(colons[1]);
+        return ReadCount(colons[0], fields.minutes) && ReadSecondsPart(colons[1], fields);
     }
-    return fields;
+    if (colons.size() == 3) {
+        return ReadCount(colons[0], fields.hours) && ReadCount(colons[1], fields.minutes) &&
+               ReadSecondsPart(colons[2], fields);
+    }
+    return ReadSecondsPart(colons.back(), fields);
 }
 
-// Unsigned arithmetic: absurdly wide fields wrap instead of overflowing a signed count.
-uint64 TicksOf(const ParsedFields& f)
+// (nanoseconds + (microseconds + milliseconds * 1000) * 1000) / 100
+// + (seconds + (minutes + hours * 60) * 60) * 10000000; false when it does not fit.
+bool TicksOf(const ParsedFields& f, uint64& ticks)
 {
-    const uint64 subSecondNanoseconds = f.nanoseconds + (f.microseconds + f.milliseconds * 1000) * 1000;
-    return subSecondNanoseconds / kNanosecondsPerTick + (f.seconds + (f.minutes + f.hours * 60) * 60) * kTicksPerSecond;
+    uint64 microseconds = 0, nanoseconds = 0, minutes = 0, seconds = 0;
+    return MultiplyAdd(f.milliseconds, 1000, f.microseconds, microseconds) &&
+           MultiplyAdd(microseconds, 1000, f.nanoseconds, nanoseconds) &&
+           MultiplyAdd(f.hours, 60, f.minutes, minutes) && MultiplyAdd(minutes, 60, f.seconds, seconds) &&
+           MultiplyAdd(seconds, kTicksPerSecond, nanoseconds / kNanosecondsPerTick, ticks);
+}
+
+// Ticks * 100, exact where that fits 64 bits.
+double NanosecondsOf(int64 ticks)
+{
+    int64 nanoseconds = 0;
+    if (__builtin_mul_overflow(ticks, kNanosecondsPerTick, &nanoseconds)) {
+        return static_cast<double>(ticks) * kNanosecondsPerTick;
+    }
+    return static_cast<double>(nanoseconds);
+}
+
+// An unsigned count as int64; one above the largest int64 overflows.
+int64 SignedCount(unsigned long long count)
+{
+    if (count > static_cast<uint64>(std::numeric_limits<int64>::max())) {
+        return TickArithmetic::Overflowed("Elapse::Elapse", true);
+    }
+    return static_cast<int64>(count);
 }
 
 } // namespace
+
+int64 TickArithmetic::Overflowed(const char* operation, bool upward)
+{
+    Elapse::IntegerOverflow(operation).RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.Elapse", false);
+    return upward ? std::numeric_limits<int64>::max() : std::numeric_limits<int64>::min();
+}
 
 Elapse::Elapse(int64 count, TimeUnits units)
 {
@@ -94,30 +158,39 @@ Elapse::Elapse(long count, TimeUnits units) : Elapse(static_cast<int64>(count), 
 
 Elapse::Elapse(std::uint32_t count, TimeUnits units) : Elapse(static_cast<int64>(count), units) {}
 
+Elapse::Elapse(unsigned long count, TimeUnits units) : Elapse(SignedCount(count), units) {}
+
+Elapse::Elapse(unsigned long long count, TimeUnits units) : Elapse(SignedCount(count), units) {}
+
 Elapse::Elapse(int64 hours, int64 minutes, int64 seconds, int64 nanoseconds)
-    : m_ticks(((hours * 60 + minutes) * 60 + seconds) * kTicksPerSecond + nanoseconds / kNanosecondsPerTick)
 {
+    int64 totalMinutes = 0, totalSeconds = 0;
+    if (!MultiplyAdd(hours, 60, minutes, totalMinutes) || !MultiplyAdd(totalMinutes, 60, seconds, totalSeconds) ||
+        !MultiplyAdd(totalSeconds, kTicksPerSecond, nanoseconds / kNanosecondsPerTick, m_ticks)) {
+        m_ticks = TickArithmetic::Overflowed("Elapse::Elapse", hours > 0);
+    }
 }
 
 void Elapse::Assign(int64 count, TimeUnits units)
 {
-    switch (units) {
-    case Nanoseconds: m_ticks = TicksRoundedUp(count); return;
-    case Microseconds: m_ticks = count * kTicksPerMicrosecond; return;
-    case Milliseconds: m_ticks = count * kTicksPerMillisecond; return;
-    case Seconds: m_ticks = count * kTicksPerSecond; return;
-    case Minutes: m_ticks = count * kTicksPerMinute; return;
-    case Hours: m_ticks = count * kTicksPerHour; return;
-    case Days: m_ticks = count * kTicksPerDay; return;
-    case Ticks: m_ticks = count; return;
+    if (units < Nanoseconds || units > Ticks) {
+        RaiseInvalidUnits(units);
+        return;
     }
-    RaiseInvalidUnits(units);
+    int64 ticks = 0;
+    if (units == Nanoseconds) {
+        ticks = TicksRoundedUp(count);
+    } else if (!MultiplyAdd(count, TicksPerUnit(units), 0, ticks)) {
+        TickArithmetic::Overflowed("Elapse::Assign", count > 0);
+        return;
+    }
+    m_ticks = ticks;
 }
 
 double Elapse::GetElapsed(TimeUnits units) const
 {
     switch (units) {
-    case Nanoseconds: return static_cast<double>(m_ticks * kNanosecondsPerTick);
+    case Nanoseconds: return NanosecondsOf(m_ticks);
     case Microseconds: return static_cast<double>(m_ticks / kTicksPerMicrosecond);
     case Milliseconds: return static_cast<double>(m_ticks / kTicksPerMillisecond);
     case Seconds: return static_cast<double>(m_ticks) / kTicksPerSecond;
@@ -153,8 +226,13 @@ bool Elapse::ParseString(const std::string& text)
     if (negative) {
         trimmed.erase(0, 1);
     }
-    const uint64 ticks = TicksOf(ReadFields(trimmed));
-    m_ticks = static_cast<int64>(negative ? 0 - ticks : ticks);
+    ParsedFields fields;
+    uint64 ticks = 0;
+    const uint64 largest = static_cast<uint64>(std::numeric_limits<int64>::max()) + (negative ? 1 : 0);
+    if (!ReadFields(trimmed, fields) || !TicksOf(fields, ticks) || ticks > largest) {
+        return false;
+    }
+    m_ticks = negative ? static_cast<int64>(0 - ticks) : static_cast<int64>(ticks);
     return true;
 }
 

@@ -88,12 +88,12 @@ const char* MonthText(int month, const char* const (&texts)[12], const char* inv
 
 Time::Time() : m_ticks(Now()) {}
 
-Time::Time(const Elapse& fromNow) : m_ticks(Now() + fromNow.GetRawTimerTicks()) {}
+Time::Time(const Elapse& fromNow) : m_ticks(TickArithmetic::Add(Now(), fromNow.GetRawTimerTicks(), "Time::Time")) {}
 
 Time::Time(int month, int day, const Elapse& offset) : Time(month, day, LocalFieldsOf(Now()).year, offset) {}
 
 Time::Time(int month, int day, int year, const Elapse& offset)
-    : m_ticks(LocalMidnight(month, day, year) + offset.GetRawTimerTicks())
+    : m_ticks(TickArithmetic::Add(LocalMidnight(month, day, year), offset.GetRawTimerTicks(), "Time::Time"))
 {
 }
 
@@ -104,7 +104,13 @@ Time::Time(int64 seconds)
 
 Time& Time::operator=(int64 seconds)
 {
-    m_ticks = BaseInstant() + seconds * kTicksPerSecond;
+    int64 ticks = 0;
+    if (__builtin_mul_overflow(seconds, kTicksPerSecond, &ticks) ||
+        __builtin_add_overflow(BaseInstant(), ticks, &ticks)) {
+        TickArithmetic::Overflowed("Time::operator=", seconds > 0);
+        return *this;
+    }
+    m_ticks = ticks;
     return *this;
 }
 
@@ -241,7 +247,11 @@ int64 ConvertTimerTicksToCurrentPlatform(int64 count, Time::EPlatformTimeInfo ki
     if (kind == Time::eGENERIC_TICKS || kind == Time::ePLATFORM_TICKS) {
         return count;
     }
-    return count * (GetTimeTickSize_ns(kind) / 100);
+    int64 ticks = 0;
+    if (__builtin_mul_overflow(count, static_cast<int64>(GetTimeTickSize_ns(kind) / 100), &ticks)) {
+        return TickArithmetic::Overflowed("ConvertTimerTicksToCurrentPlatform", count > 0);
+    }
+    return ticks;
 }
 
 } // namespace Core

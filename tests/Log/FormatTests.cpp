@@ -1,10 +1,12 @@
 // FormatTests.cpp - printf-style formatting: stray percent signs, buffer sizes, deferred formatting.
 #include "Infrastructure/QorCore/FormatString.h"
+#include "Log/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdlib>
 
 using namespace Qor::Core;
 
@@ -114,13 +116,24 @@ TEST(TryFormat, LeavesTheCallersArgumentListUsable)
     EXPECT_EQ("|hello 42", TwoAttempts("%s %d", "hello", 42));
 }
 
+struct EscapeCase {
+    const char* format;
+    const char* escaped;
+};
+
+// Checks each escaped copy, and that the result tells whether anything was inserted.
+template <std::size_t N> void ExpectEscapes(const EscapeCase (&cases)[N])
+{
+    for (const auto& c : cases) {
+        std::string escaped;
+        EXPECT_EQ(std::string(c.format) != c.escaped, EscapeStrayPercents(c.format, escaped)) << c.format;
+        EXPECT_EQ(c.escaped, escaped) << c.format;
+    }
+}
+
 TEST(EscapeStrayPercents, DoublesOnlyPercentSignsThatStartNoConversion)
 {
-    struct Case {
-        const char* format;
-        const char* escaped;
-    };
-    const Case cases[] = {
+    const EscapeCase cases[] = {
         {"plain", "plain"},
         {"50% done", "50%% done"},
         {"% d", "%% d"},
@@ -135,12 +148,103 @@ TEST(EscapeStrayPercents, DoublesOnlyPercentSignsThatStartNoConversion)
         {"end %-5", "end %%-5"},
         {"%I64d", "%%I64d"},
         {"", ""},
+        {"%y %d", "%%y %d"},
+        {"%5y %d", "%5y %d"},
+        {"%.*f %lld %hhu %Lf %1$d", "%.*f %lld %hhu %Lf %1$d"},
     };
-    for (const auto& c : cases) {
-        std::string escaped;
-        EXPECT_EQ(std::string(c.format) != c.escaped, EscapeStrayPercents(c.format, escaped)) << c.format;
-        EXPECT_EQ(c.escaped, escaped) << c.format;
-    }
+    ExpectEscapes(cases);
+}
+
+TEST(EscapeStrayPercents, AfterAnEscapedSequenceThatWouldTakeAnArgumentTheRestIsLiteral)
+{
+    const EscapeCase cases[] = {
+        {"% d %s", "%% d %%s"},
+        {"%Id %s", "%%Id %%s"},
+        {"%n %s", "%%n %%s"},
+        {"50% done, %s left", "50%% done, %%s left"},
+        {"%s % d 100%%", "%s %% d 100%%%%"},
+        {"%*n %d", "%%*n %%d"},
+        {"%lln %d", "%%lln %%d"},
+        {"%1$s %2$n %1$s", "%1$s %%2$n %%1$s"},
+        {"%Zd %d", "%%Zd %%d"},
+        // Sequences glibc's two parsers read differently count as taking an argument.
+        {"%0$d %s", "%%0$d %%s"},
+        {"%99999999999$d %s", "%%99999999999$d %%s"},
+        {"%*12d %s", "%%*12d %%s"},
+        {"%-1$d %s", "%%-1$d %%s"},
+        {"%w32d %s", "%%w32d %%s"},
+    };
+    ExpectEscapes(cases);
+}
+
+TEST(EscapeStrayPercents, NoNConversionOfAnyFormReachesTheCLibrary)
+{
+    const EscapeCase cases[] = {
+        {"%5%n", "%5%n"},     // "%5%" prints "%", the n is text
+        {"%9%%n", "%9%%%n"},  // "%9%", then a "%n" that is escaped
+        {"%0In", "%%0In"},
+        {"%-Zn", "%%-Zn"},
+        {"%'In", "%%'In"},
+        {"%.*n", "%%.*n"},
+        {"%2$n", "%%2$n"},
+        {"%5w32n", "%%5w32n"},
+        {"%hd%n", "%hd%%n"},
+        {"%'w%tn", "%%'w%%tn"}, // older glibc reads "%'w" and then "%tn"
+    };
+    ExpectEscapes(cases);
+}
+
+TEST(EscapeStrayPercents, AnEscapedConversionThatEndsInPercentIsEscapedWhole)
+{
+    // glibc reads "%I%" and "% 5%" as conversions that print "%": the "s" and "d" after them are text.
+    const EscapeCase cases[] = {
+        {"%I%s", "%%I%%s"},
+        {"% 5%d", "%% 5%%d"},
+        {"% l%c %d", "%% l%%c %d"},
+    };
+    ExpectEscapes(cases);
+}
+
+TEST(FormatString, NoConversionReadsTheArgumentOfAnEscapedOne)
+{
+    int untouched = 17;
+    EXPECT_EQ("% d %d", Format("% d %d", 5, 7));
+    EXPECT_EQ("%Id %d", Format("%Id %d", 5, 7));
+    EXPECT_EQ("%n %d", Format("%n %d", &untouched, 7));
+    EXPECT_EQ("%y 7", Format("%y %d", 7));
+    EXPECT_EQ("%n", Format("%5%n", &untouched));
+    EXPECT_EQ("%%n", Format("%9%%n", &untouched));
+    EXPECT_EQ("%0In %-Zn", Format("%0In %-Zn", &untouched, &untouched));
+    EXPECT_EQ(17, untouched);
+}
+
+TEST(FormatString, LoggedMessagesAreEscapedTheSameWay)
+{
+    LogTest::RecordingHandler handler;
+    LogTest::HandlerScope scope(handler);
+    const boost::shared_ptr<Logger> logger = LogManager::Instance()->GetLogger("FormatString.Logged");
+    int untouched = 17;
+    logger->WriteLog(QorLogInformational, "% d %d", 5, 7);
+    logger->WriteLog(QorLogInformational, std::string("%9%%n"), &untouched);
+
+    const std::vector<QorLogEntry> entries = handler.EntriesOf("FormatString.Logged");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Message, "% d %d");
+    EXPECT_EQ(entries[1].Message, "%%n");
+    EXPECT_EQ(17, untouched);
+}
+
+// The calls that read an int as a string before: each runs in a child so that a fault is a failure
+// of this test alone.
+TEST(FormatStringDeathTest, EscapedSequencesDoNotShiftStringArguments)
+{
+    const auto formatsLiterally = [](const std::string& expected, const std::string& text) {
+        std::_Exit(text == expected ? 0 : 1);
+    };
+    std::string output;
+    EXPECT_EXIT(formatsLiterally("% d %s", FormatString(output, "% d %s", 5, "abc")), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(formatsLiterally("%Id %s", FormatString(output, "%Id %s", 5, "abc")), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(formatsLiterally("%n %s", Format("%n %s", &output, "abc")), ::testing::ExitedWithCode(0), "");
 }
 
 // Builds a deferred message, lets change run between the formatting points, and returns
@@ -153,7 +257,7 @@ std::string Deferred(char* buffer, const char* format, ...)
     {
         FormatOnce message(format, args);
         EXPECT_EQ(format, message.GetFormat());
-        buffer[0] = 'B'; // not yet formatted: this change shows
+        buffer[0] = 'B'; // before the first GetText: this change shows
         result = message.GetText();
         buffer[0] = 'C'; // formatted already: this one does not
         result += "|" + message.GetText();

@@ -41,17 +41,23 @@ protected:
 
 } // namespace
 
-TEST(PerformanceTimerReal, ReadingsRightAfterTheMarkAreSmall)
+TEST(PerformanceTimerReal, ReadingsNeverGoBackwards)
 {
     PerformanceTimer timer;
     timer.Mark();
-    EXPECT_EQ(timer.DiffSec_u(), 0u);
-    EXPECT_GE(timer.DiffMSec_d(), 0.0);
-    EXPECT_LT(timer.DiffMSec_d(), 1000.0);
+    double previous = timer.DiffMSec_d();
+    EXPECT_GE(previous, 0.0);
+    for (int i = 0; i < 1000; ++i) {
+        const double next = timer.DiffMSec_d();
+        ASSERT_GE(next, previous);
+        previous = next;
+    }
     EXPECT_DOUBLE_EQ(timer.GetResolutionUSec(), 0.001);
 }
 
-TEST(PerformanceTimerReal, MeasuresASleepWithoutOverstating)
+// Each unit is read after the one before, so each later reading covers at least as much time; the
+// monotonic clock read before the timer and after the last reading bounds them all.
+TEST(PerformanceTimerReal, MeasuresASleepConsistentlyInEveryUnit)
 {
     const int64 before = Qor::Platform::MonotonicNanoseconds();
     PerformanceTimer timer;
@@ -59,13 +65,15 @@ TEST(PerformanceTimerReal, MeasuresASleepWithoutOverstating)
     const unsigned usec = timer.DiffUSec_u();
     const unsigned msec = timer.DiffMSec_u();
     const double dmsec = timer.DiffMSec_d();
+    const unsigned sec = timer.DiffSec_u();
     const int64 outerMicroseconds = (Qor::Platform::MonotonicNanoseconds() - before) / 1000;
-    EXPECT_GE(msec, 50u);
     EXPECT_GE(usec, 50000u);
-    EXPECT_LE(usec, outerMicroseconds);
-    EXPECT_LE(msec, usec / 1000 + 1);
+    EXPECT_GE(msec, usec / 1000);
     EXPECT_GE(dmsec, msec);
-    EXPECT_EQ(timer.DiffSec_u(), 0u);
+    EXPECT_GE(sec, msec / 1000);
+    EXPECT_LE(usec, outerMicroseconds);
+    EXPECT_LE(dmsec * 1000, static_cast<double>(outerMicroseconds) + 1);
+    EXPECT_LE(int64(sec) * 1000000, outerMicroseconds);
 }
 
 TEST_F(InjectedCounter, ReadingsAreExactAndDoNotMoveTheMark)

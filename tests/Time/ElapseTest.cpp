@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using Qor::Core::Elapse;
 using Qor::Core::int64;
@@ -62,6 +66,129 @@ TEST(ElapseConstruction, IntegerTypesOfAllWidthsResolve)
     EXPECT_EQ(Elapse(4294967295U, Elapse::Milliseconds).GetRawTimerTicks(), 42949672950000LL);
     const Elapse implicitSeconds = 3;
     EXPECT_EQ(implicitSeconds, Elapse(3, Elapse::Seconds));
+}
+
+TEST(ElapseConstruction, SizesAndEveryOtherIntegerTypeResolve)
+{
+    const std::vector<int> values(5);
+    const Elapse five(5, Elapse::Seconds);
+    EXPECT_EQ(Elapse(values.size(), Elapse::Seconds), five);
+    EXPECT_EQ(Elapse(std::size_t{5}, Elapse::Seconds), five);
+    EXPECT_EQ(Elapse(std::uint64_t{5}, Elapse::Seconds), five);
+    EXPECT_EQ(Elapse(std::int64_t{5}, Elapse::Seconds), five);
+    EXPECT_EQ(Elapse(5UL, Elapse::Seconds), five);
+    EXPECT_EQ(Elapse(5ULL, Elapse::Seconds), five);
+    EXPECT_EQ(Elapse(static_cast<short>(5), Elapse::Seconds), five);
+    EXPECT_EQ(Elapse(static_cast<unsigned short>(5), Elapse::Seconds), five);
+    EXPECT_EQ(Elapse(static_cast<signed char>(5), Elapse::Seconds), five);
+    EXPECT_EQ(Elapse(std::numeric_limits<std::uint64_t>::max() / 2, Elapse::Ticks).GetRawTimerTicks(),
+              std::numeric_limits<int64>::max());
+    EXPECT_THROW(Elapse(std::numeric_limits<std::uint64_t>::max(), Elapse::Ticks), Elapse::IntegerOverflow);
+    EXPECT_THROW(Elapse(std::numeric_limits<std::size_t>::max() / 2 + 1, Elapse::Ticks), Elapse::IntegerOverflow);
+}
+
+namespace {
+
+// Expects f to raise Elapse::IntegerOverflow under "Qor.Core.Elapse".
+template <class F> void ExpectOverflow(F f, const char* what)
+{
+    try {
+        f();
+        ADD_FAILURE() << "no overflow: " << what;
+    } catch (const Elapse::IntegerOverflow& error) {
+        EXPECT_EQ(error.GetData(Qor::Core::AlertInfo::sLOG_NAME), "Qor.Core.Elapse") << what;
+        EXPECT_NE(std::string(error.what()).find("Time value out of range in "), std::string::npos) << what;
+    }
+}
+
+const int64 kMaxTicks = std::numeric_limits<int64>::max();
+const int64 kMinTicks = std::numeric_limits<int64>::min();
+
+} // namespace
+
+TEST(ElapseRange, CountsThatLeaveSixtyFourBitsOfTicksRaise)
+{
+    ExpectOverflow([] { Elapse(10675200, Elapse::Days); }, "days");
+    ExpectOverflow([] { Elapse(-10675200, Elapse::Days); }, "negative days");
+    ExpectOverflow([] { Elapse(kMaxTicks / 10000000 + 1, Elapse::Seconds); }, "seconds");
+    ExpectOverflow([] { Elapse(kMaxTicks / 10 + 1, Elapse::Microseconds); }, "microseconds");
+    ExpectOverflow([] { Elapse(kMaxTicks / 10000 + 1, Elapse::Milliseconds); }, "milliseconds");
+    ExpectOverflow([] { Elapse(kMaxTicks / 600000000 + 1, Elapse::Minutes); }, "minutes");
+    ExpectOverflow([] { Elapse(kMaxTicks / 36000000000LL + 1, Elapse::Hours); }, "hours");
+    ExpectOverflow([] { Elapse(4000000000LL * 1000, 0, 0, 0); }, "hours of h:m:s:ns");
+    ExpectOverflow([] { Elapse(0, 0, kMaxTicks / 10000000, kMaxTicks); }, "sum of h:m:s:ns");
+    EXPECT_EQ(Elapse(kMaxTicks, Elapse::Nanoseconds).GetRawTimerTicks(), kMaxTicks / 100 + 1);
+    EXPECT_EQ(Elapse(kMaxTicks, Elapse::Ticks).GetRawTimerTicks(), kMaxTicks);
+    EXPECT_EQ(Elapse(kMaxTicks / 10000000, Elapse::Seconds).GetRawTimerTicks(), kMaxTicks / 10000000 * 10000000);
+}
+
+TEST(ElapseRange, AssignThatOverflowsLeavesTheValue)
+{
+    Elapse span(7, Elapse::Seconds);
+    ExpectOverflow([&] { span.Assign(kMaxTicks, Elapse::Seconds); }, "assign");
+    EXPECT_EQ(span, Elapse(7, Elapse::Seconds));
+}
+
+TEST(ElapseRange, SumsAndDifferencesBeyondSixtyFourBitsRaise)
+{
+    const Elapse largest(kMaxTicks, Elapse::Ticks);
+    const Elapse smallest(kMinTicks, Elapse::Ticks);
+    const Elapse tick(1, Elapse::Ticks);
+    ExpectOverflow([&] { largest + tick; }, "+");
+    ExpectOverflow([&] { smallest - tick; }, "-");
+    ExpectOverflow([&] { tick - smallest; }, "- of the smallest");
+    Elapse span = largest;
+    ExpectOverflow([&] { span += tick; }, "+=");
+    span = smallest;
+    ExpectOverflow([&] { span -= tick; }, "-=");
+    EXPECT_EQ((largest - tick + tick).GetRawTimerTicks(), kMaxTicks);
+    EXPECT_EQ((smallest + largest).GetRawTimerTicks(), -1);
+}
+
+TEST(ElapseRange, NanosecondsOfLongSpansAreReadInFloatingPoint)
+{
+    EXPECT_DOUBLE_EQ(Elapse(kMaxTicks, Elapse::Ticks).GetElapsed(Elapse::Nanoseconds), 100.0 * kMaxTicks);
+    EXPECT_DOUBLE_EQ(Elapse(kMinTicks, Elapse::Ticks).GetElapsed(Elapse::Nanoseconds), 100.0 * kMinTicks);
+    EXPECT_EQ(Elapse(kMaxTicks / 100, Elapse::Ticks).GetElapsed(Elapse::Nanoseconds),
+              static_cast<double>(kMaxTicks / 100 * 100));
+    Elapse parsed;
+    ASSERT_TRUE(parsed.ParseString("3333666::"));
+    EXPECT_DOUBLE_EQ(parsed.GetElapsed(Elapse::Nanoseconds), 3333666.0 * 3600 * 1e9);
+    std::ostringstream out;
+    out << Elapse(kMinTicks, Elapse::Ticks);
+    EXPECT_NE(out.str().find("nanoseconds"), std::string::npos);
+}
+
+TEST(ElapseRange, ParseStringRefusesWhatDoesNotFitAndKeepsTheValue)
+{
+    const char* const texts[] = {
+        "99999999999999999999",
+        "18446744073709551616",
+        "4000000000000:00:00",
+        "0:153722867280912931:0",
+        "922337203686:0:0",
+        "0:0:0.18446744073709551615",
+        "0:0:1.99999999999999999999",
+        "-922337203686:0:0",
+        "0:-30",
+        "1:2:-3",
+    };
+    for (const char* text : texts) {
+        Elapse span(7, Elapse::Seconds);
+        EXPECT_FALSE(span.ParseString(text)) << text;
+        EXPECT_EQ(span, Elapse(7, Elapse::Seconds)) << text;
+    }
+}
+
+TEST(ElapseRange, ParseStringReadsTheWholeRange)
+{
+    Elapse span;
+    ASSERT_TRUE(span.ParseString(Elapse(kMaxTicks, Elapse::Ticks).ToString()));
+    EXPECT_EQ(span.GetRawTimerTicks(), kMaxTicks);
+    ASSERT_TRUE(span.ParseString(Elapse(kMinTicks, Elapse::Ticks).ToString()));
+    EXPECT_EQ(span.GetRawTimerTicks(), kMinTicks);
+    ASSERT_TRUE(span.ParseString("0:0:+5 . -0"));
+    EXPECT_EQ(span, Elapse(5, Elapse::Seconds));
 }
 
 TEST(ElapseConstruction, EqualSpansFromDifferentUnits)

@@ -287,3 +287,31 @@ TEST(TimeKinds, TickSizesAndConversions)
     EXPECT_EQ(Qor::Core::ConvertTimerTicksToCurrentPlatform(-3, Time::ePLATFORM_TICKS), -3);
     EXPECT_EQ(Qor::Core::ConvertTimerTicksToCurrentPlatform(3, unknown), 0);
 }
+
+TEST(TimeRange, ResultsBeyondSixtyFourBitsOfTicksRaiseAndLeaveTheValue)
+{
+    const int64 maxTicks = std::numeric_limits<int64>::max();
+    const int64 minTicks = std::numeric_limits<int64>::min();
+    const Time latest(maxTicks, Time::eGENERIC_TICKS);
+    const Time earliest(minTicks, Time::eGENERIC_TICKS);
+    const Elapse tick(1, Elapse::Ticks);
+    EXPECT_THROW(latest + tick, Elapse::IntegerOverflow);
+    EXPECT_THROW(earliest - tick, Elapse::IntegerOverflow);
+    EXPECT_THROW(latest - earliest, Elapse::IntegerOverflow);
+    EXPECT_THROW(earliest.TimeSince(), Elapse::IntegerOverflow);
+    EXPECT_THROW(Time(Elapse(maxTicks, Elapse::Ticks)), Elapse::IntegerOverflow);
+    EXPECT_THROW(Time(1, 1, 2000, Elapse(maxTicks, Elapse::Ticks)), Elapse::IntegerOverflow);
+    EXPECT_THROW(Time(maxTicks / 10000000), Elapse::IntegerOverflow); // the sum with the base overflows
+    EXPECT_THROW(Time(maxTicks / 1000, Time::eWHOLE_SECONDS), Elapse::IntegerOverflow); // the product does
+    EXPECT_THROW(Qor::Core::ConvertTimerTicksToCurrentPlatform(maxTicks / 1000, Time::eWHOLE_SECONDS),
+                 Elapse::IntegerOverflow);
+
+    Time t(42, Time::eGENERIC_TICKS);
+    EXPECT_THROW(t += Elapse(maxTicks, Elapse::Ticks), Elapse::IntegerOverflow);
+    EXPECT_THROW(t -= Elapse(minTicks, Elapse::Ticks), Elapse::IntegerOverflow);
+    EXPECT_THROW(t = minTicks / 1000, Elapse::IntegerOverflow);
+    EXPECT_THROW(t = maxTicks / 10000000, Elapse::IntegerOverflow);
+    EXPECT_THROW(t.Assign(maxTicks, Time::eWHOLE_SECONDS), Elapse::IntegerOverflow);
+    EXPECT_EQ(t.GetRawTimerTicks(), 42);
+    EXPECT_EQ((latest - tick + tick).GetRawTimerTicks(), maxTicks);
+}

@@ -1,6 +1,7 @@
 // Elapse.h - a span of time in 100 ns ticks, with unit conversions and text forms.
 #pragma once
 
+#include "Infrastructure/QorCore/Error.h"
 #include "Infrastructure/QorCore/Export.h"
 #include "Infrastructure/QorCore/Types.h"
 
@@ -10,6 +11,24 @@
 
 namespace Qor {
 namespace Core {
+
+// Exact tick arithmetic for Elapse and Time: a result that leaves the signed 64-bit range raises
+// Elapse::IntegerOverflow naming the operation.
+namespace TickArithmetic {
+// Raises the overflow; when the raise returns (while the library unloads) the result is the
+// largest count, or the smallest when `upward` is false.
+QORCORE_API int64 Overflowed(const char* operation, bool upward);
+inline int64 Add(int64 a, int64 b, const char* operation)
+{
+    int64 sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? Overflowed(operation, b > 0) : sum;
+}
+inline int64 Subtract(int64 a, int64 b, const char* operation)
+{
+    int64 difference = 0;
+    return __builtin_sub_overflow(a, b, &difference) ? Overflowed(operation, b < 0) : difference;
+}
+} // namespace TickArithmetic
 
 // A signed span of time counted in ticks of 100 ns. A negative span is valid (a deadline that has
 // passed). An Elapse of 2147483647 Seconds is the library's unbounded wait. A plain value: no
@@ -27,24 +46,36 @@ public:
         Ticks = 7 // the raw 100 ns count
     };
 
+    // A tick count or a count given for one that leaves the signed 64-bit range (more than
+    // 10675199 days); the message names the operation. Raised under "Qor.Core.Elapse".
+    QOR_ERROR_CLASS(IntegerOverflow, LogicError, AlertInfo::eERROR, "Time value out of range in %1%");
+
     // Assign(count, units). Nanoseconds, microseconds and milliseconds that are not a whole
     // number of ticks are rounded up, toward positive infinity (101 ns is 2 ticks, -150 ns is -1).
-    // An invalid unit raises InvalidParameter "units" under "Qor.Core.Elapse"; the span is then 0.
+    // An invalid unit raises InvalidParameter "units" under "Qor.Core.Elapse", a count whose ticks
+    // leave 64 bits IntegerOverflow; the span is then 0. Every integer type resolves to one of
+    // these; unsigned counts above the largest int64 raise IntegerOverflow.
     Elapse(int64 count = 0, TimeUnits units = Seconds);
     Elapse(std::int32_t count, TimeUnits units);
     Elapse(long count, TimeUnits units);
     Elapse(std::uint32_t count, TimeUnits units);
+    Elapse(unsigned long count, TimeUnits units);
+    Elapse(unsigned long long count, TimeUnits units);
 
     // ((hours * 60 + minutes) * 60 + seconds) * 10000000 + nanoseconds / 100 ticks; any argument may
-    // be negative or beyond its natural range. The nanoseconds are truncated toward zero.
+    // be negative or beyond its natural range. The nanoseconds are truncated toward zero. A sum
+    // that leaves 64 bits raises IntegerOverflow.
     Elapse(int64 hours, int64 minutes, int64 seconds, int64 nanoseconds);
 
     // Replaces the span; an invalid unit raises InvalidParameter "units" (with its number) under
-    // "Qor.Core.Elapse" and leaves the span unchanged.
+    // "Qor.Core.Elapse", a count whose ticks leave 64 bits IntegerOverflow; the span is then
+    // unchanged.
     void Assign(int64 count, TimeUnits units);
 
     // The span in the unit: Microseconds and Milliseconds give whole units truncated toward zero,
-    // the larger units keep fractions. An invalid unit raises InvalidParameter "units".
+    // the larger units keep fractions. Nanoseconds are exact up to the largest int64 and computed
+    // in floating point beyond it (spans of more than about 292 years). An invalid unit raises
+    // InvalidParameter "units".
     double GetElapsed(TimeUnits units) const;
 
     int64 GetRawTimerTicks() const { return m_ticks; }
@@ -56,19 +87,27 @@ public:
 
     // Reads the exchange form and its shorter forms ("90", "2:30", "1:02:03.004"): fields are
     // whole counts, a field without digits is 0, text of another shape gives what the fields
-    // give (often 0). Always returns true.
+    // give (often 0), and true is returned. Returns false and leaves the value unchanged when a
+    // field (a negative one among them) or the resulting tick count does not fit 64 bits.
     bool ParseString(const std::string& text);
 
-    Elapse operator+(const Elapse& other) const { return FromTicks(m_ticks + other.m_ticks); }
-    Elapse operator-(const Elapse& other) const { return FromTicks(m_ticks - other.m_ticks); }
+    // Exact; a result beyond 64 bits raises IntegerOverflow (see TickArithmetic).
+    Elapse operator+(const Elapse& other) const
+    {
+        return FromTicks(TickArithmetic::Add(m_ticks, other.m_ticks, "Elapse::operator+"));
+    }
+    Elapse operator-(const Elapse& other) const
+    {
+        return FromTicks(TickArithmetic::Subtract(m_ticks, other.m_ticks, "Elapse::operator-"));
+    }
     const Elapse& operator+=(const Elapse& other)
     {
-        m_ticks += other.m_ticks;
+        m_ticks = TickArithmetic::Add(m_ticks, other.m_ticks, "Elapse::operator+=");
         return *this;
     }
     const Elapse& operator-=(const Elapse& other)
     {
-        m_ticks -= other.m_ticks;
+        m_ticks = TickArithmetic::Subtract(m_ticks, other.m_ticks, "Elapse::operator-=");
         return *this;
     }
 

@@ -12,11 +12,17 @@ namespace Qor {
 namespace Core {
 
 // Copies format into escaped, doubling every "%" that does not start a conversion safe to hand to
-// vsnprintf, so that it prints literally. Recognised starts: a digit or one of
-// "cCdiouxXeEfFgGaAnpPsS.+-*#'" and the length modifiers h l L q j z t; "%%" is kept as a pair.
-// A "%n" conversion (which would write memory), a conversion cut off by the end of the format and a
-// trailing lone "%" are escaped as well. "50% done" becomes "50%% done"; "% d" and "%y" print
-// literally. A null format is taken as empty. Returns whether anything was inserted.
+// vsnprintf, so that it prints literally. A conversion is read with glibc's syntax (argument
+// position, flags including I and ', width and precision with "*", length modifiers including Z and
+// q, conversion character) and kept whole when it starts with a digit or one of
+// "cCdiouxXeEfFgGaAnpPsS.+-*#'" or the length modifiers h l L q j z t. Escaped as well: any "%n"
+// (which would write memory), a conversion cut off by the end of the format, a trailing lone "%"
+// and a "*", "$" or "w" that glibc's parsers or versions read in two ways; an escaped conversion
+// that ends in "%" ("%I%") is escaped with its closing "%". "%%" is kept as a pair. From the first
+// escaped sequence that glibc would have taken an argument for, every later "%" is doubled too, so
+// the rest of the format prints as written and no conversion reads another one's argument.
+// "50% done" becomes "50%% done"; "% d" and "%y" print literally; "% d %s" prints as "% d %s".
+// A null format is taken as empty. Returns whether anything was inserted.
 QORCORE_API bool EscapeStrayPercents(const char* format, std::string& escaped);
 
 // One formatting attempt with a buffer of bufferSize bytes (format escaped as above, args copied,

@@ -54,6 +54,8 @@ public:
     // invalid date (30 February, month 13) raises OsTimeApiError.
     Time(int month, int day, int year, const Elapse& offset);
     // Local midnight of 1 January 1970 (taken at the first use) plus the count of whole seconds.
+    // A result beyond 64 bits of ticks raises Elapse::IntegerOverflow and leaves the value
+    // unchanged; so do the constructors with a span, and Assign.
     explicit Time(int64 seconds);
     Time& operator=(int64 seconds);
     Time(int64 count, EPlatformTimeInfo kind);
@@ -67,17 +69,27 @@ public:
     static Time GetEpoch();
     static EPlatformTimeInfo GetPlatformTimeInfo() { return ePLATFORM_TICKS; }
 
-    Time operator+(const Elapse& span) const { return FromTicks(m_ticks + span.GetRawTimerTicks()); }
-    Time operator-(const Elapse& span) const { return FromTicks(m_ticks - span.GetRawTimerTicks()); }
-    Elapse operator-(const Time& other) const { return Elapse(m_ticks - other.m_ticks, Elapse::Ticks); }
+    // Exact; a tick count beyond 64 bits raises Elapse::IntegerOverflow (see TickArithmetic).
+    Time operator+(const Elapse& span) const
+    {
+        return FromTicks(TickArithmetic::Add(m_ticks, span.GetRawTimerTicks(), "Time::operator+"));
+    }
+    Time operator-(const Elapse& span) const
+    {
+        return FromTicks(TickArithmetic::Subtract(m_ticks, span.GetRawTimerTicks(), "Time::operator-"));
+    }
+    Elapse operator-(const Time& other) const
+    {
+        return Elapse(TickArithmetic::Subtract(m_ticks, other.m_ticks, "Time::operator-"), Elapse::Ticks);
+    }
     const Time& operator+=(const Elapse& span)
     {
-        m_ticks += span.GetRawTimerTicks();
+        m_ticks = TickArithmetic::Add(m_ticks, span.GetRawTimerTicks(), "Time::operator+=");
         return *this;
     }
     const Time& operator-=(const Elapse& span)
     {
-        m_ticks -= span.GetRawTimerTicks();
+        m_ticks = TickArithmetic::Subtract(m_ticks, span.GetRawTimerTicks(), "Time::operator-=");
         return *this;
     }
 
@@ -139,7 +151,7 @@ QORCORE_API std::ostream& operator<<(std::ostream& out, const Time& time);
 QORCORE_API std::uint32_t GetTimeTickSize_ns(Time::EPlatformTimeInfo kind);
 
 // A count of the kind's ticks in 100 ns ticks: kinds 0 and 1 unchanged, kind 2 times 10000000,
-// an unknown kind 0.
+// an unknown kind 0. A result beyond 64 bits raises Elapse::IntegerOverflow.
 QORCORE_API int64 ConvertTimerTicksToCurrentPlatform(int64 count, Time::EPlatformTimeInfo kind);
 
 } // namespace Core
