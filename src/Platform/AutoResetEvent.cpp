@@ -2,10 +2,7 @@
 #include "Platform/AutoResetEvent.h"
 
 #include "Platform/WaitDeadline.h"
-#include "Platform/WaitResult.h"
-
 #include <algorithm>
-#include <cerrno>
 
 namespace Qor {
 namespace Platform {
@@ -32,7 +29,7 @@ AutoResetEvent::Waiter::Waiter(AutoResetEvent& event) : m_event(event)
 
 AutoResetEvent::Waiter::~Waiter() { m_event.Leave(*this); }
 
-std::uint32_t AutoResetEvent::Waiter::Wait(std::uint32_t milliseconds)
+WaitOutcome AutoResetEvent::Waiter::Wait(std::uint32_t milliseconds)
 {
     const WaitDeadline deadline(milliseconds);
     std::unique_lock<std::mutex> guard(m_event.m_lock);
@@ -41,9 +38,9 @@ std::uint32_t AutoResetEvent::Waiter::Wait(std::uint32_t milliseconds)
     }
     if (!m_released) {
         m_event.Dequeue(*this);
-        return WAIT_TIMEOUT;
+        return WaitOutcome{WAIT_TIMEOUT, 0};
     }
-    return WAIT_OBJECT_0;
+    return WaitOutcome{WAIT_OBJECT_0, 0};
 }
 
 void AutoResetEvent::Leave(Waiter& waiter)
@@ -78,7 +75,7 @@ void AutoResetEvent::Reset()
     m_signalled = false;
 }
 
-std::uint32_t AutoResetEvent::Wait(std::uint32_t milliseconds)
+WaitOutcome AutoResetEvent::Wait(std::uint32_t milliseconds)
 {
     Waiter waiter(*this);
     return waiter.Wait(milliseconds);
@@ -90,18 +87,17 @@ std::size_t AutoResetEvent::QueuedWaiters() const
     return m_queue.size();
 }
 
-std::uint32_t SignalObjectAndWait(KernelMutex& mutex, AutoResetEvent& event, std::uint32_t milliseconds)
+WaitOutcome SignalObjectAndWait(KernelMutex& mutex, AutoResetEvent& event, std::uint32_t milliseconds)
 {
     if (!mutex.IsOwnedByCurrentThread()) {
-        errno = EPERM;
-        return WAIT_FAILED;
+        return WaitFailed(EPERM);
     }
     AutoResetEvent::Waiter waiter(event);
     mutex.Release();
     return waiter.Wait(milliseconds);
 }
 
-std::uint32_t SignalObjectAndWait(AutoResetEvent& toSet, AutoResetEvent& event, std::uint32_t milliseconds)
+WaitOutcome SignalObjectAndWait(AutoResetEvent& toSet, AutoResetEvent& event, std::uint32_t milliseconds)
 {
     AutoResetEvent::Waiter waiter(event);
     toSet.Set();

@@ -3,6 +3,7 @@
 
 #include "Infrastructure/QorCore/Export.h"
 #include "Platform/KernelMutex.h"
+#include "Platform/WaitResult.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -31,7 +32,7 @@ public:
 
         // WAIT_OBJECT_0 once released, WAIT_TIMEOUT when `milliseconds` (INFINITE: no limit)
         // passed first.
-        std::uint32_t Wait(std::uint32_t milliseconds);
+        WaitOutcome Wait(std::uint32_t milliseconds);
 
     private:
         friend class AutoResetEvent;
@@ -49,7 +50,7 @@ public:
     // ResetEvent: clears a pending signal; releases already made stay made.
     void Reset();
     // WaitForSingleObject.
-    std::uint32_t Wait(std::uint32_t milliseconds);
+    WaitOutcome Wait(std::uint32_t milliseconds);
 
     // The number of threads queued for a release.
     std::size_t QueuedWaiters() const;
@@ -66,11 +67,11 @@ private:
 };
 
 // SignalObjectAndWait with a mutex to release: queues the caller on `event`, releases one level of
-// `mutex`, then waits. WAIT_FAILED with errno EPERM when the caller does not own the mutex.
-QORCORE_INTERNAL std::uint32_t SignalObjectAndWait(KernelMutex& mutex, AutoResetEvent& event, std::uint32_t milliseconds);
+// `mutex`, then waits. WAIT_FAILED with EPERM when the caller does not own the mutex.
+QORCORE_INTERNAL WaitOutcome SignalObjectAndWait(KernelMutex& mutex, AutoResetEvent& event, std::uint32_t milliseconds);
 
 // SignalObjectAndWait with an event to set: queues the caller on `event`, sets `toSet`, then waits.
-QORCORE_INTERNAL std::uint32_t SignalObjectAndWait(AutoResetEvent& toSet, AutoResetEvent& event, std::uint32_t milliseconds);
+QORCORE_INTERNAL WaitOutcome SignalObjectAndWait(AutoResetEvent& toSet, AutoResetEvent& event, std::uint32_t milliseconds);
 
 } // namespace Platform
 } // namespace Qor

@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds kLivenessSlice(50);
 
 } // namespace
 
-std::uint32_t KernelMutex::Wait(std::uint32_t milliseconds)
+WaitOutcome KernelMutex::Wait(std::uint32_t milliseconds)
 {
     const std::uint32_t self = CurrentThreadId();
     const WaitDeadline deadline(milliseconds);
@@ -27,7 +27,7 @@ std::uint32_t KernelMutex::Wait(std::uint32_t milliseconds)
     while (!TryTake(self, checkOwner, result) && !deadline.Expired()) {
         checkOwner = m_released.wait_until(guard, deadline.NextWake(kLivenessSlice)) == std::cv_status::timeout;
     }
-    return result;
+    return WaitOutcome{result, 0};
 }
 
 bool KernelMutex::TryTake(std::uint32_t self, bool checkOwner, std::uint32_t& result)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Infrastructure/QorCore/Export.h"
+#include "Platform/WaitResult.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -22,7 +23,7 @@ public:
     // WaitForSingleObject: WAIT_OBJECT_0 when taken (or taken again by its owner), WAIT_ABANDONED
     // when taken from an owner that ended holding it, WAIT_TIMEOUT when `milliseconds` (INFINITE:
     // no limit) passed first.
-    std::uint32_t Wait(std::uint32_t milliseconds);
+    WaitOutcome Wait(std::uint32_t milliseconds);
 
     // ReleaseMutex: gives up one level; false with errno EPERM when the caller is not the owner.
     bool Release();

@@ -3,12 +3,11 @@
 
 #include "Infrastructure/QorCore/Error.h"
 #include "Platform/AutoResetEvent.h"
+#include "Platform/CancellationDisabled.h"
 #include "Platform/KernelMutex.h"
 #include "Platform/WaitResult.h"
 #include "Threads/UnboundedWait.h"
 #include "Threads/WindowsWait.h"
-
-#include <cerrno>
 
 namespace Qor {
 namespace Core {
@@ -26,19 +25,38 @@ constexpr WaitFailureTexts kWaitTexts = {"Infinite wait timed out!", "Infinite w
 constexpr WaitFailureTexts kTimedWaitTexts = {nullptr, "Timed wait on signal abandoned!",
                                               "Timed wait on signal ended by unkown error"};
 
+constexpr std::uint32_t kBroadcasting = 0x80000000u;
+constexpr std::uint32_t kWaiterMask = ~kBroadcasting;
+
 } // namespace
 
 // Leaves a wait's bookkeeping consistent however the wait ends, a cancelled thread included.
 class ConditionWaitLeave {
 public:
-    ConditionWaitLeave(Condition& condition, const std::uint32_t& result) : m_condition(condition), m_result(result) {}
+    ConditionWaitLeave(Condition& condition, const Platform::WaitOutcome& outcome)
+        : m_condition(condition), m_outcome(outcome)
+    {
+    }
     ConditionWaitLeave(const ConditionWaitLeave&) = delete;
     ConditionWaitLeave& operator=(const ConditionWaitLeave&) = delete;
-    ~ConditionWaitLeave() { m_condition.LeaveWait(m_result == Platform::WAIT_OBJECT_0); }
+    ~ConditionWaitLeave() { m_condition.LeaveWait(m_outcome.result == Platform::WAIT_OBJECT_0); }
 
 private:
     Condition& m_condition;
-    const std::uint32_t& m_result;
+    const Platform::WaitOutcome& m_outcome;
+};
+
+// Holds the condition's lock again however a wait ends: a wait that raises, and a thread cancelled
+// inside it, leave holding the lock as a wait that returns does.
+class ConditionRelock {
+public:
+    explicit ConditionRelock(Condition& condition) : m_condition(condition) {}
+    ConditionRelock(const ConditionRelock&) = delete;
+    ConditionRelock& operator=(const ConditionRelock&) = delete;
+    ~ConditionRelock() { m_condition.TakeLockBack(); }
+
+private:
+    Condition& m_condition;
 };
 
 Condition::Condition(bool broadcastOnNotify)
@@ -46,8 +64,7 @@ Condition::Condition(bool broadcastOnNotify)
       m_hConditionSignal(new Platform::AutoResetEvent),
       m_hBroadcastCompleteSignal(new Platform::AutoResetEvent),
       m_hMutex(new Platform::KernelMutex),
-      m_waiters(0),
-      m_broadcasting(false)
+      m_waitState(0)
 {
 }
 
@@ -58,68 +75,74 @@ Condition::~Condition()
     m_hBroadcastCompleteSignal.reset();
 }
 
-void Condition::Lock(const Elapse& timeout)
+// The lock primitives and the waits work on the platform mutex, which the analysis cannot follow.
+void Condition::Lock(const Elapse& timeout) QOR_NO_THREAD_SAFETY_ANALYSIS
 {
-    const std::uint32_t result = m_hMutex->Wait(LockMilliseconds(timeout));
-    const int error = errno;
-    if (result == Platform::WAIT_ABANDONED) {
+    const Platform::WaitOutcome outcome = m_hMutex->Wait(LockMilliseconds(timeout));
+    if (outcome.result == Platform::WAIT_ABANDONED) {
         m_hMutex->Release(); // the caller never unlocks after an exception
     }
-    QOR_CHECK_WAIT(result, error, kLockTexts, kLogName);
+    QOR_CHECK_WAIT(outcome, kLockTexts, kLogName);
 }
 
-bool Condition::TryLock(const Elapse& timeout)
+bool Condition::TryLock(const Elapse& timeout) QOR_NO_THREAD_SAFETY_ANALYSIS
 {
-    const std::uint32_t result = m_hMutex->Wait(LockMilliseconds(timeout));
-    const int error = errno;
-    if (result == Platform::WAIT_ABANDONED) {
+    const Platform::WaitOutcome outcome = m_hMutex->Wait(LockMilliseconds(timeout));
+    if (outcome.result == Platform::WAIT_ABANDONED) {
         m_hMutex->Release();
     }
-    return QOR_CHECK_WAIT(result, error, kTryLockTexts, kLogName);
+    return QOR_CHECK_WAIT(outcome, kTryLockTexts, kLogName);
 }
 
-void Condition::Unlock() { m_hMutex->Release(); }
+void Condition::Unlock() QOR_NO_THREAD_SAFETY_ANALYSIS { m_hMutex->Release(); }
 
 void Condition::Wait()
 {
-    int error = 0;
-    const std::uint32_t result = WaitForSignal(Platform::INFINITE, error);
-    if (result == Platform::WAIT_IO_COMPLETION) {
+    const Platform::WaitOutcome outcome = WaitForSignal(Platform::INFINITE);
+    if (outcome.result == Platform::WAIT_IO_COMPLETION) {
         ConditionWaitEndedByAPC().RaiseWarning(QOR_CODE_CONTEXT(), kLogName);
         return;
     }
-    QOR_CHECK_WAIT(result, error, kWaitTexts, kLogName);
+    QOR_CHECK_WAIT(outcome, kWaitTexts, kLogName);
 }
 
 bool Condition::TimedWait(const Elapse& timeout)
 {
-    int error = 0;
-    const std::uint32_t result = WaitForSignal(WaitMilliseconds(timeout), error);
-    if (result == Platform::WAIT_IO_COMPLETION) {
+    const Platform::WaitOutcome outcome = WaitForSignal(WaitMilliseconds(timeout));
+    if (outcome.result == Platform::WAIT_IO_COMPLETION) {
         ConditionWaitEndedByAPC().RaiseWarning(QOR_CODE_CONTEXT(), kLogName);
         return false;
     }
-    return QOR_CHECK_WAIT(result, error, kTimedWaitTexts, kLogName);
+    return QOR_CHECK_WAIT(outcome, kTimedWaitTexts, kLogName);
 }
 
-std::uint32_t Condition::WaitForSignal(std::uint32_t milliseconds, int& error)
+// Gives the lock up inside the platform wait and takes it back through Lock.
+Platform::WaitOutcome Condition::WaitForSignal(std::uint32_t milliseconds) QOR_NO_THREAD_SAFETY_ANALYSIS
 {
-    ++m_waiters;
-    std::uint32_t result = Platform::WAIT_FAILED;
+    const ConditionRelock relock(*this);
+    m_waitState.fetch_add(1);
+    Platform::WaitOutcome outcome{Platform::WAIT_FAILED, 0};
     {
-        const ConditionWaitLeave leave(*this, result);
-        result = Platform::SignalObjectAndWait(*m_hMutex, *m_hConditionSignal, milliseconds);
-        error = errno;
+        const ConditionWaitLeave leave(*this, outcome);
+        outcome = Platform::SignalObjectAndWait(*m_hMutex, *m_hConditionSignal, milliseconds);
     }
     Lock(UnboundedWait());
-    return result;
+    return outcome;
+}
+
+void Condition::TakeLockBack()
+{
+    if (!m_hMutex->IsOwnedByCurrentThread()) {
+        const Platform::CancellationDisabled noCancellation;
+        m_hMutex->Wait(Platform::INFINITE);
+    }
 }
 
 void Condition::LeaveWait(bool signalled)
 {
-    const std::int32_t remaining = --m_waiters;
-    if (m_broadcasting) {
-        if (remaining > 0) {
+    const std::uint32_t before = m_waitState.fetch_sub(1);
+    if ((before & kBroadcasting) != 0) {
+        if ((before & kWaiterMask) > 1) {
             m_hConditionSignal->Set(); // wakes the next waiter of the broadcast
         } else {
             m_hConditionSignal->Reset();
@@ -132,24 +155,25 @@ void Condition::LeaveWait(bool signalled)
 
 void Condition::Signal()
 {
-    if (m_waiters > 0) {
+    if ((m_waitState.load() & kWaiterMask) > 0) {
         m_hConditionSignal->Set();
     }
 }
 
 void Condition::Broadcast()
 {
-    const std::int32_t waiters = m_waiters;
-    if (waiters == 0) {
-        return;
-    }
-    if (waiters == 1) {
-        m_hConditionSignal->Set();
-        return;
-    }
-    m_broadcasting = true;
+    std::uint32_t seen = m_waitState.load();
+    do {
+        if (seen == 0) {
+            return;
+        }
+        if (seen == 1) {
+            m_hConditionSignal->Set();
+            return;
+        }
+    } while (!m_waitState.compare_exchange_weak(seen, seen | kBroadcasting));
     Platform::SignalObjectAndWait(*m_hConditionSignal, *m_hBroadcastCompleteSignal, Platform::INFINITE);
-    m_broadcasting = false;
+    m_waitState.fetch_and(kWaiterMask);
 }
 
 void Condition::Notify()

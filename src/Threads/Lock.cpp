@@ -6,9 +6,19 @@
 namespace Qor {
 namespace Core {
 
-void Lock::ReportNullMutex(const CodeContext& context) { AssertFailed("m_Mutex != 0", context); }
+// The scope lock holds whichever mutex it was given; the analysis checks its callers.
+IMutex* Lock::Take(const IMutex* mutex, const Elapse& timeout) QOR_NO_THREAD_SAFETY_ANALYSIS
+{
+    IMutex* const taken = const_cast<IMutex*>(mutex);
+    if (taken == nullptr) {
+        AssertFailed("m_Mutex != 0", QOR_CODE_CONTEXT());
+        return nullptr;
+    }
+    taken->Lock(timeout);
+    return taken;
+}
 
-void Lock::Reset(const IMutex& mutex, const Elapse& timeout)
+void Lock::Reset(const IMutex& mutex, const Elapse& timeout) QOR_NO_THREAD_SAFETY_ANALYSIS
 {
     IMutex* next = const_cast<IMutex*>(&mutex);
     if (next == m_Mutex) {

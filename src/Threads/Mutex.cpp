@@ -1,9 +1,12 @@
 // Mutex.cpp - the re-entrant mutex with its bounded polling lock and guarded destruction.
 #include "Infrastructure/QorCore/Mutex.h"
 
-#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/Cancellation.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
+#include "Platform/CancellationDisabled.h"
 #include "Platform/Clock.h"
 #include "Platform/CriticalSection.h"
+#include "Threads/MutexWaiters.h"
 #include "Threads/UnboundedWait.h"
 
 #include <new>
@@ -33,15 +36,13 @@ IMutex::~IMutex() = default;
 
 Mutex::Mutex() : m_waiters(0), m_destroyed(false) { new (m_section) Platform::CriticalSection; }
 
-Mutex::~Mutex()
+// The destructor's own TryLock and Unlock pair is conditional on the lock taken.
+Mutex::~Mutex() QOR_NO_THREAD_SAFETY_ANALYSIS
 {
+    const Platform::CancellationDisabled noCancellation; // what TryLock raises may be logged
     bool owned = false;
     if (!IsExiting()) {
-        try {
-            owned = TryLock(Elapse(5, Elapse::Seconds));
-        } catch (...) {
-            owned = false;
-        }
+        Platform::CallSwallowing([this, &owned] { owned = TryLock(Elapse(5, Elapse::Seconds)); });
     }
     if (owned) {
         m_destroyed.store(true);
@@ -57,7 +58,8 @@ Mutex::~Mutex()
     Section(m_section).~CriticalSection();
 }
 
-void Mutex::Lock(const Elapse& timeout)
+// The lock primitives work on the critical section, which the analysis cannot follow.
+void Mutex::Lock(const Elapse& timeout) QOR_NO_THREAD_SAFETY_ANALYSIS
 {
     if (m_destroyed.load(std::memory_order_relaxed)) {
         return; // destruction has begun: static-destruction paths rely on returning quietly
@@ -71,7 +73,7 @@ void Mutex::Lock(const Elapse& timeout)
     }
 }
 
-bool Mutex::TryLock(const Elapse& timeout)
+bool Mutex::TryLock(const Elapse& timeout) QOR_NO_THREAD_SAFETY_ANALYSIS
 {
     bool locked = false;
     bool destroyed = m_destroyed.load();
@@ -97,13 +99,15 @@ bool Mutex::TryLock(const Elapse& timeout)
     return locked;
 }
 
-void Mutex::Unlock()
+void Mutex::Unlock() QOR_NO_THREAD_SAFETY_ANALYSIS
 {
     // A Lock made after destruction began took nothing, so it gives nothing back.
     if (!m_destroyed.load(std::memory_order_relaxed)) {
         Section(m_section).Leave();
     }
 }
+
+std::int32_t MutexWaiterCount(const Mutex& mutex) { return mutex.m_waiters.load(); }
 
 } // namespace Core
 } // namespace Qor

@@ -31,6 +31,53 @@ private:
     int64 m_end;
 };
 
+// One thread counted among the waiters until it leaves, however its wait ends.
+class WaitingCount {
+public:
+    explicit WaitingCount(int& count) : m_count(count) { ++m_count; }
+    WaitingCount(const WaitingCount&) = delete;
+    WaitingCount& operator=(const WaitingCount&) = delete;
+    ~WaitingCount() { Leave(); }
+
+    void Leave()
+    {
+        if (m_counted) {
+            --m_count;
+            m_counted = false;
+        }
+    }
+
+private:
+    int& m_count;
+    bool m_counted = true;
+};
+
+// A thread that waits for the write lock, out of the reader-thread set until it steps back in or
+// its wait ends.
+template <class Set> class SteppedOutReader {
+public:
+    SteppedOutReader(Set& readers, std::uint32_t threadId)
+        : m_readers(readers), m_threadId(threadId), m_out(readers.erase(threadId) > 0)
+    {
+    }
+    SteppedOutReader(const SteppedOutReader&) = delete;
+    SteppedOutReader& operator=(const SteppedOutReader&) = delete;
+    ~SteppedOutReader() { StepBackIn(); }
+
+    void StepBackIn()
+    {
+        if (m_out) {
+            m_readers.insert(m_threadId);
+            m_out = false;
+        }
+    }
+
+private:
+    Set& m_readers;
+    std::uint32_t m_threadId;
+    bool m_out;
+};
+
 } // namespace
 
 ReadersWriterMutex::ReadersWriterMutex(TraceCallback callback)
@@ -86,55 +133,56 @@ bool ReadersWriterMutex::PrivateTryWaitWriterLock()
     return true;
 }
 
-bool ReadersWriterMutex::StepOutOfReaders(std::uint32_t threadId) { return m_readerThreads.erase(threadId) > 0; }
-
 void ReadersWriterMutex::WaitReaderLock()
 {
     const Lock lock(m_condition, UnboundedWait());
-    ++m_waitingReaders;
+    WaitingCount waiting(m_waitingReaders);
     CallLogger("RW>", "WaitReaderLock started");
     while (!PrivateTryWaitReaderLock()) {
         m_condition.Wait();
     }
-    --m_waitingReaders;
+    waiting.Leave();
     CallLogger("RW+", "WaitReaderLock succeeded");
+    Granted();
 }
 
 bool ReadersWriterMutex::TimedWaitReaderLock(const Elapse& timeout)
 {
     const Lock lock(m_condition, UnboundedWait());
     const Deadline deadline(timeout);
-    ++m_waitingReaders;
+    WaitingCount waiting(m_waitingReaders);
     CallLogger("RT>", "TimedWaitReaderLock started");
     while (!PrivateTryWaitReaderLock()) {
         if (!m_condition.TimedWait(deadline.TimeLeft())) {
-            --m_waitingReaders;
-            if (PrivateTryWaitReaderLock()) {
-                CallLogger("RT+", "TimedWaitReaderLock succeeded");
-                return true;
+            waiting.Leave();
+            if (!PrivateTryWaitReaderLock()) {
+                CallLogger("RT<", "TimedWaitReaderLock failed");
+                return false;
             }
-            CallLogger("RT<", "TimedWaitReaderLock failed");
-            return false;
+            break;
         }
     }
-    --m_waitingReaders;
+    waiting.Leave();
     CallLogger("RT+", "TimedWaitReaderLock succeeded");
+    Granted();
     return true;
 }
 
 bool ReadersWriterMutex::TryWaitReaderLock()
 {
     const Lock lock(m_condition, UnboundedWait());
-    const bool granted = PrivateTryWaitReaderLock();
-    if (granted) {
-        CallLogger("RY+", "TryWaitReaderLock succeeded");
+    if (!PrivateTryWaitReaderLock()) {
+        return false;
     }
-    return granted;
+    CallLogger("RY+", "TryWaitReaderLock succeeded");
+    Granted();
+    return true;
 }
 
 void ReadersWriterMutex::ReaderUnlock()
 {
     const Lock lock(m_condition, UnboundedWait());
+    GaveBack();
     const Readers::iterator it = m_readers.find(Thread::GetCurrentId());
     if (it == m_readers.end()) {
         AssertFailed("it != m_readers.end()", QOR_CODE_CONTEXT());
@@ -160,76 +208,71 @@ void ReadersWriterMutex::ReaderUnlock()
 void ReadersWriterMutex::WaitWriterLock()
 {
     const Lock lock(m_condition, UnboundedWait());
-    const std::uint32_t threadId = Thread::GetCurrentId();
-    ++m_waitingWriters;
+    WaitingCount waiting(m_waitingWriters);
     CallLogger("WW>", "WaitWriterLock started");
     if (!PrivateTryWaitWriterLock()) {
-        const bool steppedOut = StepOutOfReaders(threadId);
+        SteppedOutReader<ReaderThreads> steppedOut(m_readerThreads, Thread::GetCurrentId());
         do {
             m_condition.Wait();
         } while (!PrivateTryWaitWriterLock());
-        if (steppedOut) {
-            m_readerThreads.insert(threadId);
-        }
+        steppedOut.StepBackIn();
     }
-    --m_waitingWriters;
+    waiting.Leave();
     CallLogger("WW+", "WaitWriterLock succeeded");
+    GrantedWrite();
 }
 
 bool ReadersWriterMutex::TimedWaitWriterLock(const Elapse& timeout)
 {
     const Lock lock(m_condition, UnboundedWait());
-    const std::uint32_t threadId = Thread::GetCurrentId();
     const Deadline deadline(timeout);
-    ++m_waitingWriters;
+    WaitingCount waiting(m_waitingWriters);
     CallLogger("WT>", "TimedWaitWriterLock started");
-    if (PrivateTryWaitWriterLock()) {
-        --m_waitingWriters;
-        CallLogger("WT+", "TimedWaitWriterLock succeeded");
-        return true;
-    }
-    bool steppedOut = StepOutOfReaders(threadId);
-    for (;;) {
-        const bool woken = m_condition.TimedWait(deadline.TimeLeft());
-        if (steppedOut) {
-            m_readerThreads.insert(threadId);
-            steppedOut = false;
-        }
+    if (!PrivateTryWaitWriterLock()) {
+        SteppedOutReader<ReaderThreads> steppedOut(m_readerThreads, Thread::GetCurrentId());
+        bool woken;
+        do {
+            woken = m_condition.TimedWait(deadline.TimeLeft());
+            steppedOut.StepBackIn(); // out of the set for the first wait only
+        } while (woken && !PrivateTryWaitWriterLock());
         if (!woken) {
-            break;
-        }
-        if (PrivateTryWaitWriterLock()) {
-            --m_waitingWriters;
-            CallLogger("WT+", "TimedWaitWriterLock succeeded");
-            return true;
+            waiting.Leave();
+            if (!PrivateTryWaitWriterLock()) {
+                TimedOutWriter();
+                return false;
+            }
         }
     }
-    --m_waitingWriters;
-    if (PrivateTryWaitWriterLock()) {
-        CallLogger("WT+", "TimedWaitWriterLock succeeded");
-        return true;
-    }
+    waiting.Leave();
+    CallLogger("WT+", "TimedWaitWriterLock succeeded");
+    GrantedWrite();
+    return true;
+}
+
+void ReadersWriterMutex::TimedOutWriter()
+{
     CallLogger("WT<", "TimedWaitWriterLock failed");
     if (m_waitingWriters <= 0 && m_writer.second == 0) {
         CallLogger("WBR", "TimedWaitWriterLock broadcast readers");
         m_condition.Broadcast();
     }
-    return false;
 }
 
 bool ReadersWriterMutex::TryWaitWriterLock()
 {
     const Lock lock(m_condition, UnboundedWait());
-    const bool granted = PrivateTryWaitWriterLock();
-    if (granted) {
-        CallLogger("WY+", "TryWaitWriterLock succeeded");
+    if (!PrivateTryWaitWriterLock()) {
+        return false;
     }
-    return granted;
+    CallLogger("WY+", "TryWaitWriterLock succeeded");
+    GrantedWrite();
+    return true;
 }
 
 void ReadersWriterMutex::WriterUnlock()
 {
     const Lock lock(m_condition, UnboundedWait());
+    GaveBackWrite();
     const std::uint32_t threadID = Thread::GetCurrentId();
     if (m_writer.second == 0) {
         AssertFailed("m_writer.second > 0", QOR_CODE_CONTEXT());
@@ -261,7 +304,8 @@ ReaderLock::ReaderLock(const ReadersWriterMutex* mutex) : m_rwMutex(const_cast<R
 
 ReaderLock::~ReaderLock() { Release(); }
 
-void ReaderLock::Release()
+// Gives back what the scope object holds, if anything, which the analysis cannot tell.
+void ReaderLock::Release() QOR_NO_THREAD_SAFETY_ANALYSIS
 {
     if (m_rwMutex) {
         m_rwMutex->ReaderUnlock();
@@ -269,7 +313,8 @@ void ReaderLock::Release()
     }
 }
 
-void ReaderLock::Reset(const ReadersWriterMutex& mutex)
+// Switches the scope object to another mutex, which the analysis cannot express.
+void ReaderLock::Reset(const ReadersWriterMutex& mutex) QOR_NO_THREAD_SAFETY_ANALYSIS
 {
     if (&mutex == m_rwMutex) {
         return;
@@ -293,7 +338,8 @@ WriterLock::WriterLock(const ReadersWriterMutex* mutex) : m_rwMutex(const_cast<R
 
 WriterLock::~WriterLock() { Release(); }
 
-void WriterLock::Release()
+// Gives back what the scope object holds, if anything, which the analysis cannot tell.
+void WriterLock::Release() QOR_NO_THREAD_SAFETY_ANALYSIS
 {
     if (m_rwMutex) {
         m_rwMutex->WriterUnlock();
@@ -301,7 +347,8 @@ void WriterLock::Release()
     }
 }
 
-void WriterLock::Reset(const ReadersWriterMutex& mutex)
+// Switches the scope object to another mutex, which the analysis cannot express.
+void WriterLock::Reset(const ReadersWriterMutex& mutex) QOR_NO_THREAD_SAFETY_ANALYSIS
 {
     if (&mutex == m_rwMutex) {
         return;

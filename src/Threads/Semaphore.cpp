@@ -6,8 +6,6 @@
 #include "Platform/WaitResult.h"
 #include "Threads/WindowsWait.h"
 
-#include <cerrno>
-
 namespace Qor {
 namespace Core {
 
@@ -40,18 +38,16 @@ void Semaphore::Post(unsigned int amount)
 
 void Semaphore::Wait()
 {
-    const std::uint32_t result = m_hSemaphore->Wait(Platform::INFINITE);
-    const int error = errno;
-    if (QOR_CHECK_WAIT(result, error, kWaitTexts, kLogName)) {
+    const Platform::WaitOutcome outcome = m_hSemaphore->Wait(Platform::INFINITE);
+    if (QOR_CHECK_WAIT(outcome, kWaitTexts, kLogName)) {
         --m_count;
     }
 }
 
 bool Semaphore::TimedWait(const Elapse& timeout)
 {
-    const std::uint32_t result = m_hSemaphore->Wait(WaitMilliseconds(timeout));
-    const int error = errno;
-    if (!QOR_CHECK_WAIT(result, error, kTimedWaitTexts, kLogName)) {
+    const Platform::WaitOutcome outcome = m_hSemaphore->Wait(WaitMilliseconds(timeout));
+    if (!QOR_CHECK_WAIT(outcome, kTimedWaitTexts, kLogName)) {
         return false;
     }
     --m_count;

@@ -20,11 +20,11 @@ std::uint32_t LockMilliseconds(const Elapse& timeout)
     return timeout == UnboundedWait() ? Platform::INFINITE : WaitMilliseconds(timeout);
 }
 
-bool CheckWaitResult(std::uint32_t result, int error, const WaitFailureTexts& texts, const CodeContext& context,
+bool CheckWaitResult(const Platform::WaitOutcome& outcome, const WaitFailureTexts& texts, const CodeContext& context,
                      const std::string& logName)
 {
     std::string message;
-    switch (result) {
+    switch (outcome.result) {
     case Platform::WAIT_OBJECT_0:
         return true;
     case Platform::WAIT_TIMEOUT:
@@ -37,7 +37,7 @@ bool CheckWaitResult(std::uint32_t result, int error, const WaitFailureTexts& te
         message = texts.abandoned;
         break;
     case Platform::WAIT_FAILED:
-        message = Platform::ErrorMessage(error);
+        message = Platform::ErrorMessage(outcome.error);
         break;
     default:
         message = texts.unknown;

@@ -27,9 +27,8 @@ struct WaitFailureTexts {
 };
 
 // True for WAIT_OBJECT_0, false for a time-out without text. Every other result raises an OSError
-// under `logName`: the texts' message, or for WAIT_FAILED the system's text of `error` (the errno
-// the wait left).
-QORCORE_INTERNAL bool CheckWaitResult(std::uint32_t result, int error, const WaitFailureTexts& texts,
+// under `logName`: the texts' message, or for WAIT_FAILED the system's text of the wait's error.
+QORCORE_INTERNAL bool CheckWaitResult(const Platform::WaitOutcome& outcome, const WaitFailureTexts& texts,
                                       const CodeContext& context, const std::string& logName);
 
 } // namespace Core
@@ -37,9 +36,9 @@ QORCORE_INTERNAL bool CheckWaitResult(std::uint32_t result, int error, const Wai
 
 // CheckWaitResult, building the code context of the place only when the result is a failure: waits
 // sit on every lock path, also on the paths that build code contexts.
-#define QOR_CHECK_WAIT(result, error, texts, logName)                                               \
-    ((result) == ::Qor::Platform::WAIT_OBJECT_0                                                    \
+#define QOR_CHECK_WAIT(outcome, texts, logName)                                                     \
+    ((outcome).result == ::Qor::Platform::WAIT_OBJECT_0                                            \
          ? true                                                                                    \
-         : ((result) == ::Qor::Platform::WAIT_TIMEOUT && (texts).timedOut == nullptr)              \
+         : ((outcome).result == ::Qor::Platform::WAIT_TIMEOUT && (texts).timedOut == nullptr)      \
                ? false                                                                             \
-               : ::Qor::Core::CheckWaitResult(result, error, texts, QOR_CODE_CONTEXT(), logName))
+               : ::Qor::Core::CheckWaitResult(outcome, texts, QOR_CODE_CONTEXT(), logName))

@@ -1,5 +1,7 @@
 // MutexTests.cpp - the re-entrant mutex, its time-outs and destruction, and the scope lock.
 #include "Infrastructure/QorCore/Lock.h"
+#include "Platform/DebugOutput.h"
+#include "Threads/MutexWaiters.h"
 #include "Threads/UnboundedWait.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <string>
 #include <thread>
 
 using namespace Qor::Core;
@@ -60,6 +64,60 @@ bool TryFromOtherThread(IMutex& mutex)
         .get();
 }
 
+// Whether `done` becomes true within a generous limit.
+template <class F> bool BecomesTrue(F done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The debugger output while a test runs.
+class DebugCapture {
+public:
+    DebugCapture() { Qor::Platform::SetDebugOutputSink(&Collect); }
+    ~DebugCapture() { Qor::Platform::SetDebugOutputSink(nullptr); }
+    DebugCapture(const DebugCapture&) = delete;
+    DebugCapture& operator=(const DebugCapture&) = delete;
+
+    static std::string Captured()
+    {
+        const std::lock_guard<std::mutex> guard(Lock());
+        return Text();
+    }
+
+private:
+    static std::string& Text()
+    {
+        static std::string text;
+        return text;
+    }
+    static std::mutex& Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static void Collect(const char* text)
+    {
+        const std::lock_guard<std::mutex> guard(Lock());
+        Text() += text;
+    }
+};
+
+// What a caller holding a null pointer hands to a scope lock. The pointer is read through a
+// volatile, so the compiler cannot see that it is null; the sanitizer's check of the binding is
+// off here because the binding is the case under test.
+__attribute__((noinline, no_sanitize("null"))) const IMutex& NullMutex()
+{
+    IMutex* volatile none = nullptr;
+    return *none;
+}
+
 } // namespace
 
 TEST(MutexLocking, UnboundedLockWaitsForTheHolder)
@@ -81,10 +139,10 @@ TEST(MutexLocking, BoundedLockRaisesLockTimeout)
     Mutex mutex;
     Holder holder(mutex);
     try {
-        Lock lock(mutex, Elapse(1, Elapse::Seconds));
+        Lock lock(mutex, Elapse(20, Elapse::Milliseconds));
         FAIL() << "the lock was taken";
     } catch (const LockTimeout& timeout) {
-        EXPECT_STREQ(timeout.what(), "Attempt to lock mutex timed out after waiting for 00:00:01.000.000.000");
+        EXPECT_STREQ(timeout.what(), "Attempt to lock mutex timed out after waiting for 00:00:00.020.000.000");
         EXPECT_EQ(timeout.GetData(AlertInfo::sLOG_NAME), "Qor.Core.Mutex");
     }
 }
@@ -125,6 +183,15 @@ TEST(ScopeLock, ResetKeepsTheHeldMutexAndSwitchesToAnother)
     EXPECT_TRUE(TryFromOtherThread(second));
 }
 
+TEST(ScopeLock, NullMutexIsReportedAndNothingIsHeld)
+{
+    const DebugCapture capture;
+    {
+        const Lock lock(NullMutex(), UnboundedWait());
+    }
+    EXPECT_NE(std::string::npos, capture.Captured().find("Failed Assertion(m_Mutex != 0)")) << capture.Captured();
+}
+
 TEST(ScopeLock, FailedLockLeavesNothingHeld)
 {
     Mutex busy;
@@ -152,10 +219,7 @@ TEST(MutexDestruction, PollerEndsWithMutexDestroyedBeforeLockAcquired)
         }
         return false;
     });
-    while (!polling) {
-        std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(BecomesTrue([&] { return polling && MutexWaiterCount(*mutex) == 1; }));
     delete mutex;
     EXPECT_TRUE(poller.get());
 }

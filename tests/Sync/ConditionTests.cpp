@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -287,6 +289,38 @@ TEST(ConditionWaitTest, WaitWithoutTheLockRaisesAndReturnsHoldingIt)
     other.Run([&] { condition.Unlock(); });
 }
 
+TEST(ConditionWaitTest, WaitsThatRaiseAfterAnAbandonedRelockHoldTheLock)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Condition&)> wait;
+    };
+    const Case cases[] = {
+        {"Wait", [](Condition& c) { c.Wait(); }},
+        {"TimedWait", [](Condition& c) { c.TimedWait(Elapse(30, Elapse::Seconds)); }},
+    };
+    for (const Case& c : cases) {
+        Condition condition;
+        Worker other;
+        condition.Lock(UnboundedWait());
+        std::thread ender([&condition] {
+            condition.Lock(UnboundedWait()); // once the waiter has given the lock up
+            condition.Signal();
+        }); // ends holding the lock
+        try {
+            c.wait(condition);
+            ADD_FAILURE() << c.name << " did not raise";
+        } catch (const OSError& error) {
+            EXPECT_EQ("Attempt to acquire lock abandoned", MessageOf(error)) << c.name;
+        }
+        ender.join();
+        EXPECT_FALSE(other.Run([&] { return condition.TryLock(Elapse(0)); })) << c.name << " raised without the lock";
+        condition.Unlock();
+        EXPECT_TRUE(other.Run([&] { return condition.TryLock(Elapse(0)); })) << c.name;
+        other.Run([&] { condition.Unlock(); });
+    }
+}
+
 namespace {
 
 struct CancelledWaiter {
@@ -337,4 +371,62 @@ TEST(ConditionWarningTest, ApcWarningHasItsMessage)
     const ConditionWaitEndedByAPC warning;
     EXPECT_EQ("A wait on a Condition object was ended by a unser mode APC", warning.GetData(AlertInfo::sMESSAGE));
     EXPECT_EQ(AlertInfo::eWARNING, warning.GetSeverity());
+}
+
+namespace {
+
+// Waiters that time out at once or after a millisecond while a broadcaster broadcasts in a loop, so
+// that waiters keep leaving while broadcasts start. All on state shared with the threads: threads
+// left behind by a hang never touch a finished test's frame.
+struct BroadcastRace {
+    static constexpr int kWaiters = 6;
+
+    Condition condition;
+    std::atomic<bool> stop{false};
+    std::atomic<int> ended{0};
+    std::atomic<long> broadcasts{0};
+
+    static void Wait(const std::shared_ptr<BroadcastRace>& race, int milliseconds)
+    {
+        while (!race->stop) {
+            const Lock lock(race->condition, UnboundedWait());
+            race->condition.TimedWait(Elapse(milliseconds, Elapse::Milliseconds));
+        }
+        ++race->ended;
+    }
+
+    static void Broadcast(const std::shared_ptr<BroadcastRace>& race)
+    {
+        while (!race->stop) {
+            const Lock lock(race->condition, UnboundedWait());
+            race->condition.Broadcast();
+            ++race->broadcasts;
+        }
+        ++race->ended;
+    }
+};
+
+} // namespace
+
+TEST(ConditionWaitTest, BroadcastNeverHangsWhenItsWaitersLeaveAsItStarts)
+{
+    const auto race = std::make_shared<BroadcastRace>();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < BroadcastRace::kWaiters; ++i) {
+        threads.emplace_back(&BroadcastRace::Wait, race, i % 2);
+    }
+    threads.emplace_back(&BroadcastRace::Broadcast, race);
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // the length of the race, not a bound
+    race->stop = true;
+    const int count = static_cast<int>(threads.size());
+    const bool ended = FinishesWithin([race, count] {
+        while (race->ended < count) {
+            std::this_thread::yield();
+        }
+    }, std::chrono::seconds(20));
+    for (std::thread& thread : threads) {
+        ended ? thread.join() : thread.detach(); // a hung thread keeps only the shared state
+    }
+    EXPECT_TRUE(ended) << "a broadcast hung after " << race->broadcasts << " broadcasts";
+    EXPECT_GT(race->broadcasts, 0);
 }

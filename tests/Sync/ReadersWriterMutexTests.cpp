@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <pthread.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -368,4 +370,111 @@ TEST_F(ReadersWriterMutexTest, ReadersNeverSeeAHalfWrittenValue)
     EXPECT_EQ(0, mismatches);
     EXPECT_EQ(first, second);
     EXPECT_EQ(6 * 300 / 5, first);
+}
+
+namespace {
+
+// A plain pthread that waits on the mutex until it is cancelled.
+struct CancelledWaiter {
+    ReadersWriterMutex* mutex;
+    bool readFirst; // takes a read lock of its own before it waits, and never gives it back
+    std::function<void(ReadersWriterMutex&)> wait;
+    std::atomic<std::uint32_t> threadId{0};
+};
+
+void* WaitUntilCancelled(void* argument)
+{
+    CancelledWaiter& waiter = *static_cast<CancelledWaiter*>(argument);
+    if (waiter.readFirst) {
+        waiter.mutex->WaitReaderLock();
+    }
+    waiter.threadId = Thread::GetCurrentId();
+    waiter.wait(*waiter.mutex);
+    return nullptr;
+}
+
+} // namespace
+
+class CancelledWaiterTest : public ReadersWriterMutexTest {
+protected:
+    // Starts a thread that waits with `wait` and cancels it once the trace shows it waiting.
+    void CancelInside(CancelledWaiter& waiter, const std::string& started)
+    {
+        pthread_t thread;
+        ASSERT_EQ(0, pthread_create(&thread, nullptr, &WaitUntilCancelled, &waiter));
+        ASSERT_TRUE(FinishesWithin([&] {
+            while (waiter.threadId == 0 || !Trace::Seen(started, waiter.threadId)) {
+                std::this_thread::yield();
+            }
+        }));
+        ASSERT_EQ(0, pthread_cancel(thread));
+        void* result = nullptr;
+        ASSERT_EQ(0, pthread_join(thread, &result));
+        EXPECT_EQ(PTHREAD_CANCELED, result);
+    }
+
+    // Whether a thread that holds nothing gets the lock at once.
+    static bool NewcomerTries(ReadersWriterMutex& mutex, bool writer)
+    {
+        Worker newcomer;
+        return newcomer.Run([&mutex, writer] {
+            const bool taken = writer ? mutex.TryWaitWriterLock() : mutex.TryWaitReaderLock();
+            if (taken) {
+                writer ? mutex.WriterUnlock() : mutex.ReaderUnlock();
+            }
+            return taken;
+        });
+    }
+};
+
+TEST_F(CancelledWaiterTest, CancelledWaitersGiveBackTheirWaitingCount)
+{
+    struct Case {
+        const char* started;
+        bool blockerWrites; // what the other thread holds while the waiter waits
+        std::function<void(ReadersWriterMutex&)> wait;
+    };
+    const Case cases[] = {
+        {"WW>", false, [](ReadersWriterMutex& m) { m.WaitWriterLock(); }},
+        {"WT>", false, [](ReadersWriterMutex& m) { m.TimedWaitWriterLock(Elapse(60, Elapse::Seconds)); }},
+        {"RW>", true, [](ReadersWriterMutex& m) { m.WaitReaderLock(); }},
+        {"RT>", true, [](ReadersWriterMutex& m) { m.TimedWaitReaderLock(Elapse(60, Elapse::Seconds)); }},
+    };
+    for (const Case& c : cases) {
+        Trace::Clear();
+        m_other.Run([&] { c.blockerWrites ? m_mutex.WaitWriterLock() : m_mutex.WaitReaderLock(); });
+        CancelledWaiter waiter{&m_mutex, false, c.wait};
+        CancelInside(waiter, c.started);
+        if (!c.blockerWrites) {
+            EXPECT_TRUE(NewcomerTries(m_mutex, false)) << c.started << ": a new reader is refused for a gone writer";
+        }
+        m_other.Run([&] { c.blockerWrites ? m_mutex.WriterUnlock() : m_mutex.ReaderUnlock(); });
+        EXPECT_EQ(0, Trace::Taken().back().waitingWriters) << c.started;
+        EXPECT_EQ(0, Trace::Taken().back().waitingReaders) << c.started;
+        EXPECT_TRUE(NewcomerTries(m_mutex, true)) << c.started;
+        EXPECT_TRUE(NewcomerTries(m_mutex, false)) << c.started;
+    }
+}
+
+TEST_F(CancelledWaiterTest, CancelledUpgraderStillCountsAsTheReaderItIs)
+{
+    struct Case {
+        const char* started;
+        std::function<void(ReadersWriterMutex&)> wait;
+    };
+    const Case cases[] = {
+        {"WW>", [](ReadersWriterMutex& m) { m.WaitWriterLock(); }},
+        {"WT>", [](ReadersWriterMutex& m) { m.TimedWaitWriterLock(Elapse(60, Elapse::Seconds)); }},
+    };
+    for (const Case& c : cases) {
+        ReadersWriterMutex mutex(&Trace::Callback);
+        Trace::Clear();
+        m_other.Run([&] { mutex.WaitReaderLock(); });
+        CancelledWaiter waiter{&mutex, true, c.wait};
+        CancelInside(waiter, c.started);
+        m_other.Run([&] { mutex.ReaderUnlock(); });
+        EXPECT_FALSE(NewcomerTries(mutex, true)) << c.started << ": a writer got in beside a read lock";
+        EXPECT_TRUE(NewcomerTries(mutex, false)) << c.started;
+        EXPECT_EQ(1u, Trace::Taken().back().readers.count(waiter.threadId)) << c.started;
+    }
 }

@@ -43,16 +43,16 @@ TEST(ThreadIdTest, IdsAreNonZeroAndDifferPerThread)
 TEST(KernelMutexTest, OwnerReentersAndOthersWaitUntilEveryLevelIsReleased)
 {
     KernelMutex mutex;
-    ASSERT_EQ(WAIT_OBJECT_0, mutex.Wait(0));
-    ASSERT_EQ(WAIT_OBJECT_0, mutex.Wait(INFINITE));
+    ASSERT_EQ(WAIT_OBJECT_0, mutex.Wait(0).result);
+    ASSERT_EQ(WAIT_OBJECT_0, mutex.Wait(INFINITE).result);
     EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
-    EXPECT_EQ(WAIT_TIMEOUT, OnOtherThread([&] { return mutex.Wait(0); }));
-    EXPECT_EQ(WAIT_TIMEOUT, OnOtherThread([&] { return mutex.Wait(20); }));
+    EXPECT_EQ(WAIT_TIMEOUT, OnOtherThread([&] { return mutex.Wait(0).result; }));
+    EXPECT_EQ(WAIT_TIMEOUT, OnOtherThread([&] { return mutex.Wait(20).result; }));
     ASSERT_TRUE(mutex.Release());
-    EXPECT_EQ(WAIT_TIMEOUT, OnOtherThread([&] { return mutex.Wait(0); }));
+    EXPECT_EQ(WAIT_TIMEOUT, OnOtherThread([&] { return mutex.Wait(0).result; }));
     ASSERT_TRUE(mutex.Release());
     EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
-    EXPECT_EQ(WAIT_OBJECT_0, OnOtherThread([&] { return mutex.Wait(0) == WAIT_OBJECT_0 && mutex.Release() ? WAIT_OBJECT_0 : WAIT_FAILED; }));
+    EXPECT_EQ(WAIT_OBJECT_0, OnOtherThread([&] { return mutex.Wait(0).result == WAIT_OBJECT_0 && mutex.Release() ? WAIT_OBJECT_0 : WAIT_FAILED; }));
 }
 
 TEST(KernelMutexTest, ReleaseByAThreadThatDoesNotOwnItFailsWithEperm)
@@ -61,7 +61,7 @@ TEST(KernelMutexTest, ReleaseByAThreadThatDoesNotOwnItFailsWithEperm)
     errno = 0;
     EXPECT_FALSE(mutex.Release());
     EXPECT_EQ(EPERM, errno);
-    ASSERT_EQ(WAIT_OBJECT_0, mutex.Wait(0));
+    ASSERT_EQ(WAIT_OBJECT_0, mutex.Wait(0).result);
     EXPECT_FALSE(OnOtherThread([&] { return mutex.Release(); }));
     EXPECT_TRUE(mutex.Release());
 }
@@ -70,10 +70,10 @@ TEST(KernelMutexTest, WaiterTakesTheLockOfAnEndedOwnerAsAbandoned)
 {
     KernelMutex mutex;
     std::thread([&] { mutex.Wait(INFINITE); }).join();
-    EXPECT_EQ(WAIT_ABANDONED, mutex.Wait(INFINITE));
+    EXPECT_EQ(WAIT_ABANDONED, mutex.Wait(INFINITE).result);
     EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
     ASSERT_TRUE(mutex.Release());
-    EXPECT_EQ(WAIT_OBJECT_0, mutex.Wait(0));
+    EXPECT_EQ(WAIT_OBJECT_0, mutex.Wait(0).result);
     mutex.Release();
 }
 
@@ -88,7 +88,7 @@ TEST(KernelMutexTest, BlockedWaiterNoticesTheOwnerEnding)
         end.get_future().wait();
     });
     taken.get_future().wait();
-    auto waiter = std::async(std::launch::async, [&] { return mutex.Wait(INFINITE); });
+    auto waiter = std::async(std::launch::async, [&] { return mutex.Wait(INFINITE).result; });
     end.set_value();
     owner.join();
     EXPECT_EQ(WAIT_ABANDONED, waiter.get());
@@ -97,11 +97,11 @@ TEST(KernelMutexTest, BlockedWaiterNoticesTheOwnerEnding)
 TEST(AutoResetEventTest, SignalWithoutWaiterIsKeptForExactlyOneWait)
 {
     AutoResetEvent event;
-    EXPECT_EQ(WAIT_TIMEOUT, event.Wait(0));
+    EXPECT_EQ(WAIT_TIMEOUT, event.Wait(0).result);
     event.Set();
     event.Set();
-    EXPECT_EQ(WAIT_OBJECT_0, event.Wait(0));
-    EXPECT_EQ(WAIT_TIMEOUT, event.Wait(10));
+    EXPECT_EQ(WAIT_OBJECT_0, event.Wait(0).result);
+    EXPECT_EQ(WAIT_TIMEOUT, event.Wait(10).result);
 }
 
 TEST(AutoResetEventTest, ResetClearsAPendingSignal)
@@ -109,26 +109,26 @@ TEST(AutoResetEventTest, ResetClearsAPendingSignal)
     AutoResetEvent event;
     event.Set();
     event.Reset();
-    EXPECT_EQ(WAIT_TIMEOUT, event.Wait(0));
+    EXPECT_EQ(WAIT_TIMEOUT, event.Wait(0).result);
 }
 
 TEST(AutoResetEventTest, ResetCannotTakeBackASignalAlreadyHandedToAWaiter)
 {
     AutoResetEvent event;
-    auto waiter = std::async(std::launch::async, [&] { return event.Wait(INFINITE); });
+    auto waiter = std::async(std::launch::async, [&] { return event.Wait(INFINITE).result; });
     WaitUntilQueued(event, 1);
     event.Set();
     event.Reset();
     EXPECT_EQ(WAIT_OBJECT_0, waiter.get());
-    EXPECT_EQ(WAIT_TIMEOUT, event.Wait(0));
+    EXPECT_EQ(WAIT_TIMEOUT, event.Wait(0).result);
 }
 
 TEST(AutoResetEventTest, TimedOutWaiterLeavesTheSignalToTheUnboundedOne)
 {
     AutoResetEvent event;
-    auto unbounded = std::async(std::launch::async, [&] { return event.Wait(INFINITE); });
+    auto unbounded = std::async(std::launch::async, [&] { return event.Wait(INFINITE).result; });
     WaitUntilQueued(event, 1);
-    EXPECT_EQ(WAIT_TIMEOUT, event.Wait(20));
+    EXPECT_EQ(WAIT_TIMEOUT, event.Wait(20).result);
     event.Set();
     event.Reset(); // what a timed-out condition waiter does afterwards
     EXPECT_EQ(WAIT_OBJECT_0, unbounded.get());
@@ -137,9 +137,9 @@ TEST(AutoResetEventTest, TimedOutWaiterLeavesTheSignalToTheUnboundedOne)
 TEST(AutoResetEventTest, EachSetReleasesOneWaiterInArrivalOrder)
 {
     AutoResetEvent event;
-    auto first = std::async(std::launch::async, [&] { return event.Wait(INFINITE); });
+    auto first = std::async(std::launch::async, [&] { return event.Wait(INFINITE).result; });
     WaitUntilQueued(event, 1);
-    auto second = std::async(std::launch::async, [&] { return event.Wait(INFINITE); });
+    auto second = std::async(std::launch::async, [&] { return event.Wait(INFINITE).result; });
     WaitUntilQueued(event, 2);
     event.Set();
     EXPECT_EQ(WAIT_OBJECT_0, first.get());
@@ -157,10 +157,10 @@ TEST(SignalObjectAndWaitTest, QueuesTheCallerBeforeTheMutexIsReleased)
         auto waiter = std::async(std::launch::async, [&] {
             mutex.Wait(INFINITE);
             holding.set_value();
-            return SignalObjectAndWait(mutex, event, INFINITE);
+            return SignalObjectAndWait(mutex, event, INFINITE).result;
         });
         holding.get_future().wait();
-        ASSERT_EQ(WAIT_OBJECT_0, mutex.Wait(INFINITE)); // only once the waiter let go
+        ASSERT_EQ(WAIT_OBJECT_0, mutex.Wait(INFINITE).result); // only once the waiter let go
         event.Set();
         mutex.Release();
         ASSERT_EQ(WAIT_OBJECT_0, waiter.get());
@@ -172,8 +172,10 @@ TEST(SignalObjectAndWaitTest, FailsWithEpermWithoutTheMutexAndQueuesNothing)
     KernelMutex mutex;
     AutoResetEvent event;
     errno = 0;
-    EXPECT_EQ(WAIT_FAILED, SignalObjectAndWait(mutex, event, 0));
-    EXPECT_EQ(EPERM, errno);
+    const WaitOutcome outcome = SignalObjectAndWait(mutex, event, 0);
+    EXPECT_EQ(WAIT_FAILED, outcome.result);
+    EXPECT_EQ(EPERM, outcome.error);
+    EXPECT_EQ(EPERM, errno) << "recorded as the thread's last error";
     EXPECT_EQ(0u, event.QueuedWaiters());
 }
 
@@ -182,11 +184,11 @@ TEST(SignalObjectAndWaitTest, SetsOneEventAndWaitsForAnother)
     AutoResetEvent request;
     AutoResetEvent reply;
     auto responder = std::async(std::launch::async, [&] {
-        const std::uint32_t got = request.Wait(INFINITE);
+        const std::uint32_t got = request.Wait(INFINITE).result;
         reply.Set();
         return got;
     });
-    EXPECT_EQ(WAIT_OBJECT_0, SignalObjectAndWait(request, reply, INFINITE));
+    EXPECT_EQ(WAIT_OBJECT_0, SignalObjectAndWait(request, reply, INFINITE).result);
     EXPECT_EQ(WAIT_OBJECT_0, responder.get());
 }
 
@@ -194,12 +196,12 @@ TEST(SemaphoreObjectTest, WaitResultsFollowTheCount)
 {
     SemaphoreObject semaphore(2);
     ASSERT_TRUE(semaphore.IsValid());
-    EXPECT_EQ(WAIT_OBJECT_0, semaphore.Wait(0));
-    EXPECT_EQ(WAIT_OBJECT_0, semaphore.Wait(INFINITE));
-    EXPECT_EQ(WAIT_TIMEOUT, semaphore.Wait(0));
-    EXPECT_EQ(WAIT_TIMEOUT, semaphore.Wait(20));
+    EXPECT_EQ(WAIT_OBJECT_0, semaphore.Wait(0).result);
+    EXPECT_EQ(WAIT_OBJECT_0, semaphore.Wait(INFINITE).result);
+    EXPECT_EQ(WAIT_TIMEOUT, semaphore.Wait(0).result);
+    EXPECT_EQ(WAIT_TIMEOUT, semaphore.Wait(20).result);
     EXPECT_TRUE(semaphore.Release(1));
-    EXPECT_EQ(WAIT_OBJECT_0, semaphore.Wait(20));
+    EXPECT_EQ(WAIT_OBJECT_0, semaphore.Wait(20).result);
 }
 
 TEST(SemaphoreObjectTest, ReleaseIsAllOrNothing)
@@ -233,15 +235,17 @@ TEST(SemaphoreObjectTest, InitialCountAboveTheMaximumGivesAnInvalidObject)
     SemaphoreObject semaphore(SemaphoreObject::kMaximumCount + 1u);
     EXPECT_FALSE(semaphore.IsValid());
     errno = 0;
-    EXPECT_EQ(WAIT_FAILED, semaphore.Wait(0));
-    EXPECT_EQ(EBADF, errno);
+    const WaitOutcome outcome = semaphore.Wait(0);
+    EXPECT_EQ(WAIT_FAILED, outcome.result);
+    EXPECT_EQ(EBADF, outcome.error);
+    EXPECT_EQ(EBADF, errno) << "recorded as the thread's last error";
     EXPECT_FALSE(semaphore.Release(1));
 }
 
 TEST(SemaphoreObjectTest, ReleaseWakesABlockedWaiter)
 {
     SemaphoreObject semaphore(0);
-    auto waiter = std::async(std::launch::async, [&] { return semaphore.Wait(INFINITE); });
+    auto waiter = std::async(std::launch::async, [&] { return semaphore.Wait(INFINITE).result; });
     semaphore.Release(1);
     EXPECT_EQ(WAIT_OBJECT_0, waiter.get());
 }

@@ -4,6 +4,7 @@
 #include "Infrastructure/QorCore/Condition.h"
 #include "Infrastructure/QorCore/Elapse.h"
 #include "Infrastructure/QorCore/Export.h"
+#include "Infrastructure/QorCore/ThreadAnnotations.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -19,8 +20,9 @@ namespace Core {
 // reads nothing yet gives way to waiting writers. All state lives under one Condition; every
 // waiter is woken by broadcast and tests again, so the order of waiting threads is not fixed.
 // Unlocks by a thread without such a lock are reported as failed assertions and change nothing.
-// Errors of the condition pass through. Thread-safe.
-class QORCORE_API ReadersWriterMutex {
+// Errors of the condition pass through. A thread cancelled while it waits gives back its place
+// among the waiters. Thread-safe.
+class QOR_CAPABILITY("mutex") QORCORE_API ReadersWriterMutex {
 public:
     // The writing thread's id and its count of write locks (count 0: nobody writes; the id is
     // not cleared at release).
@@ -39,47 +41,55 @@ public:
     // Neither waits for nor checks holders.
     virtual ~ReadersWriterMutex();
 
-    void WaitReaderLock();
+    void WaitReaderLock() QOR_ACQUIRE_SHARED();
     // Waits at most `timeout` (the unbounded wait is a deadline 68 years away); true when taken.
-    bool TimedWaitReaderLock(const Elapse& timeout);
+    bool TimedWaitReaderLock(const Elapse& timeout) QOR_TRY_ACQUIRE_SHARED(true);
     // Takes a read lock only when it can at once.
-    bool TryWaitReaderLock();
-    void ReaderUnlock();
+    bool TryWaitReaderLock() QOR_TRY_ACQUIRE_SHARED(true);
+    void ReaderUnlock() QOR_RELEASE_SHARED();
 
-    void WaitWriterLock();
-    bool TimedWaitWriterLock(const Elapse& timeout);
-    bool TryWaitWriterLock();
-    void WriterUnlock();
+    void WaitWriterLock() QOR_ACQUIRE();
+    bool TimedWaitWriterLock(const Elapse& timeout) QOR_TRY_ACQUIRE(true);
+    bool TryWaitWriterLock() QOR_TRY_ACQUIRE(true);
+    void WriterUnlock() QOR_RELEASE();
 
 private:
-    bool PrivateTryWaitReaderLock();
-    bool PrivateTryWaitWriterLock();
-    // Steps the calling thread out of the reader-thread set while it waits for the write lock.
-    bool StepOutOfReaders(std::uint32_t threadId);
-    void CallLogger(const char* code, const char* text) const;
+    typedef std::unordered_set<std::uint32_t> ReaderThreads;
+
+    bool PrivateTryWaitReaderLock() QOR_REQUIRES(m_condition);
+    bool PrivateTryWaitWriterLock() QOR_REQUIRES(m_condition);
+    // The end of a timed-out TimedWaitWriterLock: traces it and lets refused readers try again.
+    void TimedOutWriter() QOR_REQUIRES(m_condition);
+    void CallLogger(const char* code, const char* text) const QOR_REQUIRES(m_condition);
+    // Tell the analysis that the calling thread now holds, or no longer holds, a lock of this
+    // mutex: the lock is the state under the condition's lock, not a system lock.
+    void Granted() const QOR_ACQUIRE_SHARED() QOR_NO_THREAD_SAFETY_ANALYSIS {}
+    void GrantedWrite() const QOR_ACQUIRE() QOR_NO_THREAD_SAFETY_ANALYSIS {}
+    void GaveBack() const QOR_RELEASE_SHARED() QOR_NO_THREAD_SAFETY_ANALYSIS {}
+    void GaveBackWrite() const QOR_RELEASE() QOR_NO_THREAD_SAFETY_ANALYSIS {}
 
     Condition m_condition;
-    Writer m_writer;
-    Readers m_readers;
-    int m_waitingWriters;
-    int m_waitingReaders;
-    std::unordered_set<std::uint32_t> m_readerThreads;
+    Writer m_writer QOR_GUARDED_BY(m_condition);
+    Readers m_readers QOR_GUARDED_BY(m_condition);
+    int m_waitingWriters QOR_GUARDED_BY(m_condition);
+    int m_waitingReaders QOR_GUARDED_BY(m_condition);
+    ReaderThreads m_readerThreads QOR_GUARDED_BY(m_condition);
     TraceCallback m_callback;
 };
 
 // Holds a read lock of a ReadersWriterMutex for the length of a scope.
-class QORCORE_API ReaderLock {
+class QOR_SCOPED_CAPABILITY QORCORE_API ReaderLock {
 public:
     // Waits for a read lock. A null mutex is reported as the failed assertion "m_rwMutex != 0" and
     // nothing is held.
-    explicit ReaderLock(const ReadersWriterMutex& mutex);
-    explicit ReaderLock(const ReadersWriterMutex* mutex);
+    explicit ReaderLock(const ReadersWriterMutex& mutex) QOR_ACQUIRE_SHARED(mutex);
+    explicit ReaderLock(const ReadersWriterMutex* mutex) QOR_ACQUIRE_SHARED(mutex);
     ReaderLock(const ReaderLock&) = delete;
     ReaderLock& operator=(const ReaderLock&) = delete;
-    ~ReaderLock();
+    ~ReaderLock() QOR_RELEASE();
 
     // Gives the read lock back; afterwards the destructor does nothing.
-    void Release();
+    void Release() QOR_RELEASE();
     // Nothing when `mutex` is the one held; otherwise releases the held one and waits for a read
     // lock of `mutex`.
     void Reset(const ReadersWriterMutex& mutex);
@@ -89,15 +99,15 @@ private:
 };
 
 // Holds the write lock of a ReadersWriterMutex for the length of a scope; as ReaderLock.
-class QORCORE_API WriterLock {
+class QOR_SCOPED_CAPABILITY QORCORE_API WriterLock {
 public:
-    explicit WriterLock(const ReadersWriterMutex& mutex);
-    explicit WriterLock(const ReadersWriterMutex* mutex);
+    explicit WriterLock(const ReadersWriterMutex& mutex) QOR_ACQUIRE(mutex);
+    explicit WriterLock(const ReadersWriterMutex* mutex) QOR_ACQUIRE(mutex);
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
-    ~WriterLock();
+    ~WriterLock() QOR_RELEASE();
 
-    void Release();
+    void Release() QOR_RELEASE();
     void Reset(const ReadersWriterMutex& mutex);
 
 private:

@@ -1,10 +1,10 @@
 // SemaphoreObject.cpp - the semaphore stand-in on sem_t and sem_clockwait(CLOCK_MONOTONIC).
 #include "Platform/SemaphoreObject.h"
 
-#include "Platform/WaitResult.h"
-
 #include <cerrno>
 #include <ctime>
+#include <new>
+#include <semaphore.h>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -14,6 +14,11 @@ namespace Qor {
 namespace Platform {
 
 namespace {
+
+static_assert(sizeof(sem_t) <= SemaphoreObject::kStorageSize && alignof(sem_t) <= SemaphoreObject::kStorageAlignment,
+              "the semaphore object keeps its sem_t in place");
+
+sem_t* Native(unsigned char* storage) { return std::launder(reinterpret_cast<sem_t*>(storage)); }
 
 // ThreadSanitizer does not see the hand-off through sem_clockwait; tell it.
 void AnnotateRelease(void* address)
@@ -45,47 +50,50 @@ timespec MonotonicDeadline(std::uint32_t milliseconds)
     return deadline;
 }
 
+int WaitOnce(sem_t* semaphore, std::uint32_t milliseconds, const timespec& deadline)
+{
+    if (milliseconds == 0) {
+        return ::sem_trywait(semaphore);
+    }
+    if (milliseconds == INFINITE) {
+        return ::sem_wait(semaphore);
+    }
+    return ::sem_clockwait(semaphore, CLOCK_MONOTONIC, &deadline);
+}
+
 } // namespace
 
 SemaphoreObject::SemaphoreObject(std::uint32_t initialCount)
-    : m_valid(initialCount <= kMaximumCount && ::sem_init(&m_semaphore, 0, initialCount) == 0)
+    : m_valid(initialCount <= kMaximumCount && ::sem_init(new (m_storage) sem_t, 0, initialCount) == 0)
 {
 }
 
 SemaphoreObject::~SemaphoreObject()
 {
     if (m_valid) {
-        ::sem_destroy(&m_semaphore);
+        ::sem_destroy(Native(m_storage));
     }
 }
 
-std::uint32_t SemaphoreObject::Wait(std::uint32_t milliseconds)
+WaitOutcome SemaphoreObject::Wait(std::uint32_t milliseconds)
 {
     if (!m_valid) {
-        errno = EBADF;
-        return WAIT_FAILED;
+        return WaitFailed(EBADF);
     }
+    sem_t* const semaphore = Native(m_storage);
     const timespec deadline = MonotonicDeadline(milliseconds);
     int status;
     do {
-        status = WaitOnce(milliseconds, deadline);
+        status = WaitOnce(semaphore, milliseconds, deadline);
     } while (status != 0 && errno == EINTR);
     if (status == 0) {
-        AnnotateAcquire(&m_semaphore);
-        return WAIT_OBJECT_0;
+        AnnotateAcquire(semaphore);
+        return WaitOutcome{WAIT_OBJECT_0, 0};
     }
-    return errno == ETIMEDOUT || errno == EAGAIN ? WAIT_TIMEOUT : WAIT_FAILED;
-}
-
-int SemaphoreObject::WaitOnce(std::uint32_t milliseconds, const timespec& deadline)
-{
-    if (milliseconds == 0) {
-        return ::sem_trywait(&m_semaphore);
+    if (errno == ETIMEDOUT || errno == EAGAIN) {
+        return WaitOutcome{WAIT_TIMEOUT, 0};
     }
-    if (milliseconds == INFINITE) {
-        return ::sem_wait(&m_semaphore);
-    }
-    return ::sem_clockwait(&m_semaphore, CLOCK_MONOTONIC, &deadline);
+    return WaitFailed(errno);
 }
 
 bool SemaphoreObject::Release(std::uint32_t amount)
@@ -94,16 +102,17 @@ bool SemaphoreObject::Release(std::uint32_t amount)
         errno = m_valid ? EINVAL : EBADF;
         return false;
     }
+    sem_t* const semaphore = Native(m_storage);
     std::lock_guard<std::mutex> guard(m_releaseLock);
     int value = 0;
-    ::sem_getvalue(&m_semaphore, &value);
+    ::sem_getvalue(semaphore, &value);
     if (amount > kMaximumCount - static_cast<std::uint32_t>(value < 0 ? 0 : value)) {
         errno = EOVERFLOW;
         return false;
     }
     for (std::uint32_t i = 0; i < amount; ++i) {
-        AnnotateRelease(&m_semaphore);
-        ::sem_post(&m_semaphore);
+        AnnotateRelease(semaphore);
+        ::sem_post(semaphore);
     }
     return true;
 }
