@@ -30,11 +30,9 @@ public:
     }
 };
 
-void PrintDebugOutput(const char* text) { std::cout << "debug output: " << text << std::endl; }
-
 int RaiseAtUnload(const std::vector<std::string>&)
 {
-    Qor::Platform::SetDebugOutputSink(&PrintDebugOutput);
+    Qor::Platform::SetDebugOutputSink(&TestSupport::PrintDebugText);
     Qor::Core::Initialize();
     RaisesAtUnload::Instance();
     std::cout << "main returns" << std::endl;

@@ -1,7 +1,9 @@
-// ProbeMain.cpp - the main of probe programs: runs the mode named by the first argument.
+// ProbeMain.cpp - the main of probe programs, which runs the mode named by the first argument, and their debug sink.
 #include "TestSupport/ProbeMain.h"
 
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +18,14 @@ int RefuseMode(const char* program, const std::string& problem, const TestSuppor
 }
 
 } // namespace
+
+void TestSupport::PrintDebugText(const char* text)
+{
+    const char prefix[] = "[debug] ";
+    (void)!::write(STDOUT_FILENO, prefix, sizeof prefix - 1);
+    (void)!::write(STDOUT_FILENO, text, std::strlen(text));
+    (void)!::write(STDOUT_FILENO, "\n", 1);
+}
 
 int main(int argc, char** argv)
 {

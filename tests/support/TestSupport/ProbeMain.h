@@ -23,4 +23,8 @@ ProbeModes ProbeModeTable();
 // The exit status of a missing or unknown mode.
 constexpr int kUnknownProbeMode = 2;
 
+// A debug-output sink for probes: writes "[debug] <text>" and a line end straight to standard
+// output, so it may run inside exit handlers.
+void PrintDebugText(const char* text);
+
 } // namespace TestSupport

@@ -1,5 +1,6 @@
 // SupportProbe.cpp - the probe program of the support library's tests: each mode shows one thing
 // that a child process can do to its parent.
+#include "Platform/DebugOutput.h"
 #include "TestSupport/ProbeMain.h"
 
 #include <csignal>
@@ -62,6 +63,14 @@ int CopyInput(const std::vector<std::string>&)
     return 0;
 }
 
+int PrintDebugOutput(const std::vector<std::string>&)
+{
+    Qor::Platform::SetDebugOutputSink(&TestSupport::PrintDebugText);
+    Qor::Platform::OutputDebugString("from the library");
+    std::fputs("after", stdout);
+    return 0;
+}
+
 [[noreturn]] void SleepForever()
 {
     while (true) {
@@ -95,6 +104,7 @@ TestSupport::ProbeModes TestSupport::ProbeModeTable()
         {"exit", ExitWith},
         {"signal", RaiseSignal},
         {"copy-input", CopyInput},
+        {"debug-output", PrintDebugOutput},
         {"hang", Hang},
         {"close-streams-and-hang", CloseStreamsAndHang},
     };
