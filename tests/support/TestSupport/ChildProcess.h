@@ -54,7 +54,9 @@ public:
     // How long Run() waits before it kills the child (by default kDefaultTimeOut).
     ChildProcess& TimeOut(std::chrono::milliseconds limit);
 
-    // Starts the child, feeds its input, collects its output and waits for its end.
+    // Starts the child, feeds its input, collects its output and waits for its end. A child that
+    // cannot be started is reported in the result; std::system_error is thrown only when pipes or
+    // the waits themselves fail.
     ChildResult Run() const;
 
     // Generous enough for a loaded machine and a sanitizer build.
