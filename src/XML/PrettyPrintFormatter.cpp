@@ -20,6 +20,40 @@ constexpr std::size_t kCDATALine = 78;
 
 bool IsWhiteSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+bool EndsWithTwoBrackets(const std::string& line) { return line.size() >= 2 && line.compare(line.size() - 2, 2, "]]") == 0; }
+
+// Hands the characters of `text` other than white space to `emit` in lines of `width` (the last
+// one shorter). A ">" after "]]" with white space dropped between the three gets one blank before
+// it, so that dropping white space never joins characters into the end of a CDATA section.
+template <class Emit> void WrapCDATA(std::istream& text, std::size_t width, Emit emit)
+{
+    std::string line;
+    bool droppedBeforeLast = false;
+    bool droppedAfterLast = false;
+    const auto append = [&](char c) {
+        line.push_back(c);
+        droppedBeforeLast = droppedAfterLast;
+        droppedAfterLast = false;
+        if (line.size() == width) {
+            emit(line);
+            line.clear();
+        }
+    };
+    for (int c = text.get(); c != std::char_traits<char>::eof(); c = text.get()) {
+        if (IsWhiteSpace(c)) {
+            droppedAfterLast = true;
+            continue;
+        }
+        if (c == '>' && (droppedBeforeLast || droppedAfterLast) && EndsWithTwoBrackets(line)) {
+            append(' ');
+        }
+        append(static_cast<char>(c));
+    }
+    if (!line.empty()) {
+        emit(line);
+    }
+}
+
 } // namespace
 
 PrettyPrintFormatter::PrettyPrintFormatter()
@@ -263,26 +297,11 @@ void PrettyPrintFormatter::FormatCDATA(std::ostream& out, std::istream& text, bo
     if (!verbatim) {
         LineEnd(out);
         const std::string unit = Indent();
-        const std::size_t width = kCDATALine - unit.size();
-        std::string line;
-        const auto flushLine = [&] {
+        WrapCDATA(text, kCDATALine - unit.size(), [&](const std::string& line) {
             Write(out, unit);
             Write(out, line);
             LineEnd(out);
-            line.clear();
-        };
-        for (int c = text.get(); c != std::char_traits<char>::eof(); c = text.get()) {
-            if (IsWhiteSpace(c)) {
-                continue;
-            }
-            line.push_back(static_cast<char>(c));
-            if (line.size() == width) {
-                flushLine();
-            }
-        }
-        if (!line.empty()) {
-            flushLine();
-        }
+        });
     } else {
         std::string line;
         while (std::getline(text, line)) {

@@ -9,21 +9,7 @@
 namespace Qor {
 namespace Core {
 
-namespace {
-
-// Room made in an open element's attributes when Attribute manipulators start adding to them.
-constexpr std::size_t kReservedAttributes = 4;
-
-XMLAttributeMap<std::string> MakeEmptyMap()
-{
-    XMLAttributeMap<std::string> map;
-    map.reserve(10);
-    return map;
-}
-
-} // namespace
-
-const XMLAttributeMap<std::string> XMLWriter::sEMPTY_MAP QOR_INIT(KEYS) = MakeEmptyMap();
+const XMLAttributeMap<std::string> XMLWriter::sEMPTY_MAP QOR_INIT(KEYS) = XMLAttributeMap<std::string>();
 
 // The applicators: each holds the arguments of the operation that made it and performs it on the
 // manipulator's writer when applied.
@@ -214,11 +200,7 @@ public:
         if (innermost == nullptr) {
             return;
         }
-        XMLAttributeMap<std::string>& attributes = innermost->attributes;
-        if (attributes.empty()) {
-            attributes.reserve(kReservedAttributes);
-        }
-        attributes[m_name] = m_value;
+        innermost->attributes[m_name] = m_value;
     }
 
 private:

@@ -198,6 +198,33 @@ TEST(XMLPrettyLayout, StreamCDATAIsRewrappedWithoutWhiteSpace)
     EXPECT_EQ("\n\n<![CDATA[a b\n c\n]]>\n\n", verbatim.out.str());
 }
 
+TEST(XMLPrettyLayout, StreamCDATANeverJoinsCharactersIntoItsEnd)
+{
+    const std::string x75 = Chars(75, 'x');
+    struct Case {
+        std::string text;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"]] >", "  ]] >\n"},
+        {"]]\n\t>", "  ]] >\n"},
+        {"] ]>", "  ]] >\n"},
+        {"a ] ] > b", "  a]] >b\n"},
+        {"]]]] \n>]] >", "  ]]]] >]] >\n"},
+        {"] >", "  ]>\n"},
+        {"]] a>", "  ]]a>\n"},
+        {x75 + "] ]>", "  " + x75 + "]\n  ]>\n"},
+        {Chars(74, 'x') + "]] >", "  " + Chars(74, 'x') + "]]\n  >\n"},
+        {Chars(73, 'x') + "]] >", "  " + Chars(73, 'x') + "]] \n  >\n"},
+    };
+    for (const Case& item : cases) {
+        std::istringstream text(item.text);
+        PrettyOutput p;
+        p.out << p.writer.CDATASection(text, false);
+        EXPECT_EQ("\n\n<![CDATA[\n" + item.lines + "]]>\n\n", p.out.str()) << item.text;
+    }
+}
+
 TEST(XMLPrettyLayout, StyleSheetAfterDeclarationIsFourLines)
 {
     PrettyOutput p;

@@ -1,9 +1,11 @@
 // UnloadTests.cpp - errors and warnings raised while the library unloads are written as XML on standard error.
-#include "XMLTestSupport.h"
+#include "TestSupport/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,15 +38,15 @@ bool EndsWith(const std::string& text, const std::string& suffix)
 
 TEST(UnloadAlerts, ErrorAndWarningRaisedAtUnloadAreWrittenAsXMLOnStandardError)
 {
-    const std::string command = std::string("'") + QORCORE_XML_UNLOAD_HELPER + "' > out.txt 2> err.txt";
-    ASSERT_EQ(0, std::system(command.c_str()));
-    const std::vector<std::string> out = Lines(XMLTest::ReadFile("out.txt"));
-    const std::string errText = XMLTest::ReadFile("err.txt");
+    const TestSupport::ChildResult run = TestSupport::ChildProcess({XML_PROBE, "raise-at-unload"}).Run();
+    ASSERT_TRUE(run.Exited(0)) << run;
+    const std::vector<std::string> out = Lines(run.out);
+    const std::string& errText = run.err;
     const std::vector<std::string> err = Lines(errText);
 
     // The raises happen inside the unload handler and return normally.
     const std::size_t unloading = IndexOf(out, "unloading 1");
-    ASSERT_NE(std::string::npos, unloading) << XMLTest::ReadFile("out.txt");
+    ASSERT_NE(std::string::npos, unloading) << run.out;
     EXPECT_NE(std::string::npos, IndexOf(out, "error raise returned", unloading));
     EXPECT_NE(std::string::npos, IndexOf(out, "warning raise returned", unloading));
 
@@ -64,7 +66,7 @@ TEST(UnloadAlerts, ErrorAndWarningRaisedAtUnloadAreWrittenAsXMLOnStandardError)
     EXPECT_EQ("    <Context>", errorLines.at(unwind + 1));
     bool fileFound = false;
     for (const std::string& line : errorLines) {
-        fileFound = fileFound || (line.find("      <File>") == 0 && EndsWith(line, "UnloadAlerts.cpp</File>"));
+        fileFound = fileFound || (line.find("      <File>") == 0 && EndsWith(line, "XMLProbe.cpp</File>"));
         // No system facts are gathered while the library unloads.
         EXPECT_EQ(std::string::npos, line.find("<ProcessName>")) << line;
     }

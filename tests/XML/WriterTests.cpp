@@ -52,6 +52,31 @@ TEST(XMLWriter, AttributeOfExistingNameReplacesValueInPlace)
     EXPECT_EQ("<a x=\"3\" y=\"2\" z=\"4\"></a>", c.out.str());
 }
 
+TEST(XMLAttributeMap, ValuesStayInPlaceWhileNamesAreAdded)
+{
+    XMLAttributeMap<std::string> map;
+    XMLAttributeValue<std::string>& first = map["first"];
+    first.AppendText("1", false);
+    for (int i = 0; i < 100; ++i) {
+        map["n" + std::to_string(i)].AppendText(std::to_string(i), false);
+    }
+    EXPECT_EQ(&first, &map["first"]);
+    EXPECT_EQ("1", first.GetText());
+    EXPECT_EQ(101u, map.size());
+    EXPECT_EQ("first", map.begin()->first);
+}
+
+TEST(XMLAttributeMap, AssigningOneEntryToANewOneCopiesTheValue)
+{
+    XMLAttributeMap<std::string> map;
+    map["b"] = XMLAttributeValue<std::string>("b&");
+    map["a"] = map["b"];
+    map["c"] = map["a"];
+    CompactOutput c;
+    c.out << c.writer.Tag("e", map, "");
+    EXPECT_EQ("<e b=\"b&amp;\" a=\"b&amp;\" c=\"b&amp;\"/>", c.out.str());
+}
+
 TEST(XMLWriter, AttributeWithNoOpenElementIsDropped)
 {
     CompactOutput c;

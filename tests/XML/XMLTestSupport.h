@@ -3,23 +3,19 @@
 
 #include "Infrastructure/QorCore/XMLFormatter.h"
 #include "Infrastructure/QorCore/XMLWriter.h"
+#include "TestSupport/Files.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace XMLTest {
 
-inline std::string ReadFile(const std::string& path)
+inline std::string Golden(const std::string& name)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return TestSupport::ReadFile(std::string(QORCORE_XML_GOLDEN_DIR) + "/" + name);
 }
-
-inline std::string Golden(const std::string& name) { return ReadFile(std::string(QORCORE_XML_GOLDEN_DIR) + "/" + name); }
 
 // The top-level child elements of the one element that `xml` (compact, escaped content) holds.
 inline std::vector<std::string> ChildElements(const std::string& xml)

@@ -1,15 +1,20 @@
 // Test main: runs each test process in a fresh working directory, with the library started
 // and shut down around the tests the way a client does it.
 #include "Infrastructure/QorCore/Library.h"
+#include "TestSupport/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
+
+// Names the working directory of a test process for the death-test children it starts, which run
+// this main again and work in the same directory.
+constexpr const char* kWorkDirectoryVariable = "QORCORE_TEST_WORK_DIRECTORY";
 
 class LibraryEnvironment : public ::testing::Environment {
 public:
@@ -17,31 +22,59 @@ public:
     void TearDown() override { Qor::Core::Shutdown(); }
 };
 
-std::string EnterFreshWorkingDirectory()
+bool IsDeathTestChild(int argc, char** argv)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qorcore-test-XXXXXX";
-    if (char* dir = mkdtemp(pattern.data())) {
-        if (chdir(dir) == 0) {
-            return dir;
+    const char flag[] = "--gtest_internal_run_death_test";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], flag, sizeof flag - 1) == 0) {
+            return true;
         }
-        std::perror("chdir");
     }
-    return {};
+    return false;
 }
+
+// The working directory of this process. A test process makes a fresh one, owns it and names it in
+// the environment; a death-test child enters its parent's, which the parent removes.
+class WorkDirectory {
+public:
+    explicit WorkDirectory(bool deathTestChild)
+    {
+        const char* inherited = std::getenv(kWorkDirectoryVariable);
+        if (deathTestChild) {
+            if (inherited != nullptr) {
+                std::filesystem::current_path(inherited);
+            }
+            return;
+        }
+        m_owned = TestSupport::MakeTemporaryDirectory("qorcore-test-");
+        std::filesystem::current_path(m_owned);
+        ::setenv(kWorkDirectoryVariable, m_owned.c_str(), 1);
+    }
+
+    // Removes the directory that this process made; after failed tests it is kept for a look.
+    void Finish(bool passed)
+    {
+        if (passed && !m_owned.empty()) {
+            std::error_code ignored;
+            std::filesystem::current_path("/", ignored);
+            std::filesystem::remove_all(m_owned, ignored);
+        }
+    }
+
+private:
+    std::filesystem::path m_owned;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool deathTestChild = IsDeathTestChild(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string workDir = EnterFreshWorkingDirectory();
+    WorkDirectory workDirectory(deathTestChild);
     ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
     const int result = RUN_ALL_TESTS();
-    if (result == 0 && !workDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(workDir, ignored);
-    }
+    workDirectory.Finish(result == 0);
     return result;
 }

@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstddef>
+#include <deque>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -78,11 +79,12 @@ private:
 };
 
 // The attributes of one start tag in insertion order, which is the order they are written in.
-// Lookup is a linear, case-sensitive search.
+// Lookup is a linear, case-sensitive search. A value returned by operator[] stays where it is while
+// further names are added, so `map["a"] = map["b"]` is safe.
 template <class S> class XMLAttributeMap {
 public:
     typedef std::pair<S, XMLAttributeValue<S>> Entry;
-    typedef typename std::vector<Entry>::const_iterator const_iterator;
+    typedef typename std::deque<Entry>::const_iterator const_iterator;
 
     // The value of the attribute `name`, appended with an empty value when there is none.
     XMLAttributeValue<S>& operator[](const S& name)
@@ -110,10 +112,9 @@ public:
     const_iterator end() const { return m_entries.end(); }
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
-    void reserve(std::size_t count) { m_entries.reserve(count); }
 
 private:
-    std::vector<Entry> m_entries;
+    std::deque<Entry> m_entries;
 };
 
 // A streaming XML writer. Each operation returns a Manipulator; nothing is written until the

@@ -1,6 +1,7 @@
-// UnloadAlerts.cpp - test program: raises an error and a warning while the library unloads at exit.
+// XMLProbe.cpp - the probe program of the XML tests.
 //
-// The client never calls Shutdown, so the unload handler sets the unloading flag and then shuts the
+// Mode "raise-at-unload": raises an error and a warning while the library unloads at exit. The
+// client never calls Shutdown, so the unload handler sets the unloading flag and then shuts the
 // library down itself, destroying the singletons; the singleton below raises from its destructor.
 // (An atexit handler of this program would run before the library's handler, which was registered
 // when the library loaded, so it would not see the library unloading.)
@@ -9,6 +10,7 @@
 #include "Infrastructure/QorCore/Singleton.h"
 #include "Infrastructure/QorCore/Warning.h"
 #include "Platform/DebugOutput.h"
+#include "TestSupport/ProbeMain.h"
 
 #include <iostream>
 
@@ -28,15 +30,15 @@ public:
     }
 };
 
-void PrintDebugOutput(const char* text) { std::cout << "debug output: " << text << std::endl; }
-
-} // namespace
-
-int main()
+int RaiseAtUnload(const std::vector<std::string>&)
 {
-    Qor::Platform::SetDebugOutputSink(&PrintDebugOutput);
+    Qor::Platform::SetDebugOutputSink(&TestSupport::PrintDebugText);
     Qor::Core::Initialize();
     RaisesAtUnload::Instance();
     std::cout << "main returns" << std::endl;
     return 0;
 }
+
+} // namespace
+
+TestSupport::ProbeModes TestSupport::ProbeModeTable() { return {{"raise-at-unload", RaiseAtUnload}}; }
