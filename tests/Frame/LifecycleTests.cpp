@@ -4,37 +4,25 @@
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/System.h"
+#include "TestSupport/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
+#include <utility>
+#include <vector>
+
+using TestSupport::ChildResult;
 
 namespace {
 
-struct Outcome {
-    std::string output;
-    int status;
-};
-
-Outcome RunProbe(const std::string& command)
+// Runs a probe program with standard error merged into standard output, as a terminal shows them.
+ChildResult RunProbe(std::vector<std::string> argv)
 {
-    Outcome outcome{"", -1};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return outcome;
-    }
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        outcome.output.append(buffer.data(), n);
-    }
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return TestSupport::ChildProcess(std::move(argv)).ErrorIntoOutput().Run();
 }
+
+ChildResult Probe(const char* mode) { return RunProbe({LIFECYCLE_PROBE, mode}); }
 
 size_t Count(const std::string& text, const std::string& part)
 {
@@ -50,8 +38,6 @@ const std::string kUnloadWarning =
     "[debug] Calling Qor::Core::Shutdown from QorCore.dll unload.  This may result in false memory leak "
     "reporting.  To avoid this call Qor::Core::Shutdown when the application is exiting but not from an "
     "::atexit() handler (e.g. fromExitInstance)\n";
-
-std::string Probe(const char* mode) { return std::string(LIFECYCLE_PROBE) + " " + mode; }
 
 // The probe's line for a global that the registry destroyed.
 template <class T> std::string Destroyed(const std::string& name)
@@ -72,70 +58,70 @@ std::string UnloadedGlobals()
 
 TEST(Lifecycle, InitializeTwicePrintsStartupLineOnceAndCountsBoth)
 {
-    const Outcome run = RunProbe(Probe("init-twice"));
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(Count(run.output, kStartupLine), 1u);
-    EXPECT_NE(run.output.find("adapter count raised by 2\n"), std::string::npos);
-    EXPECT_EQ(Count(run.output, "[debug]"), 0u);
+    const ChildResult run = Probe("init-twice");
+    EXPECT_TRUE(run.Exited(0)) << run;
+    EXPECT_EQ(Count(run.out, kStartupLine), 1u);
+    EXPECT_NE(run.out.find("adapter count raised by 2\n"), std::string::npos);
+    EXPECT_EQ(Count(run.out, "[debug]"), 0u);
 }
 
 TEST(Lifecycle, MissingShutdownWarnsOnceAtUnload)
 {
-    const Outcome run = RunProbe(Probe("no-shutdown"));
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(Count(run.output, kUnloadWarning), 1u);
-    EXPECT_LT(run.output.find("main done\n"), run.output.find(kUnloadWarning));
+    const ChildResult run = Probe("no-shutdown");
+    EXPECT_TRUE(run.Exited(0)) << run;
+    EXPECT_EQ(Count(run.out, kUnloadWarning), 1u);
+    EXPECT_LT(run.out.find("main done\n"), run.out.find(kUnloadWarning));
 }
 
 TEST(Lifecycle, SecondShutdownDoesNothingAndUnloadDoesNotWarn)
 {
-    const Outcome run = RunProbe(Probe("shutdown-twice"));
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(Count(run.output, "[debug]"), 0u);
-    EXPECT_EQ(run.output, kStartupLine + "main done\n");
+    const ChildResult run = Probe("shutdown-twice");
+    EXPECT_TRUE(run.Exited(0)) << run;
+    EXPECT_EQ(Count(run.out, "[debug]"), 0u);
+    EXPECT_EQ(run.out, kStartupLine + "main done\n");
 }
 
 TEST(Lifecycle, FatalExitStatusIs255)
 {
-    const Outcome run = RunProbe(Probe("exit"));
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.output.find("main done"), std::string::npos);
+    const ChildResult run = Probe("exit");
+    EXPECT_TRUE(run.Exited(255)) << run;
+    EXPECT_EQ(run.out.find("main done"), std::string::npos);
 }
 
 TEST(Lifecycle, ExitReenteredDuringExitEndsAtOnce)
 {
-    const Outcome run = RunProbe(Probe("exit-reentered"));
-    EXPECT_EQ(run.status, 7);
+    const ChildResult run = Probe("exit-reentered");
+    EXPECT_TRUE(run.Exited(7)) << run;
 }
 
 TEST(Lifecycle, DlcloseRunsTheUnloadHandler)
 {
-    const Outcome run = RunProbe(std::string(DLOPEN_PROBE) + " " + QORCORE_LIBRARY);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, kStartupLine + "closing\n" + kUnloadWarning + "closed\n");
+    const ChildResult run = RunProbe({DLOPEN_PROBE, "load-and-unload", QORCORE_LIBRARY});
+    EXPECT_TRUE(run.Exited(0)) << run;
+    EXPECT_EQ(run.out, kStartupLine + "closing\n" + kUnloadWarning + "closed\n");
 }
 
 TEST(Lifecycle, UnloadAfterShutdownDestroysAlertManagerThenCurrentErrorsThenSystem)
 {
-    const Outcome run = RunProbe(Probe("unload-after-shutdown"));
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, kStartupLine + kSingletonLine + Destroyed<Qor::Core::LogManager>("LogManager") +
+    const ChildResult run = Probe("unload-after-shutdown");
+    EXPECT_TRUE(run.Exited(0)) << run;
+    EXPECT_EQ(run.out, kStartupLine + kSingletonLine + Destroyed<Qor::Core::LogManager>("LogManager") +
                               "main done\n" + UnloadedGlobals());
 }
 
 TEST(Lifecycle, UnloadWithoutShutdownDestroysSingletonsLogManagerAndTheRestAfterTheWarning)
 {
-    const Outcome run = RunProbe(Probe("unload-without-shutdown"));
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, kStartupLine + "main done\n" + kUnloadWarning + kSingletonLine +
+    const ChildResult run = Probe("unload-without-shutdown");
+    EXPECT_TRUE(run.Exited(0)) << run;
+    EXPECT_EQ(run.out, kStartupLine + "main done\n" + kUnloadWarning + kSingletonLine +
                               Destroyed<Qor::Core::LogManager>("LogManager") + UnloadedGlobals());
 }
 
 TEST(Lifecycle, CancellingTheExitingThreadWaitsUntilUnloadIsDone)
 {
-    const Outcome run = RunProbe(Probe("cancel-during-unload"));
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, kStartupLine + kUnloadWarning + "blocking singleton destroyed\n" +
+    const ChildResult run = Probe("cancel-during-unload");
+    EXPECT_TRUE(run.Exited(0)) << run;
+    EXPECT_EQ(run.out, kStartupLine + kUnloadWarning + "blocking singleton destroyed\n" +
                               Destroyed<Qor::Core::LogManager>("LogManager") + UnloadedGlobals());
 }
 
@@ -151,9 +137,9 @@ TEST(Lifecycle, ExitingFlagIsSetOnlyByExit)
         {"return-flag", 0, "exiting in main: 0\nmain done\nexiting in exit handler: 0\n"},
     };
     for (const Case& c : cases) {
-        const Outcome run = RunProbe(Probe(c.mode));
-        EXPECT_EQ(run.status, c.status) << c.mode;
-        EXPECT_EQ(run.output, c.output + kUnloadWarning) << c.mode;
+        const ChildResult run = Probe(c.mode);
+        EXPECT_TRUE(run.Exited(c.status)) << c.mode << ": " << run;
+        EXPECT_EQ(run.out, c.output + kUnloadWarning) << c.mode;
     }
 }
 

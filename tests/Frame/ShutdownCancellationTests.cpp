@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/Singleton.h"
+#include "TestSupport/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,6 @@ void* CallShutdown(void*)
     return nullptr;
 }
 
-bool WaitUntilDestroyEntered()
-{
-    for (int i = 0; i < 60000 && !g_destroyEntered.load(); ++i) {
-        usleep(1000);
-    }
-    return g_destroyEntered.load();
-}
-
 } // namespace
 
 TEST(ShutdownCancellation, CancellationInsideSingletonDestructionEndsTheThreadBeforeTheLogManagerGoes)
@@ -46,7 +39,7 @@ TEST(ShutdownCancellation, CancellationInsideSingletonDestructionEndsTheThreadBe
     StuckSingleton::Instance();
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, nullptr, &CallShutdown, nullptr), 0);
-    ASSERT_TRUE(WaitUntilDestroyEntered());
+    ASSERT_TRUE(TestSupport::BecomesTrue([] { return g_destroyEntered.load(); }));
     pthread_cancel(thread);
     void* result = nullptr;
     ASSERT_EQ(pthread_join(thread, &result), 0);

@@ -1,5 +1,5 @@
-# The test-support library, included as "TestSupport/...", the shared main of probe programs, the
-# qorcore_probe() function, and the tests of the support library itself.
+# The test-support library, included as "TestSupport/...", the main of the test programs, the shared
+# main of probe programs, the qorcore_probe() function, and the tests of the support library itself.
 set(QORCORE_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(qorcore_test_support STATIC
@@ -11,6 +11,12 @@ add_library(qorcore_test_support STATIC
 target_link_libraries(qorcore_test_support PUBLIC qorcore GTest::gtest)
 target_include_directories(qorcore_test_support PUBLIC ${QORCORE_TEST_SUPPORT_DIR} PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(qorcore_test_support PRIVATE ${QORCORE_WARNINGS})
+
+# The main of every test program. Tests include the library's internal headers from src/.
+add_library(qorcore_test_main STATIC ${QORCORE_TEST_SUPPORT_DIR}/TestMain.cpp)
+target_link_libraries(qorcore_test_main PUBLIC qorcore qorcore_test_support GTest::gtest GTest::gmock)
+target_include_directories(qorcore_test_main PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+target_compile_options(qorcore_test_main PUBLIC ${QORCORE_WARNINGS})
 
 # Needs neither the library nor GoogleTest, so that a probe may load the library itself.
 add_library(qorcore_probe_main STATIC ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/ProbeMain.cpp)

@@ -1,18 +1,20 @@
 // DlopenProbe.cpp - loads the library with dlopen, starts it and unloads it with dlclose.
-#include "PrintDebugText.h"
+//
+// Mode "load-and-unload <library>": the library is not linked in, so that dlclose unloads it.
+#include "TestSupport/ProbeMain.h"
 
 #include <cstdio>
-#include <cstring>
 #include <dlfcn.h>
-#include <unistd.h>
 
-int main(int argc, char** argv)
+namespace {
+
+int LoadAndUnload(const std::vector<std::string>& arguments)
 {
-    if (argc < 2) {
-        return 2;
+    if (arguments.empty()) {
+        std::printf("no library given\n");
+        return TestSupport::kUnknownProbeMode;
     }
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(arguments.front().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         std::printf("dlopen failed: %s\n", dlerror());
         return 3;
@@ -24,10 +26,14 @@ int main(int argc, char** argv)
         std::printf("missing symbols\n");
         return 4;
     }
-    setSink(&PrintDebugText);
+    setSink(&TestSupport::PrintDebugText);
     initialize();
     std::printf("closing\n");
     dlclose(library);
     std::printf("closed\n");
     return 0;
 }
+
+} // namespace
+
+TestSupport::ProbeModes TestSupport::ProbeModeTable() { return {{"load-and-unload", LoadAndUnload}}; }

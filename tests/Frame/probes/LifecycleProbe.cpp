@@ -8,12 +8,11 @@
 #include "Infrastructure/QorCore/SEHAdapter.h"
 #include "Infrastructure/QorCore/Singleton.h"
 #include "Platform/DebugOutput.h"
-#include "PrintDebugText.h"
+#include "TestSupport/ProbeMain.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <pthread.h>
 #include <string>
 #include <unistd.h>
@@ -58,8 +57,10 @@ void* EndProcess(void*)
 }
 
 // Another thread ends the process and is cancelled while the unload handler destroys a singleton.
-int CancelDuringUnload()
+int CancelDuringUnload(const std::vector<std::string>&)
 {
+    Qor::Platform::SetDebugOutputSink(&TestSupport::PrintDebugText);
+    WatchGlobals();
     InitializeQorCore();
     BlockingSingleton::Instance();
     pthread_t thread;
@@ -77,56 +78,89 @@ int CancelDuringUnload()
     _exit(4);
 }
 
+void InitializeTwice()
+{
+    const unsigned before = MSWindows::SEHAdapter::Instance().GetUseCount();
+    InitializeQorCore();
+    InitializeQorCore();
+    std::printf("adapter count raised by %u\n", MSWindows::SEHAdapter::Instance().GetUseCount() - before);
+    ShutdownQorCore();
+}
+
+void ShutdownTwice()
+{
+    InitializeQorCore();
+    ShutdownQorCore();
+    ShutdownQorCore();
+}
+
+void FatalExit()
+{
+    InitializeQorCore();
+    ShutdownQorCore();
+    Qor::Core::Exit(-1);
+}
+
+void PrintExitingFlagInMain()
+{
+    std::atexit(&PrintExitingFlag);
+    std::printf("exiting in main: %d\n", Qor::Core::IsExiting() ? 1 : 0);
+}
+
+void ExitWithFlag()
+{
+    PrintExitingFlagInMain();
+    Qor::Core::Exit(3);
+}
+
+void UnloadAfterShutdown()
+{
+    WatchGlobals();
+    InitializeQorCore();
+    ProbeSingleton::Instance();
+    ShutdownQorCore();
+}
+
+void UnloadWithoutShutdown()
+{
+    WatchGlobals();
+    InitializeQorCore();
+    ProbeSingleton::Instance();
+}
+
+void ExitReentered()
+{
+    InitializeQorCore();
+    ShutdownQorCore();
+    std::atexit(&ExitAgainWhileExiting);
+    Qor::Core::Exit(-1);
+}
+
+// A client main: prints the debugger output, runs `body` and says "main done" when it returns.
+TestSupport::ProbeMode ClientMain(void (*body)())
+{
+    return [body](const std::vector<std::string>&) {
+        Qor::Platform::SetDebugOutputSink(&TestSupport::PrintDebugText);
+        body();
+        std::printf("main done\n");
+        return 0;
+    };
+}
+
 } // namespace
 
-int main(int argc, char** argv)
+TestSupport::ProbeModes TestSupport::ProbeModeTable()
 {
-    Qor::Platform::SetDebugOutputSink(&PrintDebugText);
-    const char* mode = argc > 1 ? argv[1] : "";
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (std::strcmp(mode, "init-twice") == 0) {
-        const unsigned before = MSWindows::SEHAdapter::Instance().GetUseCount();
-        InitializeQorCore();
-        InitializeQorCore();
-        std::printf("adapter count raised by %u\n", MSWindows::SEHAdapter::Instance().GetUseCount() - before);
-        ShutdownQorCore();
-    } else if (std::strcmp(mode, "no-shutdown") == 0) {
-        InitializeQorCore();
-    } else if (std::strcmp(mode, "shutdown-twice") == 0) {
-        InitializeQorCore();
-        ShutdownQorCore();
-        ShutdownQorCore();
-    } else if (std::strcmp(mode, "exit") == 0) {
-        InitializeQorCore();
-        ShutdownQorCore();
-        Qor::Core::Exit(-1);
-    } else if (std::strcmp(mode, "exit-flag") == 0) {
-        std::atexit(&PrintExitingFlag);
-        std::printf("exiting in main: %d\n", Qor::Core::IsExiting() ? 1 : 0);
-        Qor::Core::Exit(3);
-    } else if (std::strcmp(mode, "return-flag") == 0) {
-        std::atexit(&PrintExitingFlag);
-        std::printf("exiting in main: %d\n", Qor::Core::IsExiting() ? 1 : 0);
-    } else if (std::strcmp(mode, "unload-after-shutdown") == 0) {
-        WatchGlobals();
-        InitializeQorCore();
-        ProbeSingleton::Instance();
-        ShutdownQorCore();
-    } else if (std::strcmp(mode, "unload-without-shutdown") == 0) {
-        WatchGlobals();
-        InitializeQorCore();
-        ProbeSingleton::Instance();
-    } else if (std::strcmp(mode, "cancel-during-unload") == 0) {
-        WatchGlobals();
-        return CancelDuringUnload();
-    } else if (std::strcmp(mode, "exit-reentered") == 0) {
-        InitializeQorCore();
-        ShutdownQorCore();
-        std::atexit(&ExitAgainWhileExiting);
-        Qor::Core::Exit(-1);
-    } else {
-        return 2;
-    }
-    std::printf("main done\n");
-    return 0;
+    return {
+        {"init-twice", ClientMain(&InitializeTwice)},
+        {"no-shutdown", ClientMain(&InitializeQorCore)},
+        {"shutdown-twice", ClientMain(&ShutdownTwice)},
+        {"exit", ClientMain(&FatalExit)},
+        {"exit-flag", ClientMain(&ExitWithFlag)},
+        {"return-flag", ClientMain(&PrintExitingFlagInMain)},
+        {"unload-after-shutdown", ClientMain(&UnloadAfterShutdown)},
+        {"unload-without-shutdown", ClientMain(&UnloadWithoutShutdown)},
+        {"cancel-during-unload", CancelDuringUnload},
+        {"exit-reentered", ClientMain(&ExitReentered)},
+    };
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace TestSupport {
 
@@ -43,6 +44,18 @@ void Watchdog::Watch(std::chrono::milliseconds limit)
                  static_cast<long long>(limit.count()), m_test.c_str());
     std::fflush(stderr);
     std::abort();
+}
+
+bool BecomesTrue(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 } // namespace TestSupport

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,5 +43,9 @@ decltype(auto) FinishWithin(F&& work, const std::string& what, std::chrono::mill
     const Watchdog watchdog(limit, what);
     return std::forward<F>(work)();
 }
+
+// Whether condition() becomes true within `limit`; it is polled on the calling thread, yielding in
+// between, and is not called again once it was true or the limit has passed.
+bool BecomesTrue(const std::function<bool()>& condition, std::chrono::milliseconds limit = Watchdog::kDefaultLimit);
 
 } // namespace TestSupport

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
+using TestSupport::BecomesTrue;
 using TestSupport::FinishWithin;
 
 TEST(Watchdog, WorkThatEndsGivesItsResult)
@@ -30,4 +33,26 @@ TEST(WatchdogDeathTest, HangEndsTheProcessWithAMessage)
     EXPECT_DEATH(FinishWithin(hang, "the hanging wait", std::chrono::milliseconds(50)),
                  "Watchdog: the hanging wait did not finish within 50 ms \\(in "
                  "WatchdogDeathTest.HangEndsTheProcessWithAMessage\\); ending the process");
+}
+
+TEST(BoundedWait, ConditionSetByAnotherThreadIsSeen)
+{
+    std::atomic<bool> set{false};
+    std::thread setter([&set] { set = true; });
+    EXPECT_TRUE(BecomesTrue([&set] { return set.load(); }));
+    setter.join();
+}
+
+TEST(BoundedWait, ConditionThatStaysFalseIsPolledUntilTheLimit)
+{
+    int asked = 0;
+    EXPECT_FALSE(BecomesTrue([&asked] { return ++asked < 0; }, std::chrono::milliseconds(20)));
+    EXPECT_GE(asked, 2);
+}
+
+TEST(BoundedWait, ConditionThatIsTrueIsAskedOnce)
+{
+    int asked = 0;
+    EXPECT_TRUE(BecomesTrue([&asked] { return ++asked > 0; }, std::chrono::milliseconds(0)));
+    EXPECT_EQ(1, asked);
 }

@@ -1,7 +1,9 @@
 // ReadersWriterMutexTests.cpp - shared readers, one writer, upgrades, preference and the trace.
 #include "Infrastructure/QorCore/ReadersWriterMutex.h"
 #include "Infrastructure/QorCore/Thread.h"
-#include "SyncTestSupport.h"
+#include "TestSupport/DebugCapture.h"
+#include "TestSupport/Watchdog.h"
+#include "Worker.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +16,10 @@
 #include <vector>
 
 using namespace Qor::Core;
-using SyncTest::DebugCapture;
-using SyncTest::FinishesWithin;
-using SyncTest::Worker;
+using TestSupport::BecomesTrue;
+using TestSupport::DebugCapture;
+using TestSupport::FinishWithin;
+using ThreadsTest::Worker;
 
 namespace {
 
@@ -102,11 +105,7 @@ protected:
 
     void WaitUntilSeen(const std::string& code, std::uint32_t thread)
     {
-        ASSERT_TRUE(FinishesWithin([&] {
-            while (!Trace::Seen(code, thread)) {
-                std::this_thread::yield();
-            }
-        })) << code;
+        ASSERT_TRUE(BecomesTrue([&] { return Trace::Seen(code, thread); })) << code;
     }
 
     ReadersWriterMutex m_mutex;
@@ -236,7 +235,7 @@ TEST_F(ReadersWriterMutexTest, WaitingWriterRefusesNewReadersButNotExistingOnes)
     EXPECT_TRUE(m_mutex.TryWaitReaderLock());
     m_mutex.ReaderUnlock();
     m_mutex.ReaderUnlock();
-    EXPECT_TRUE(FinishesWithin([&] { written.get(); }));
+    FinishWithin([&] { written.get(); }, "the writer");
     EXPECT_TRUE(Trace::Seen("RUB", Thread::GetCurrentId()));
 }
 
@@ -273,21 +272,21 @@ TEST_F(ReadersWriterMutexTest, UnlocksWithoutALockAreReportedAndChangeNothing)
         std::function<void(ReadersWriterMutex&)> unlock;
     };
     const Case cases[] = {
-        {"Failed Assertion(it != m_readers.end())", [](ReadersWriterMutex& m) { m.ReaderUnlock(); }},
-        {"Failed Assertion(m_writer.second > 0)", [](ReadersWriterMutex& m) { m.WriterUnlock(); }},
+        {"it != m_readers.end()", [](ReadersWriterMutex& m) { m.ReaderUnlock(); }},
+        {"m_writer.second > 0", [](ReadersWriterMutex& m) { m.WriterUnlock(); }},
     };
     for (const Case& c : cases) {
         Trace::Clear();
         const DebugCapture capture;
         c.unlock(m_mutex);
-        EXPECT_NE(std::string::npos, capture.Captured().find(c.assertion)) << capture.Captured();
+        EXPECT_TRUE(capture.ReportedAssertion(c.assertion)) << capture.Text();
         EXPECT_TRUE(Trace::Taken().empty()) << c.assertion;
     }
     m_other.Run([this] { m_mutex.WaitWriterLock(); });
     {
         const DebugCapture capture;
         m_mutex.WriterUnlock();
-        EXPECT_NE(std::string::npos, capture.Captured().find("Failed Assertion(m_writer.first == threadID)"));
+        EXPECT_TRUE(capture.ReportedAssertion("m_writer.first == threadID"));
     }
     EXPECT_FALSE(m_mutex.TryWaitReaderLock()) << "the other thread still writes";
     m_other.Run([this] { m_mutex.WriterUnlock(); });
@@ -311,7 +310,7 @@ TEST_F(ReadersWriterMutexTest, TwoReadersAskingToWriteBothGetItInTurn)
             const WriterLock writer(mutex);
             reader.Release();
         }
-        ASSERT_TRUE(FinishesWithin([&] { task.join(); })) << "round " << round;
+        FinishWithin([&] { task.join(); }, "the other reader of round " + std::to_string(round));
     }
 }
 
@@ -335,7 +334,7 @@ TEST_F(ReadersWriterMutexTest, ScopeLocksReleaseOnceAndReportANullMutex)
         const ReaderLock reader(static_cast<const ReadersWriterMutex*>(nullptr));
         const WriterLock writer(static_cast<const ReadersWriterMutex*>(nullptr));
     }
-    EXPECT_NE(std::string::npos, capture.Captured().find("Failed Assertion(m_rwMutex != 0)"));
+    EXPECT_TRUE(capture.ReportedAssertion("m_rwMutex != 0"));
 }
 
 TEST_F(ReadersWriterMutexTest, ReadersNeverSeeAHalfWrittenValue)
@@ -362,11 +361,11 @@ TEST_F(ReadersWriterMutexTest, ReadersNeverSeeAHalfWrittenValue)
             }
         });
     }
-    ASSERT_TRUE(FinishesWithin([&] {
+    FinishWithin([&] {
         for (std::thread& thread : threads) {
             thread.join();
         }
-    }, std::chrono::seconds(120)));
+    }, "the readers and writers", std::chrono::seconds(120));
     EXPECT_EQ(0, mismatches);
     EXPECT_EQ(first, second);
     EXPECT_EQ(6 * 300 / 5, first);
@@ -402,11 +401,8 @@ protected:
     {
         pthread_t thread;
         ASSERT_EQ(0, pthread_create(&thread, nullptr, &WaitUntilCancelled, &waiter));
-        ASSERT_TRUE(FinishesWithin([&] {
-            while (waiter.threadId == 0 || !Trace::Seen(started, waiter.threadId)) {
-                std::this_thread::yield();
-            }
-        }));
+        ASSERT_TRUE(BecomesTrue([&] { return waiter.threadId != 0 && Trace::Seen(started, waiter.threadId); }))
+            << started;
         ASSERT_EQ(0, pthread_cancel(thread));
         void* result = nullptr;
         ASSERT_EQ(0, pthread_join(thread, &result));

@@ -1,4 +1,4 @@
-// PathNameValidTest.cpp - which texts IsValid accepts under the Windows rules.
+// PathNameValidTests.cpp - which texts IsValid accepts under the Windows rules.
 #include "Infrastructure/QorCore/PathName.h"
 
 #include <gtest/gtest.h>

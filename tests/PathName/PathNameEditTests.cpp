@@ -1,4 +1,4 @@
-// PathNameEditTest.cpp - replacing parts, appending, and making paths absolute or relative.
+// PathNameEditTests.cpp - replacing parts, appending, and making paths absolute or relative.
 #include "Infrastructure/QorCore/PathName.h"
 
 #include "Infrastructure/QorCore/Error.h"

@@ -1,21 +1,15 @@
-// SyncTestSupport.h - helpers of the synchronisation tests: a worker thread, debug-output capture.
+// Worker.h - a worker thread that the thread tests hand jobs to.
 #pragma once
 
-#include "Platform/DebugOutput.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 
-namespace SyncTest {
+namespace ThreadsTest {
 
 // A thread that runs the jobs given to it in order, so that a test decides which thread does what.
 class Worker {
@@ -67,51 +61,4 @@ private:
     std::thread m_thread;
 };
 
-// Whether `work`, run on a thread of its own, ends within `limit`. A hang leaves that thread behind
-// and fails the test instead of blocking the run.
-inline bool FinishesWithin(std::function<void()> work, std::chrono::seconds limit = std::chrono::seconds(30))
-{
-    auto finished = std::make_shared<std::promise<void>>();
-    std::future<void> done = finished->get_future();
-    std::thread([work, finished] {
-        work();
-        finished->set_value();
-    }).detach();
-    return done.wait_for(limit) == std::future_status::ready;
-}
-
-// Collects the debugger output while it lives.
-class DebugCapture {
-public:
-    DebugCapture()
-    {
-        Text().clear();
-        Qor::Platform::SetDebugOutputSink(&Collect);
-    }
-    ~DebugCapture() { Qor::Platform::SetDebugOutputSink(nullptr); }
-
-    std::string Captured() const
-    {
-        const std::lock_guard<std::mutex> guard(Lock());
-        return Text();
-    }
-
-private:
-    static std::string& Text()
-    {
-        static std::string text;
-        return text;
-    }
-    static std::mutex& Lock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-    static void Collect(const char* text)
-    {
-        const std::lock_guard<std::mutex> guard(Lock());
-        Text() += text;
-    }
-};
-
-} // namespace SyncTest
+} // namespace ThreadsTest

@@ -1,4 +1,4 @@
-// HostPathTest.cpp - the mapping of path texts to host paths and the lexical absolute path.
+// HostPathTests.cpp - the mapping of path texts to host paths and the lexical absolute path.
 #include "Platform/HostPath.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "Infrastructure/QorCore/Time.h"
 
 #include "Platform/Clock.h"
-#include "Time/DebugCapture.h"
+#include "TestSupport/DebugCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,19 +33,16 @@ void RecordSleep(uint64 milliseconds, bool alertable)
 }
 
 // Records the sleeps asked of the platform instead of sleeping, and captures assertion texts.
-class RecordedSleep : public DebugCapture {
+class RecordedSleep : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DebugCapture::SetUp();
         g_sleeps.clear();
         Qor::Platform::SetSleepHook(&RecordSleep);
     }
-    void TearDown() override
-    {
-        Qor::Platform::SetSleepHook(nullptr);
-        DebugCapture::TearDown();
-    }
+    void TearDown() override { Qor::Platform::SetSleepHook(nullptr); }
+
+    TestSupport::DebugCapture m_capture;
 };
 
 int64 MonotonicMilliseconds()
@@ -98,7 +95,7 @@ TEST_F(RecordedSleep, SpanSleepsWholeMillisecondsAndSkipsShortOnes)
     EXPECT_EQ(g_sleeps[0].milliseconds, 1u);
     EXPECT_TRUE(g_sleeps[0].alertable);
     EXPECT_EQ(g_sleeps[1].milliseconds, 4320000000u); // beyond 32 bits, not wrapped
-    EXPECT_TRUE(Text().empty()) << Text();
+    EXPECT_TRUE(m_capture.Text().empty()) << m_capture.Text();
 }
 
 TEST_F(RecordedSleep, CountsBecomeMilliseconds)
@@ -127,7 +124,7 @@ TEST_F(RecordedSleep, CountsBecomeMilliseconds)
         ASSERT_EQ(g_sleeps.size(), 1u) << c.count << " in unit " << c.units;
         EXPECT_EQ(g_sleeps[0].milliseconds, c.milliseconds) << c.count << " in unit " << c.units;
     }
-    EXPECT_TRUE(Text().empty()) << Text();
+    EXPECT_TRUE(m_capture.Text().empty()) << m_capture.Text();
 }
 
 TEST_F(RecordedSleep, CountsAboveTheLimitAreReportedAndClamped)
@@ -145,9 +142,9 @@ TEST_F(RecordedSleep, CountsAboveTheLimitAreReportedAndClamped)
     };
     for (const auto& c : cases) {
         g_sleeps.clear();
-        Text().clear();
+        m_capture.Clear();
         QorSleep(c.count, c.units, false);
-        EXPECT_TRUE(Reported(c.expression)) << Text();
+        EXPECT_TRUE(m_capture.ReportedAssertion(c.expression)) << m_capture.Text();
         ASSERT_EQ(g_sleeps.size(), 1u);
         EXPECT_EQ(g_sleeps[0].milliseconds, c.milliseconds);
     }
@@ -157,7 +154,7 @@ TEST_F(RecordedSleep, UnknownUnitIsReportedAndDoesNotSleep)
 {
     QorSleep(5, static_cast<Elapse::TimeUnits>(8), false);
     EXPECT_TRUE(g_sleeps.empty());
-    EXPECT_TRUE(Reported("false")) << Text();
+    EXPECT_TRUE(m_capture.ReportedAssertion("false")) << m_capture.Text();
 }
 
 TEST(RealSleep, SleepsAtLeastTheSpan)

@@ -1,4 +1,4 @@
-// PathNamePartsTest.cpp - reading base, branch, leaf and extension, and absolute versus relative.
+// PathNamePartsTests.cpp - reading base, branch, leaf and extension, and absolute versus relative.
 #include "Infrastructure/QorCore/PathName.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // SemaphoreTests.cpp - the counting semaphore and its readable count.
 #include "Infrastructure/QorCore/Semaphore.h"
 #include "Infrastructure/QorCore/Error.h"
-#include "SyncTestSupport.h"
+#include "TestSupport/DebugCapture.h"
+#include "TestSupport/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,7 @@
 #include <vector>
 
 using namespace Qor::Core;
-using SyncTest::DebugCapture;
-using SyncTest::FinishesWithin;
+using TestSupport::DebugCapture;
 
 TEST(SemaphoreTest, ThreePostsGiveThreeUnitsAndNoFourth)
 {
@@ -49,11 +49,11 @@ TEST(SemaphoreTest, PostOfTwoReleasesTwoWaiters)
         });
     }
     semaphore.Post(2);
-    EXPECT_TRUE(FinishesWithin([&] {
+    TestSupport::FinishWithin([&] {
         for (std::thread& waiter : waiters) {
             waiter.join();
         }
-    }));
+    }, "the waiters");
     EXPECT_EQ(2, released);
     EXPECT_EQ(0u, semaphore.GetCount());
 }
@@ -71,7 +71,7 @@ TEST(SemaphoreTest, PostOfZeroIsReportedAndChangesNothing)
     Semaphore semaphore(1);
     const DebugCapture capture;
     semaphore.Post(0);
-    EXPECT_NE(std::string::npos, capture.Captured().find("Failed Assertion(amount > 0)")) << capture.Captured();
+    EXPECT_TRUE(capture.ReportedAssertion("amount > 0")) << capture.Text();
     EXPECT_EQ(1u, semaphore.GetCount());
     EXPECT_TRUE(semaphore.TryWait());
     EXPECT_FALSE(semaphore.TryWait());
@@ -104,7 +104,7 @@ TEST(SemaphoreTest, SemaphoreThatCouldNotBeCreatedIsReportedAndFailsEveryWait)
 {
     const DebugCapture capture;
     Semaphore semaphore(0x80000000u);
-    EXPECT_NE(std::string::npos, capture.Captured().find("Failed Assertion(0 != m_hSemaphore)")) << capture.Captured();
+    EXPECT_TRUE(capture.ReportedAssertion("0 != m_hSemaphore")) << capture.Text();
     const std::string badHandle = std::strerror(EBADF);
     try {
         semaphore.Wait();

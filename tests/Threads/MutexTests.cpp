@@ -1,6 +1,7 @@
 // MutexTests.cpp - the re-entrant mutex, its time-outs and destruction, and the scope lock.
 #include "Infrastructure/QorCore/Lock.h"
-#include "Platform/DebugOutput.h"
+#include "TestSupport/DebugCapture.h"
+#include "TestSupport/Watchdog.h"
 #include "Threads/MutexWaiters.h"
 #include "Threads/UnboundedWait.h"
 
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -63,51 +63,6 @@ bool TryFromOtherThread(IMutex& mutex)
            })
         .get();
 }
-
-// Whether `done` becomes true within a generous limit.
-template <class F> bool BecomesTrue(F done)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
-
-// The debugger output while a test runs.
-class DebugCapture {
-public:
-    DebugCapture() { Qor::Platform::SetDebugOutputSink(&Collect); }
-    ~DebugCapture() { Qor::Platform::SetDebugOutputSink(nullptr); }
-    DebugCapture(const DebugCapture&) = delete;
-    DebugCapture& operator=(const DebugCapture&) = delete;
-
-    static std::string Captured()
-    {
-        const std::lock_guard<std::mutex> guard(Lock());
-        return Text();
-    }
-
-private:
-    static std::string& Text()
-    {
-        static std::string text;
-        return text;
-    }
-    static std::mutex& Lock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-    static void Collect(const char* text)
-    {
-        const std::lock_guard<std::mutex> guard(Lock());
-        Text() += text;
-    }
-};
 
 // What a caller holding a null pointer hands to a scope lock. The pointer is read through a
 // volatile, so the compiler cannot see that it is null; the sanitizer's check of the binding is
@@ -185,11 +140,11 @@ TEST(ScopeLock, ResetKeepsTheHeldMutexAndSwitchesToAnother)
 
 TEST(ScopeLock, NullMutexIsReportedAndNothingIsHeld)
 {
-    const DebugCapture capture;
+    const TestSupport::DebugCapture capture;
     {
         const Lock lock(NullMutex(), UnboundedWait());
     }
-    EXPECT_NE(std::string::npos, capture.Captured().find("Failed Assertion(m_Mutex != 0)")) << capture.Captured();
+    EXPECT_TRUE(capture.ReportedAssertion("m_Mutex != 0")) << capture.Text();
 }
 
 TEST(ScopeLock, FailedLockLeavesNothingHeld)
@@ -219,7 +174,7 @@ TEST(MutexDestruction, PollerEndsWithMutexDestroyedBeforeLockAcquired)
         }
         return false;
     });
-    ASSERT_TRUE(BecomesTrue([&] { return polling && MutexWaiterCount(*mutex) == 1; }));
+    ASSERT_TRUE(TestSupport::BecomesTrue([&] { return polling && MutexWaiterCount(*mutex) == 1; }));
     delete mutex;
     EXPECT_TRUE(poller.get());
 }

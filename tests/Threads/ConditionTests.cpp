@@ -2,9 +2,10 @@
 #include "Infrastructure/QorCore/Condition.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Platform/WaitResult.h"
-#include "SyncTestSupport.h"
+#include "TestSupport/Watchdog.h"
 #include "Threads/UnboundedWait.h"
 #include "Threads/WindowsWait.h"
+#include "Worker.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,12 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <thread>
 #include <vector>
 
 using namespace Qor::Core;
-using SyncTest::FinishesWithin;
-using SyncTest::Worker;
+using TestSupport::FinishWithin;
+using ThreadsTest::Worker;
 
 namespace {
 
@@ -56,11 +56,7 @@ public:
     // Waits until `count` waiters were woken; false when that does not happen in good time.
     bool AwaitWoken(int count) const
     {
-        return FinishesWithin([this, count] {
-            while (m_woken < count) {
-                std::this_thread::yield();
-            }
-        });
+        return TestSupport::BecomesTrue([this, count] { return m_woken >= count; });
     }
 
 private:
@@ -213,7 +209,7 @@ TEST(ConditionWaitTest, BroadcastReturnsOnceAllThreeWaitersAreReleased)
     }
     {
         const Lock lock(condition, UnboundedWait());
-        ASSERT_TRUE(FinishesWithin([&] { condition.Broadcast(); }));
+        FinishWithin([&] { condition.Broadcast(); }, "the broadcast");
         EXPECT_EQ(0, waiters.Woken()) << "woken waiters wait for the broadcaster's lock";
     }
     EXPECT_TRUE(waiters.AwaitWoken(3));
@@ -267,7 +263,7 @@ TEST(ConditionWaitTest, TimedOutWaitersNeverSwallowABroadcastMeantForAnother)
             ready = true;
             condition.Broadcast();
         }
-        ASSERT_TRUE(FinishesWithin([&] { unbounded.join(); })) << "round " << round;
+        FinishWithin([&] { unbounded.join(); }, "the unbounded waiter of round " + std::to_string(round));
         stop = true;
         timed.join();
     }
@@ -361,7 +357,7 @@ TEST(ConditionWaitTest, WaiterCancelledInsideWaitLeavesBroadcastWorking)
     EXPECT_EQ(PTHREAD_CANCELED, result);
     {
         const Lock lock(condition, UnboundedWait());
-        ASSERT_TRUE(FinishesWithin([&] { condition.Broadcast(); }));
+        FinishWithin([&] { condition.Broadcast(); }, "the broadcast");
     }
     EXPECT_TRUE(waiters.AwaitWoken(1));
 }
@@ -376,33 +372,29 @@ TEST(ConditionWarningTest, ApcWarningHasItsMessage)
 namespace {
 
 // Waiters that time out at once or after a millisecond while a broadcaster broadcasts in a loop, so
-// that waiters keep leaving while broadcasts start. All on state shared with the threads: threads
-// left behind by a hang never touch a finished test's frame.
+// that waiters keep leaving while broadcasts start.
 struct BroadcastRace {
     static constexpr int kWaiters = 6;
 
     Condition condition;
     std::atomic<bool> stop{false};
-    std::atomic<int> ended{0};
     std::atomic<long> broadcasts{0};
 
-    static void Wait(const std::shared_ptr<BroadcastRace>& race, int milliseconds)
+    void Wait(int milliseconds)
     {
-        while (!race->stop) {
-            const Lock lock(race->condition, UnboundedWait());
-            race->condition.TimedWait(Elapse(milliseconds, Elapse::Milliseconds));
+        while (!stop) {
+            const Lock lock(condition, UnboundedWait());
+            condition.TimedWait(Elapse(milliseconds, Elapse::Milliseconds));
         }
-        ++race->ended;
     }
 
-    static void Broadcast(const std::shared_ptr<BroadcastRace>& race)
+    void Broadcast()
     {
-        while (!race->stop) {
-            const Lock lock(race->condition, UnboundedWait());
-            race->condition.Broadcast();
-            ++race->broadcasts;
+        while (!stop) {
+            const Lock lock(condition, UnboundedWait());
+            condition.Broadcast();
+            ++broadcasts;
         }
-        ++race->ended;
     }
 };
 
@@ -410,23 +402,18 @@ struct BroadcastRace {
 
 TEST(ConditionWaitTest, BroadcastNeverHangsWhenItsWaitersLeaveAsItStarts)
 {
-    const auto race = std::make_shared<BroadcastRace>();
+    BroadcastRace race;
     std::vector<std::thread> threads;
     for (int i = 0; i < BroadcastRace::kWaiters; ++i) {
-        threads.emplace_back(&BroadcastRace::Wait, race, i % 2);
+        threads.emplace_back(&BroadcastRace::Wait, &race, i % 2);
     }
-    threads.emplace_back(&BroadcastRace::Broadcast, race);
+    threads.emplace_back(&BroadcastRace::Broadcast, &race);
     std::this_thread::sleep_for(std::chrono::seconds(2)); // the length of the race, not a bound
-    race->stop = true;
-    const int count = static_cast<int>(threads.size());
-    const bool ended = FinishesWithin([race, count] {
-        while (race->ended < count) {
-            std::this_thread::yield();
+    race.stop = true;
+    FinishWithin([&threads] {
+        for (std::thread& thread : threads) {
+            thread.join();
         }
-    }, std::chrono::seconds(20));
-    for (std::thread& thread : threads) {
-        ended ? thread.join() : thread.detach(); // a hung thread keeps only the shared state
-    }
-    EXPECT_TRUE(ended) << "a broadcast hung after " << race->broadcasts << " broadcasts";
-    EXPECT_GT(race->broadcasts, 0);
+    }, "the waiters and the broadcaster of the race");
+    EXPECT_GT(race.broadcasts, 0);
 }

@@ -1,7 +1,7 @@
 // Tests of Time: the clock, local dates in each test zone, the text form and the tick kinds.
 #include "Infrastructure/QorCore/Time.h"
 
-#include "Time/DebugCapture.h"
+#include "TestSupport/DebugCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -267,12 +267,13 @@ TEST(TimeKinds, WholeSecondsCountFromLocalMidnight1970)
     EXPECT_EQ(Time::GetPlatformTimeInfo(), Time::ePLATFORM_TICKS);
 }
 
-TEST_F(DebugCapture, UnknownKindIsReportedAndLeavesTheValue)
+TEST(TimeKinds, UnknownKindIsReportedAndLeavesTheValue)
 {
+    const TestSupport::DebugCapture capture;
     Time t(42, Time::eGENERIC_TICKS);
     t.Assign(99, static_cast<Time::EPlatformTimeInfo>(3));
     EXPECT_EQ(t.GetRawTimerTicks(), 42);
-    EXPECT_TRUE(Reported("false")) << Text();
+    EXPECT_TRUE(capture.ReportedAssertion("false")) << capture.Text();
 }
 
 TEST(TimeKinds, TickSizesAndConversions)

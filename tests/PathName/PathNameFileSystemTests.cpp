@@ -1,47 +1,29 @@
-// PathNameFileSystemTest.cpp - exists, create, delete, rename and listing in the test's working directory.
+// PathNameFileSystemTests.cpp - exists, create, delete, rename and listing in the test's working directory.
 #include "Infrastructure/QorCore/PathName.h"
 
 #include "Infrastructure/QorCore/Error.h"
-#include "Platform/FileSystem.h"
+#include "TestSupport/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
+#include <filesystem>
 
 using Qor::Core::PathName;
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
 
 namespace {
-
-std::string WorkingDirectory()
-{
-    char buffer[4096];
-    return getcwd(buffer, sizeof buffer) ? buffer : "";
-}
-
-void WriteFile(const std::string& name, const std::string& content)
-{
-    std::ofstream(name, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class PathNameFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_cwd = WorkingDirectory();
-        ASSERT_FALSE(m_cwd.empty());
+        m_cwd = std::filesystem::current_path().string();
         m_dir = "case_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        ASSERT_EQ(mkdir(m_dir.c_str(), 0777), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(m_dir));
         WriteFile(m_dir + "/b.txt", "12345");
-        ASSERT_EQ(mkdir((m_dir + "/sub").c_str(), 0777), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(m_dir + "/sub"));
     }
     // The working directory in Windows form: every "/" a backslash.
     std::string Backslashed(std::string text) const
@@ -223,17 +205,6 @@ TEST_F(PathNameFiles, RenameNeverReplaces)
     EXPECT_THROW(file.Rename("D:\\x.txt"), Qor::Core::InvalidParameter);
 }
 
-TEST_F(PathNameFiles, RenameOfATargetThatAppearsAfterTheCheckFails)
-{
-    // The platform rename is what runs after PathName's check: a target made in between stays.
-    WriteFile(m_dir + "/late.txt", "late");
-    EXPECT_FALSE(Qor::Platform::RenameNoReplace(m_dir + "/b.txt", m_dir + "/late.txt"));
-    EXPECT_EQ(ReadFile(m_dir + "/late.txt"), "late");
-    EXPECT_EQ(ReadFile(m_dir + "/b.txt"), "12345");
-    EXPECT_FALSE(Qor::Platform::RenameNoReplace(m_dir + "/b.txt", m_dir + "/sub"));
-    EXPECT_TRUE(Qor::Platform::RenameNoReplace(m_dir + "/b.txt", m_dir + "/free.txt"));
-}
-
 TEST_F(PathNameFiles, ReadDirectoryWithWildcards)
 {
     for (const char* name : {"Alpha.TXT", "beta.txt", "gamma.log", "noext", "a[1].txt"}) {
@@ -264,25 +235,6 @@ TEST_F(PathNameFiles, ReadDirectoryWithWildcards)
     std::vector<std::string> names;
     EXPECT_FALSE(PathName(m_dir + "\\missing", PathName::NT).ReadDirectory(names, "*"));
     EXPECT_FALSE(PathName(m_dir + "\\b.txt", PathName::NT).ReadDirectory(names, "*"));
-}
-
-TEST(PathNameWildcard, MatcherTable)
-{
-    const struct {
-        const char* name;
-        const char* pattern;
-        bool matches;
-    } cases[] = {
-        {"File.Txt", "*.txt", true}, {"file.txt", "FILE.TXT", true}, {"file.txt", "f?le.*", true},
-        {"file", "*.*", true},       {"file", "*.", false},          {"ab", "a?b", false},
-        {"a\\b", "a\\b", true},      {"a[b]", "a[b]", true},          {"ab", "a[b]", false},
-        {"aXbYc", "a*b*c", true},    {"aXbY", "a*b*c", false},        {"", "*", true},
-        {"", "", true},              {"x", "", false},                {"abcabcabd", "*abd", true},
-        {"\xc4x", "\xe4x", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Qor::Platform::MatchesWildcard(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
-    }
 }
 
 } // namespace

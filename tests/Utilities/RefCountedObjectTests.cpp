@@ -1,19 +1,31 @@
 // RefCountedObjectTests.cpp - counting, the reported underflow and destruction, and the poll for zero.
 #include "Infrastructure/QorCore/RefCountedObject.h"
 #include "Infrastructure/QorCore/Time.h"
-#include "Time/DebugCapture.h"
+#include "TestSupport/DebugCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 using namespace Qor::Core;
 
-using RefCount = DebugCapture;
+namespace {
+
+// Collects the failed assertions that the reference count reports.
+class RefCount : public ::testing::Test {
+protected:
+    bool Reported(const std::string& expression) const { return m_capture.ReportedAssertion(expression); }
+
+private:
+    TestSupport::DebugCapture m_capture;
+};
+
+} // namespace
 
 TEST_F(RefCount, AddRefAndReleaseReturnTheNewCountAndReportUnderflow)
 {
