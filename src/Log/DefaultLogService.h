@@ -75,7 +75,7 @@ public:
 
     // Shows the entry to the handlers; without one that takes it, keeps it. Nothing while the
     // library unloads.
-    void LogEntry(const QorLogEntry& entry) override;
+    void LogEntry(const QorLogEntry& entry) QOR_EXCLUDES(m_treeLock) override;
     // A null handler is ignored; a handler registered twice is held once.
     void RegisterHandler(IQorLogHandler* handler) override;
     void UnregisterHandler(IQorLogHandler* handler) override;
@@ -101,7 +101,7 @@ public:
     void TransferKeptEntries(IQorLogService& service);
     bool HasKeptEntries() const;
     // Run when a service is installed: the logger tree and the handlers go over to it.
-    void TransferToService(IQorLogService& service);
+    void TransferToService(IQorLogService& service) QOR_EXCLUDES(m_treeLock);
     // A copy of the handler set.
     std::vector<IQorLogHandler*> GetHandlers() const;
 
