@@ -2,8 +2,8 @@
 #include "Log/DefaultLogService.h"
 
 #include "Infrastructure/QorCore/Cancellation.h"
-#include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/Lock.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/StringTools.h"
 #include "Threads/UnboundedWait.h"
 

@@ -16,9 +16,9 @@
 // live in a tree of dotted paths whose masks are inherited: a logger registered at a path gets the
 // AND of the masks from the root down to its node.
 //
-// Locks, always in this order: the tree lock, the handler lock, the kept lock. Handlers are called
-// while the handler lock is held as a reader, never under the tree lock: a handler may register
-// loggers while other threads do and handlers come and go.
+// Locks: the handler lock before the kept lock. The tree lock is never held while another lock of
+// the service is awaited or a handler is called, so a handler (called under the handler lock as a
+// reader) may register loggers while other threads do and handlers come and go.
 class QORCORE_INTERNAL DefaultLogService : public Qor::Core::LogManager::IDefaultLogService {
 public:
     static constexpr std::size_t sMAX_KEPT_ENTRIES = 1000;
