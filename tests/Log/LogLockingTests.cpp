@@ -167,14 +167,16 @@ LogManager& Manager() { return *LogManager::Instance(); }
 // and a third thread makes a new logger meanwhile; then the handler asks for a new logger itself.
 TEST(LogLocking, HandlerMakesALoggerWhileAServiceIsInstalledAndAnotherThreadMakesOne)
 {
+    static int run = 0; // new paths on every run of the test
+    const std::string suffix = std::to_string(++run);
     struct Case {
-        const char* name;
+        std::string name;
         std::function<void()> action;
     };
     const Case cases[] = {
-        {"GetLogger", [] { Manager().GetLogger("LogLocking.FromHandler"); }},
-        {"warning",
-         [] { HandlerWarning("x").RaiseWarning(QOR_CODE_CONTEXT(), "LogLocking.WarningFromHandler"); }},
+        {"GetLogger" + suffix, [suffix] { Manager().GetLogger("LogLocking.FromHandler" + suffix); }},
+        {"warning" + suffix,
+         [suffix] { HandlerWarning("x").RaiseWarning(QOR_CODE_CONTEXT(), "LogLocking.WarningFromHandler" + suffix); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,12 +190,12 @@ TEST(LogLocking, HandlerMakesALoggerWhileAServiceIsInstalledAndAnotherThreadMake
             ASSERT_TRUE(handler.inside.Wait());
             Worker installer([&] { Manager().InstallLogService(service); });
             ASSERT_TRUE(installer.WaitUntilBlocked());
-            Worker maker([c] { Manager().GetLogger(std::string("LogLocking.Concurrent.") + c.name); });
+            Worker maker([&c] { Manager().GetLogger("LogLocking.Concurrent." + c.name); });
             ASSERT_TRUE(maker.WaitUntilBlocked());
             handler.go.Open();
         }
         EXPECT_TRUE(handler.actionDone.load());
-        EXPECT_EQ(service.loggers.count(std::string("LogLocking.Concurrent.") + c.name), 1u);
+        EXPECT_EQ(service.loggers.count("LogLocking.Concurrent." + c.name), 1u);
         Manager().UninstallLogService(service);
     }
 }
