@@ -297,6 +297,43 @@ TEST(LogShutdown, ConcurrentCallReturnsOnlyOnceTheFirstHasFinished)
 
 namespace {
 
+// Shuts its manager down again from inside each UnregisterLogger.
+class ReenteringService : public RecordingService {
+public:
+    explicit ReenteringService(LogManager& manager) : m_manager(manager) {}
+    void UnregisterLogger(IQorLogger* logger) override
+    {
+        ++reentered;
+        m_manager.Shutdown();
+        RecordingService::UnregisterLogger(logger);
+    }
+    int reentered = 0;
+
+private:
+    LogManager& m_manager;
+};
+
+} // namespace
+
+TEST(LogShutdown, CallFromInsideTheShutdownOnItsThreadReturnsAtOnce)
+{
+    Global<LogManager> global("LogReenteredShutdownTests");
+    LogManager& manager = *global.Get();
+    ReenteringService service(manager);
+    manager.InstallLogService(service);
+    manager.GetLogger("Reentered.A");
+    manager.GetLogger("Reentered.B");
+    {
+        const Watchdog watchdog("a shut-down re-entered from a service");
+        manager.Shutdown();
+    }
+    EXPECT_EQ(service.reentered, 2);
+    EXPECT_TRUE(service.loggers.empty());
+    manager.UninstallLogService(service);
+}
+
+namespace {
+
 // The peak resident size of the process so far, in bytes.
 long PeakResidentBytes()
 {
