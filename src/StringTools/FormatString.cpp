@@ -3,7 +3,6 @@
 #include "Infrastructure/QorCore/FormatString.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,12 +41,15 @@ bool IsAt(const std::string& format, std::size_t at, char c)
     return at < format.size() && format[at] == c;
 }
 
-// Whether glibc takes the digits of "m$" as an argument position: 1 up to the largest int.
+// The largest argument position handed to glibc (its NL_ARGMAX): its positional parser keeps a
+// record per position up to the largest one on the stack, so a position such as 554555 overflows it.
+constexpr unsigned long long MAX_POSITION = 4096;
+
+// Whether the digits of "m$" are an argument position that glibc reads safely: 1 to MAX_POSITION.
 bool IsPosition(const std::string& digits)
 {
     const std::size_t first = digits.find_first_not_of('0');
-    return first != std::string::npos && digits.size() - first <= 10 &&
-           std::stoull(digits.substr(first)) <= static_cast<unsigned long long>(INT_MAX);
+    return first != std::string::npos && digits.size() - first <= 4 && std::stoull(digits.substr(first)) <= MAX_POSITION;
 }
 
 // A width or precision: digits, "*" or "*m$". Digits followed by "$" there are read differently by
@@ -64,7 +66,7 @@ std::size_t SkipField(const std::string& format, std::size_t at, Conversion& con
     if (end == at + 1) {
         return end;
     }
-    conversion.regular = conversion.regular && IsAt(format, end, '$');
+    conversion.regular = conversion.regular && IsAt(format, end, '$') && IsPosition(format.substr(at + 1, end - at - 1));
     return IsAt(format, end, '$') ? end + 1 : end;
 }
 
@@ -153,6 +155,20 @@ int FormatInto(std::string& text, int size, const char* format, va_list args)
     }
 }
 
+// The format with every "%" doubled, so that all of it prints literally.
+std::string Literal(const std::string& text)
+{
+    std::string literal;
+    literal.reserve(text.size() * 2);
+    for (const char c : text) {
+        literal += c;
+        if (c == '%') {
+            literal += '%';
+        }
+    }
+    return literal;
+}
+
 } // namespace
 
 bool EscapeStrayPercents(const char* format, std::string& escaped)
@@ -186,6 +202,10 @@ bool EscapeStrayPercents(const char* format, std::string& escaped)
         escaped += "%%";
     }
     escaped.append(text, at, std::string::npos);
+    if (literalRest && text.find('$') != std::string::npos) {
+        // With positions a kept conversion may read any argument, that of an escaped sequence too.
+        escaped = Literal(text);
+    }
     return escaped != text;
 }
 
