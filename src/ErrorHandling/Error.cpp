@@ -118,7 +118,7 @@ void Error::Throw()
 
 Error::ContextStackPtr Error::CreateCallStack()
 {
-    // No call-stack capture is available yet: an empty pointer says so.
+    // The library captures no call stacks: the empty pointer tells RaiseError to add none.
     return ContextStackPtr();
 }
 

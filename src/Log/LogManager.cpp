@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/LogManager.h"
 
+#include "ErrorHandling/AssertLogHook.h"
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/Library.h"
 #include "Log/DefaultLogService.h"
@@ -75,10 +76,12 @@ LogManager::LogManager()
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->AddAlertListener(*this);
     }
+    InstallAssertLogListener(*this);
 }
 
 LogManager::~LogManager()
 {
+    UninstallAssertLogListener(*this);
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->RemoveAlertListener(*this);
     }

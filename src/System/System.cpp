@@ -1,12 +1,14 @@
 // System.cpp - the process-wide facts and the names of threads.
 #include "Infrastructure/QorCore/System.h"
 
+#include "ErrorHandling/ProcessFacts.h"
 #include "Frame/Globals.h"
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/Thread.h"
 #include "Platform/ProcessInfo.h"
+#include "System/ProcessPath.h"
 
 namespace Qor {
 namespace Core {
@@ -26,7 +28,34 @@ std::string ExecutableFileName()
     return path;
 }
 
+// The code-context facts of the registered System.
+void GiveProcessFacts(ProcessFacts& facts)
+{
+    System* system = System::Instance();
+    if (system == nullptr) {
+        return;
+    }
+    system->GetProcessName(facts.processName);
+    system->GetProcessId(facts.processId);
+    system->GetCurrentThreadName(facts.threadName);
+    system->GetCurrentThreadId(facts.threadId);
+    system->GetOsName(facts.operatingSystem);
+    system->GetHostName(facts.hostName);
+}
+
 } // namespace
+
+const char* const kFallbackProcessPath = ".\\";
+
+std::string ProcessFolderOf(const std::string& executable)
+{
+    if (executable.empty()) {
+        return kFallbackProcessPath;
+    }
+    PathName folder(PathName(executable, PathName::NT).GetBaseAndBranch(), PathName::NT);
+    folder.ForceAsDir();
+    return static_cast<const std::string&>(folder);
+}
 
 System::System()
     : m_productName("QorCore"),
@@ -34,25 +63,19 @@ System::System()
       m_hostName(Platform::HostName()),
       m_osName(Platform::OperatingSystemName()),
       m_processName("Unknown"),
-      m_processPath("./")
+      m_processPath(kFallbackProcessPath)
 {
     const std::string executable = ExecutableFileName();
+    m_processPath = ProcessFolderOf(executable);
     if (!executable.empty()) {
-        const PathName file(executable, PathName::NT);
-        PathName folder(file.GetBaseAndBranch(), PathName::NT);
-        folder.ForceAsDir();
-        m_processPath = static_cast<const std::string&>(folder);
-        m_processName = file.GetLeafAndExt();
+        m_processName = PathName(executable, PathName::NT).GetLeafAndExt();
     }
+    InstallProcessFactsSource(&GiveProcessFacts);
 }
 
-System::~System() = default;
+System::~System() { UninstallProcessFactsSource(&GiveProcessFacts); }
 
-System* System::Instance()
-{
-    Globals* globals = Globals::Instance();
-    return globals ? globals->Find<System>("System") : nullptr;
-}
+System* System::Instance() { return FindGlobal<System>("System"); }
 
 void System::GetProductName(std::string& name)
 {

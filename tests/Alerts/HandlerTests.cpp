@@ -1,6 +1,8 @@
 // HandlerTests.cpp - errors raised for handling in place and the handlers that take them.
 #include "AlertTestSupport.h"
 
+#include "Infrastructure/QorCore/Library.h"
+
 using namespace AlertTest;
 
 namespace {
@@ -155,4 +157,12 @@ TEST_F(HandlerTest, AHandlerMayRemoveItselfAndOthersWhileAsked)
     log.clear();
     EXPECT_FALSE(RaiseThrows(BasicError(), true));
     EXPECT_EQ(log, std::vector<std::string>{"takes:asked"});
+}
+
+TEST_F(HandlerTest, AHandlerForStartupErrorTakesIt)
+{
+    const HandlerPtr handler = Register<StartupError>(true, "startup");
+    StartupError error;
+    EXPECT_NO_THROW(error.RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.Tests.Alerts", true));
+    EXPECT_EQ(log, std::vector<std::string>{"startup:asked"});
 }

@@ -61,7 +61,16 @@ TEST(QualifiedFunctionNames, DerivedFromPrettyFunction)
         {"T Space::f(T) [with T = int]", "Space::f"},
         {"const char* {anonymous}::Name() noexcept", "{anonymous}::Name"},
         {"main()::<lambda()>", "fallback"},
-        {"bool X::operator<(const X&) const", "fallback"},
+        {"void Qor::Cooperator::Run()", "Qor::Cooperator::Run"},
+        {"int Operators::operatorCount() const", "Operators::operatorCount"},
+        {"bool X::operator<(const X&) const", "X::operator<"},
+        {"bool A<T>::operator==(const A<T>&) const [with T = int]", "A<T>::operator=="},
+        {"int X::operator()(int)", "X::operator()"},
+        {"Y* X::operator->()", "X::operator->"},
+        {"X::operator bool() const", "X::operator bool"},
+        {"static void* X::operator new(std::size_t)", "X::operator new"},
+        {"std::ostream& operator<<(std::ostream&, const X&)", "operator<<"},
+        {"X& X::operator>>=(int)", "X::operator>>="},
         {"garbage", "fallback"},
     };
     for (const Case& c : cases) {
