@@ -31,7 +31,7 @@ std::atomic<ProcessFactsSource> g_factsSource{nullptr};
 
 } // namespace
 
-void InstallProcessFactsSource(ProcessFactsSource source) { g_factsSource.store(source); }
+ProcessFactsSource InstallProcessFactsSource(ProcessFactsSource source) { return g_factsSource.exchange(source); }
 
 void UninstallProcessFactsSource(ProcessFactsSource source)
 {

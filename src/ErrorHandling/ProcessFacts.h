@@ -24,8 +24,9 @@ struct ProcessFacts {
 typedef void (*ProcessFactsSource)(ProcessFacts& facts);
 
 // The process-facts service installs its source while it exists; without one, code contexts carry
-// no facts. Uninstall removes `source` only when it is the installed one.
-QORCORE_INTERNAL void InstallProcessFactsSource(ProcessFactsSource source);
+// no facts. Install returns the source it replaced; Uninstall removes `source` only when it is the
+// installed one.
+QORCORE_INTERNAL ProcessFactsSource InstallProcessFactsSource(ProcessFactsSource source);
 QORCORE_INTERNAL void UninstallProcessFactsSource(ProcessFactsSource source);
 
 } // namespace Core

@@ -1,6 +1,7 @@
 // CodeContextTests.cpp - code contexts, the qualified function name and failed assertions.
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/CodeContext.h"
+#include "ErrorHandling/ProcessFacts.h"
 #include "Platform/DebugOutput.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,45 @@ TEST(QualifiedFunctionNames, DerivedFromPrettyFunction)
     for (const Case& c : cases) {
         EXPECT_EQ(QualifiedFunctionName(c.pretty, "fallback"), c.expected) << c.pretty;
     }
+}
+
+namespace {
+
+void FakeFacts(ProcessFacts& facts)
+{
+    facts.processName = "probe";
+    facts.threadId = "7";
+}
+
+void OtherFakeFacts(ProcessFacts& facts) { facts.hostName = "other"; }
+
+const std::string* const kFactKeys[] = {&CodeContext::sPROCESS, &CodeContext::sPROCESS_ID,
+                                        &CodeContext::sTHREAD,  &CodeContext::sTHREAD_ID,
+                                        &CodeContext::sHOST,    &CodeContext::sOPERATING_SYSTEM};
+
+} // namespace
+
+TEST(CodeContextFacts, ComeFromTheInstalledSourceAndOnlyWhenNotEmpty)
+{
+    const ProcessFactsSource previous = InstallProcessFactsSource(&FakeFacts);
+    const CodeContext fake("a.cpp", 1);
+    UninstallProcessFactsSource(&OtherFakeFacts);
+    const CodeContext stillFake("a.cpp", 2);
+    UninstallProcessFactsSource(&FakeFacts);
+    const CodeContext none("a.cpp", 3);
+    InstallProcessFactsSource(previous);
+    const CodeContext real("a.cpp", 4);
+
+    EXPECT_NE(previous, nullptr);
+    EXPECT_EQ(fake.Get(CodeContext::sPROCESS), "probe");
+    EXPECT_EQ(fake.Get(CodeContext::sTHREAD_ID), "7");
+    EXPECT_EQ(fake.GetContextInfo().size(), 4u);
+    EXPECT_EQ(stillFake.Get(CodeContext::sPROCESS), "probe");
+    for (const std::string* key : kFactKeys) {
+        EXPECT_EQ(none.GetContextInfo().count(*key), 0u) << *key;
+    }
+    EXPECT_NE(real.Get(CodeContext::sPROCESS), "probe");
+    EXPECT_FALSE(real.Get(CodeContext::sPROCESS_ID).empty());
 }
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
-#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/System.h"
