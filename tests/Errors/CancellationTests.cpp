@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <pthread.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 using namespace Qor::Core;
 
@@ -26,14 +31,37 @@ void LeavePath()
     g_pastCancellationPoint = true;
 }
 
+// A cancelled thread unwinds without ending the frames it leaves, so AddressSanitizer keeps the
+// marks of their ended scopes; the thread's exit code then runs on that memory. This clears the
+// marks below the thread's outermost frame once the unwinding has reached it.
+struct ClearsUnwoundFrames {
+    ~ClearsUnwoundFrames()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr std::uintptr_t kUnwoundBytes = 256 * 1024;
+        const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        __asan_unpoison_memory_region(reinterpret_cast<void*>(here - kUnwoundBytes), kUnwoundBytes);
+#endif
+    }
+};
+
+void* (*g_body)(void*) = nullptr;
+
+void* RunBody(void*)
+{
+    const ClearsUnwoundFrames clears;
+    return g_body(nullptr);
+}
+
 // In a child process: registers `listener`, runs `body` on a new thread and exits with 0 when the
 // thread was cancelled right after the path, else with 1.
 [[noreturn]] void RunCancelledThread(AlertListener& listener, void* (*body)(void*))
 {
     AlertManager::Instance()->AddAlertListener(listener);
+    g_body = body;
     pthread_t thread;
     void* result = nullptr;
-    const bool ended = pthread_create(&thread, nullptr, body, nullptr) == 0 && pthread_join(thread, &result) == 0;
+    const bool ended = pthread_create(&thread, nullptr, &RunBody, nullptr) == 0 && pthread_join(thread, &result) == 0;
     std::_Exit(ended && result == PTHREAD_CANCELED && g_leftPath && !g_pastCancellationPoint ? 0 : 1);
 }
 
