@@ -10,6 +10,8 @@
 #include "Platform/ProcessInfo.h"
 #include "System/ProcessPath.h"
 
+#include <atomic>
+
 namespace Qor {
 namespace Core {
 
@@ -28,10 +30,13 @@ std::string ExecutableFileName()
     return path;
 }
 
-// The code-context facts of the registered System.
+// The System that gives code contexts their facts, set for its lifetime; read without the
+// registry's lock, which every code context would otherwise take.
+std::atomic<System*> g_factsOwner{nullptr};
+
 void GiveProcessFacts(ProcessFacts& facts)
 {
-    System* system = System::Instance();
+    System* system = g_factsOwner.load();
     if (system == nullptr) {
         return;
     }
@@ -70,10 +75,16 @@ System::System()
     if (!executable.empty()) {
         m_processName = PathName(executable, PathName::NT).GetLeafAndExt();
     }
+    g_factsOwner.store(this);
     InstallProcessFactsSource(&GiveProcessFacts);
 }
 
-System::~System() { UninstallProcessFactsSource(&GiveProcessFacts); }
+System::~System()
+{
+    UninstallProcessFactsSource(&GiveProcessFacts);
+    System* self = this;
+    g_factsOwner.compare_exchange_strong(self, nullptr);
+}
 
 System* System::Instance() { return FindGlobal<System>("System"); }
 
