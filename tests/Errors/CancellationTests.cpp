@@ -1,6 +1,7 @@
 // CancellationTests.cpp - a thread cancelled while an error is handled or an alert is written to
 // standard error: the process goes on, and the thread ends at its first cancellation point after.
 #include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/LogManager.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,8 @@ void* HandleErrorWithCancellationPending(void*)
 }
 
 // Raises a further EchoWarning from each one it is told of, until the broadcasts nest too deep and
-// the last one goes to standard error; the cancellation is made pending just before that one.
+// the last one goes to standard error; the cancellation is made pending just before that one, after
+// the code context, whose facts may come through cancellation points.
 class EchoListener : public AlertListener {
 public:
     void WarningRaised(Warning& warning) override
@@ -92,13 +94,12 @@ public:
             return;
         }
         const int depth = ++m_depth;
-        const CodeContext context = QOR_CODE_CONTEXT(); // may reach cancellation points itself
+        const CodeContext context = QOR_CODE_CONTEXT();
         EchoWarning echo(depth);
         if (depth == static_cast<int>(g_iMAX_ERROR_RECURSION_DEPTH)) {
             pthread_cancel(pthread_self());
-            echo.RaiseWarning(context, "Qor.Tests.Cancellation");
-            LeavePath();
-        } else if (depth < static_cast<int>(g_iMAX_ERROR_RECURSION_DEPTH)) {
+        }
+        if (depth <= static_cast<int>(g_iMAX_ERROR_RECURSION_DEPTH)) {
             echo.RaiseWarning(context, "Qor.Tests.Cancellation");
         }
     }
@@ -107,9 +108,13 @@ private:
     int m_depth = 0;
 };
 
+// The broadcasts return through the manager alone (the log manager is no listener here), which
+// reaches no cancellation point, so the thread gets back here with the cancellation pending.
 void* RaiseEchoWarning(void*)
 {
+    AlertManager::Instance()->RemoveAlertListener(*LogManager::Instance());
     EchoWarning(0).RaiseWarning(QOR_CODE_CONTEXT(), "Qor.Tests.Cancellation");
+    LeavePath();
     return nullptr;
 }
 
