@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/LogManager.h"
 
+#include "ErrorHandling/AssertLogHook.h"
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
@@ -67,11 +68,13 @@ LogManager::LogManager()
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->AddAlertListener(*this);
     }
+    InstallAssertLogListener(*this);
 }
 
 LogManager::~LogManager()
 {
     const Platform::CancellationDisabled noCancellation;
+    UninstallAssertLogListener(*this);
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->RemoveAlertListener(*this);
     }
