@@ -29,6 +29,8 @@ struct Conversion {
     char character = '\0';
     bool regular = true;        // a syntax that every glibc parser and version reads alike
     bool takesArgument = false; // a "*" field or a conversion character that reads an argument
+    bool positional = false;    // names an argument by position ("m$" or "*m$")
+    bool sequential = false;    // takes the next argument without a position
 };
 
 std::size_t SkipDigits(const std::string& format, std::size_t at)
@@ -64,9 +66,11 @@ std::size_t SkipField(const std::string& format, std::size_t at, Conversion& con
     conversion.takesArgument = true;
     const std::size_t end = SkipDigits(format, at + 1);
     if (end == at + 1) {
+        conversion.sequential = true;
         return end;
     }
     conversion.regular = conversion.regular && IsAt(format, end, '$') && IsPosition(format.substr(at + 1, end - at - 1));
+    conversion.positional = true;
     return IsAt(format, end, '$') ? end + 1 : end;
 }
 
@@ -92,10 +96,12 @@ Conversion ReadConversion(const std::string& format, std::size_t start)
     std::size_t at = SkipDigits(format, start);
     if (at > start && IsAt(format, at, '$')) {
         conversion.regular = IsPosition(format.substr(start, at - start));
+        conversion.positional = true;
         ++at;
     } else {
         at = start;
     }
+    const bool named = conversion.positional;
     at = std::min(format.find_first_not_of(FLAGS, at), format.size());
     at = SkipField(format, at, conversion);
     if (IsAt(format, at, '.')) {
@@ -105,7 +111,9 @@ Conversion ReadConversion(const std::string& format, std::size_t start)
     if (at < format.size()) {
         conversion.character = format[at];
         conversion.end = at + 1;
-        conversion.takesArgument = conversion.takesArgument || std::strchr(ARGUMENT_CONVERSIONS, format[at]) != nullptr;
+        const bool reads = std::strchr(ARGUMENT_CONVERSIONS, format[at]) != nullptr;
+        conversion.takesArgument = conversion.takesArgument || reads;
+        conversion.sequential = conversion.sequential || (reads && !named);
     }
     return conversion;
 }
@@ -176,6 +184,8 @@ bool EscapeStrayPercents(const char* format, std::string& escaped)
     const std::string text = format ? format : "";
     escaped.clear();
     bool literalRest = false; // set once a sequence that glibc would take an argument for is escaped
+    bool positional = false;  // a kept conversion names its argument by position
+    bool sequential = false;  // a kept conversion takes the next argument
     std::size_t at = 0;
     for (std::size_t percent = text.find('%'); percent != std::string::npos; percent = text.find('%', at)) {
         escaped.append(text, at, percent - at);
@@ -188,6 +198,8 @@ bool EscapeStrayPercents(const char* format, std::string& escaped)
             }
             const Conversion conversion = ReadConversion(text, at);
             if (IsUsable(text, at, conversion)) {
+                positional = positional || conversion.positional;
+                sequential = sequential || conversion.sequential;
                 escaped.append(text, percent, conversion.end - percent);
                 at = conversion.end;
                 continue;
@@ -202,8 +214,9 @@ bool EscapeStrayPercents(const char* format, std::string& escaped)
         escaped += "%%";
     }
     escaped.append(text, at, std::string::npos);
-    if (literalRest && text.find('$') != std::string::npos) {
-        // With positions a kept conversion may read any argument, that of an escaped sequence too.
+    if ((literalRest && text.find('$') != std::string::npos) || (positional && sequential)) {
+        // With positions a kept conversion may read any argument, that of an escaped sequence too;
+        // and glibc reads formats that mix positions with sequential arguments its own way.
         escaped = Literal(text);
     }
     return escaped != text;

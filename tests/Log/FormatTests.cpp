@@ -150,7 +150,6 @@ TEST(EscapeStrayPercents, DoublesOnlyPercentSignsThatStartNoConversion)
         {"", ""},
         {"%y %d", "%%y %d"},
         {"%5y %d", "%5y %d"},
-        {"%.*f %lld %hhu %Lf %1$d", "%.*f %lld %hhu %Lf %1$d"},
         {"%2$s %1$d %4096$d %1$*2$d", "%2$s %1$d %4096$d %1$*2$d"},
     };
     ExpectEscapes(cases);
@@ -173,6 +172,11 @@ TEST(EscapeStrayPercents, AfterAnEscapedSequenceThatWouldTakeAnArgumentTheRestIs
         // glibc keeps a record per position on its stack: 554555 overflows it.
         {"%554555$d", "%%554555$d"},
         {"%1$*5000$d", "%%1$*5000$d"},
+        // Positions mixed with sequential arguments: glibc reads them its own way.
+        {"%1$s %d", "%%1$s %%d"},
+        {"%s %2$d", "%%s %%2$d"},
+        {"%1$*d", "%%1$*d"},
+        {"%.*f %lld %hhu %Lf %1$d", "%%.*f %%lld %%hhu %%Lf %%1$d"},
         {"%Zd %d", "%%Zd %%d"},
         // Sequences glibc's two parsers read differently count as taking an argument.
         {"%0$d %s", "%%0$d %%s"},
