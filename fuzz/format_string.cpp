@@ -2,7 +2,9 @@
 // The arguments the C library takes from the escaped format must be the first of those it takes
 // from the caller's format, of the same types, and none a "%n" target: then no conversion reads an
 // argument of another type. FormatString then gets more zero arguments than the longest input has
-// conversions: a zero reads as 0, 0.0, "(null)" or "(nil)", so only a fault can crash it.
+// conversions: a zero reads as 0, 0.0, "(null)" or "(nil)", so only a fault can crash it. Formats
+// that ask for more arguments than that (positions up to 4096) or for huge widths (gigabytes of
+// padding) are the caller's to avoid, and are only escaped.
 #include "FuzzSupport.h"
 
 #include "Infrastructure/QorCore/FormatString.h"
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr std::size_t kMAX_FORMAT = 256;
+constexpr std::size_t kZERO_ARGUMENTS = 384;
 
 std::string& Format(std::string& output, const char* format, ...)
 {
@@ -47,6 +50,20 @@ bool WritesMemory(const std::string& escaped)
     return std::any_of(kept.begin(), kept.end(), [](int type) { return (type & PA_FLAG_PTR) != 0; });
 }
 
+// Whether a number of more than five digits stands in the format (a width or precision of 100000
+// and more makes the C library produce that many characters).
+bool HasHugeField(const std::string& format)
+{
+    std::size_t run = 0;
+    for (const char c : format) {
+        run = (c >= '0' && c <= '9') ? run + 1 : 0;
+        if (run > 5) {
+            return true;
+        }
+    }
+    return false;
+}
+
 #define QOR_FUZZ_Z8 0L, 0L, 0L, 0L, 0L, 0L, 0L, 0L
 #define QOR_FUZZ_Z64 QOR_FUZZ_Z8, QOR_FUZZ_Z8, QOR_FUZZ_Z8, QOR_FUZZ_Z8, QOR_FUZZ_Z8, QOR_FUZZ_Z8, QOR_FUZZ_Z8, QOR_FUZZ_Z8
 #define QOR_FUZZ_ZEROS QOR_FUZZ_Z64, QOR_FUZZ_Z64, QOR_FUZZ_Z64, QOR_FUZZ_Z64, QOR_FUZZ_Z64, QOR_FUZZ_Z64
@@ -64,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QorFuzz::Require(inserted == (escaped != text.c_str()), "EscapeStrayPercents tells whether it inserted");
     QorFuzz::Require(!WritesMemory(escaped), "no %n reaches the C library");
     QorFuzz::Require(TakesTheCallersArguments(text.c_str(), escaped), "the kept conversions read the caller's arguments");
+    if (ArgumentTypes(escaped.c_str()).size() > kZERO_ARGUMENTS || HasHugeField(escaped)) {
+        return 0;
+    }
     std::string output;
     Format(output, text.c_str(), QOR_FUZZ_ZEROS);
     Format(output, escaped.c_str(), QOR_FUZZ_ZEROS);

@@ -28,6 +28,7 @@ AlertInfo::AlertInfo() : m_severity(static_cast<ESeverity>(-1))
         SetData(sLOG_NAME, "");
         SetSeverity(-1);
     } catch (...) {
+        Platform::RethrowIfCancellation();
         // An alert is built on failure paths; it keeps whatever could be built.
     }
 }

@@ -1,6 +1,6 @@
 // AlertListener.cpp - alert listeners with their severity and data filters, and the four alert
 // notifications that call them.
-#include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/AlertListener.h"
 
 namespace Qor {
 namespace Core {

@@ -1,8 +1,7 @@
-// AlertManager.cpp - the alert manager's life, its listeners and its guarded broadcast.
+// AlertManager.cpp - finding the alert manager, its listeners, its guarded broadcast and its counts.
 #include "Infrastructure/QorCore/AlertManager.h"
 
 #include "ErrorHandling/AlertOutput.h"
-#include "ErrorHandling/TerminateHandler.h"
 #include "Frame/Globals.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/Cancellation.h"
@@ -33,31 +32,7 @@ const char* const kListenerFailure = "Error in alert listener during alert notif
 
 int AlertManager::sm_iMaxFatalErrorReports = 1;
 
-AlertManager::AlertManager()
-    : m_listeners(NotificationSupport::eREVERSE_ORDER),
-      m_previousTerminateHandler(nullptr),
-      m_dumpPolicy(eDUMP_SMALL),
-      m_currentErrors(nullptr)
-{
-    m_previousTerminateHandler = std::set_terminate(&QorTerminateHandler);
-    if (Globals* globals = Globals::Instance()) {
-        m_currentErrors = globals->Add<CurrentErrors>("CurrentErrors");
-    }
-    m_listeners.AddListener(*this);
-    SetInitialBasePath();
-}
-
-AlertManager::~AlertManager()
-{
-    std::set_terminate(m_previousTerminateHandler);
-    m_listeners.RemoveAllListeners();
-}
-
-AlertManager* AlertManager::Instance()
-{
-    Globals* globals = Globals::Instance();
-    return globals != nullptr ? globals->Find<AlertManager>("AlertManager") : nullptr;
-}
+AlertManager* AlertManager::Instance() { return FindGlobal<AlertManager>("AlertManager"); }
 
 void AlertManager::AddAlertListener(AlertListener& listener) { m_listeners.AddListener(listener); }
 

@@ -33,7 +33,9 @@ bool AlertManager::UseErrorHandler(Error& error)
 {
     std::vector<std::string> typeNames;
     StringTools::Split(error.GetData(Error::sINHERITANCE), "=>", typeNames);
-    std::vector<ErrorHandler*> declined;
+    // Handlers run over copies of the lists and are kept alive by them, so a handler may add or
+    // remove handlers, itself included, while it is asked.
+    std::vector<boost::shared_ptr<ErrorHandler>> declined;
     bool taken = false;
     Lock lock(m_errorsMutex, UnboundedWait());
     for (auto name = typeNames.rbegin(); name != typeNames.rend() && !taken; ++name) {
@@ -41,7 +43,8 @@ bool AlertManager::UseErrorHandler(Error& error)
         if (record == m_errorRecords.end()) {
             continue;
         }
-        for (const boost::shared_ptr<ErrorHandler>& handler : record->second.m_handlers) {
+        const ErrorRecord::Handlers handlers = record->second.m_handlers;
+        for (const boost::shared_ptr<ErrorHandler>& handler : handlers) {
             if (taken) {
                 handler->HandledByPrior(error);
                 continue;
@@ -49,12 +52,12 @@ bool AlertManager::UseErrorHandler(Error& error)
             Lock handlerLock(handler->m_mutex, UnboundedWait());
             taken = handler->Handle(error);
             if (!taken) {
-                declined.push_back(handler.get());
+                declined.push_back(handler);
             }
         }
     }
     if (taken) {
-        for (ErrorHandler* handler : declined) {
+        for (const boost::shared_ptr<ErrorHandler>& handler : declined) {
             handler->HandledByLatter(error);
         }
     }

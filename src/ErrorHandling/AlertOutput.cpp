@@ -2,14 +2,19 @@
 #include "ErrorHandling/AlertOutput.h"
 
 #include "Infrastructure/QorCore/XMLWriter.h"
+#include "Platform/CancellationDisabled.h"
 
 #include <iostream>
 
 namespace Qor {
 namespace Core {
 
+// The writes are cancellation points: cancellation waits until the alert is written, so that no
+// cancellation is swallowed by these last-resort handlers.
+
 void WriteAlertToStandardError(const AlertInfo& alert, const std::string& circumstance) noexcept
 {
+    const Platform::CancellationDisabled noCancellation;
     try {
         XMLWriter writer;
         alert.ToXML(writer, std::cerr, circumstance);
@@ -20,6 +25,7 @@ void WriteAlertToStandardError(const AlertInfo& alert, const std::string& circum
 
 void WriteAlertDocumentToStandardError(const AlertInfo& alert, const std::string& circumstance) noexcept
 {
+    const Platform::CancellationDisabled noCancellation;
     try {
         XMLWriter writer;
         std::cerr << writer.StartDocA("1.0", "UTF-8", false, true);

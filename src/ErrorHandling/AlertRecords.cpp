@@ -1,5 +1,5 @@
 // AlertRecords.cpp - error handlers, the per-class records of errors and warnings and their orderings.
-#include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/AlertRecords.h"
 
 namespace Qor {
 namespace Core {

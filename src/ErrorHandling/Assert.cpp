@@ -1,18 +1,23 @@
 // Assert.cpp - failed assertions reported on the debugger output and, on request, to the log.
 #include "Infrastructure/QorCore/Assert.h"
 
+#include "ErrorHandling/AssertLogHook.h"
+#include "Infrastructure/QorCore/AlertListener.h"
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Error.h"
-#include "Infrastructure/QorCore/Library.h"
-#include "Infrastructure/QorCore/LogManager.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Platform/DebugOutput.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace Qor {
 namespace Core {
 
 namespace {
+
+// Constant-initialised, so it can be installed from any load-time constructor.
+std::atomic<AlertListener*> g_assertLog{nullptr};
 
 // Sends "file(line): Failed Assertion(expression)" and a line end to the debugger output.
 void ReportOnDebugOutput(const AssertionFailure& failure, const CodeContext& context)
@@ -25,31 +30,33 @@ void ReportOnDebugOutput(const AssertionFailure& failure, const CodeContext& con
 
 } // namespace
 
+void InstallAssertLogListener(AlertListener& listener) { g_assertLog.store(&listener); }
+
+void UninstallAssertLogListener(AlertListener& listener)
+{
+    AlertListener* installed = &listener;
+    g_assertLog.compare_exchange_strong(installed, nullptr);
+}
+
 bool AssertFailed(const std::string& expression, const CodeContext& context)
 {
-    try {
+    Platform::CallSwallowing([&] {
         const AssertionFailure failure(expression);
         ReportOnDebugOutput(failure, context);
-    } catch (...) {
-        Platform::RethrowIfCancellation();
-        // An assertion never throws.
-    }
+    });
     return false;
 }
 
 bool LogAssertFailed(const std::string& expression, const CodeContext& context)
 {
-    try {
+    Platform::CallSwallowing([&] {
         AssertionFailure failure(expression);
         ReportOnDebugOutput(failure, context);
-        LogManager* logManager = LogManager::Instance();
-        if (!IsUnloading() && logManager != nullptr) {
-            logManager->ErrorRaised(failure);
+        AlertListener* log = g_assertLog.load();
+        if (!IsUnloading() && log != nullptr) {
+            log->ErrorRaised(failure);
         }
-    } catch (...) {
-        Platform::RethrowIfCancellation();
-        // An assertion never throws.
-    }
+    });
     return false;
 }
 

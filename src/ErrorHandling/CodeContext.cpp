@@ -1,9 +1,12 @@
 // CodeContext.cpp - code contexts and the qualified function name of a place.
 #include "Infrastructure/QorCore/CodeContext.h"
 
+#include "ErrorHandling/ProcessFacts.h"
 #include "Frame/InitOrder.h"
-#include "Infrastructure/QorCore/Library.h"
-#include "Infrastructure/QorCore/System.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
+
+#include <atomic>
+#include <cctype>
 
 namespace Qor {
 namespace Core {
@@ -20,6 +23,20 @@ const std::string CodeContext::sTHREAD_ID QOR_INIT(KEYS) = "ThreadID";
 const std::string CodeContext::sOPERATING_SYSTEM QOR_INIT(KEYS) = "OperatingSystem";
 const std::string CodeContext::sHOST QOR_INIT(KEYS) = "HostName";
 const std::string CodeContext::sUNKNOWN_LINE QOR_INIT(KEYS) = "Unknown";
+
+namespace {
+
+// Constant-initialised, so it can be installed from any load-time constructor.
+std::atomic<ProcessFactsSource> g_factsSource{nullptr};
+
+} // namespace
+
+ProcessFactsSource InstallProcessFactsSource(ProcessFactsSource source) { return g_factsSource.exchange(source); }
+
+void UninstallProcessFactsSource(ProcessFactsSource source)
+{
+    g_factsSource.compare_exchange_strong(source, nullptr);
+}
 
 CodeContext::CodeContext(const std::string& file, int line, const std::string& compileTime,
                          const std::string& function, const std::string& signature)
@@ -43,28 +60,22 @@ CodeContext::CodeContext(const std::string& file, int line, const std::string& c
 
 void CodeContext::AddSystemFacts()
 {
-    System* system = System::Instance();
-    if (system == nullptr) {
+    const ProcessFactsSource source = g_factsSource.load();
+    if (source == nullptr) {
         return;
     }
-    std::string text;
-    const auto add = [this, &text](const std::string& key) {
-        if (!text.empty()) {
-            m_contextInfo[key] = text;
-        }
+    ProcessFacts facts;
+    source(facts);
+    const std::pair<const std::string*, const std::string*> items[] = {
+        {&sPROCESS, &facts.processName},       {&sPROCESS_ID, &facts.processId},
+        {&sTHREAD, &facts.threadName},         {&sTHREAD_ID, &facts.threadId},
+        {&sOPERATING_SYSTEM, &facts.operatingSystem}, {&sHOST, &facts.hostName},
     };
-    system->GetProcessName(text);
-    add(sPROCESS);
-    system->GetProcessId(text);
-    add(sPROCESS_ID);
-    system->GetCurrentThreadName(text);
-    add(sTHREAD);
-    system->GetCurrentThreadId(text);
-    add(sTHREAD_ID);
-    system->GetOsName(text);
-    add(sOPERATING_SYSTEM);
-    system->GetHostName(text);
-    add(sHOST);
+    for (const auto& item : items) {
+        if (!item.second->empty()) {
+            m_contextInfo[*item.first] = *item.second;
+        }
+    }
 }
 
 CodeContext::CodeContext(const FieldMap& contextInfo, const FieldMap& variables)
@@ -115,6 +126,24 @@ std::string::size_type StartAfterReturnType(const std::string& name)
     return 0;
 }
 
+bool IsIdentifierCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// Index of the last "operator" keyword in `name` (a whole word, not part of "Cooperator" or
+// "operators"), or the size of `name` when there is none.
+std::string::size_type OperatorKeyword(const std::string& name)
+{
+    static const std::string keyword = "operator";
+    for (auto at = name.rfind(keyword); at != std::string::npos; at = at == 0 ? std::string::npos : name.rfind(keyword, at - 1)) {
+        const auto end = at + keyword.size();
+        const bool wordStart = at == 0 || !IsIdentifierCharacter(name[at - 1]);
+        const bool wordEnd = end == name.size() || !IsIdentifierCharacter(name[end]);
+        if (wordStart && wordEnd) {
+            return at;
+        }
+    }
+    return name.size();
+}
+
 } // namespace
 
 std::string QualifiedFunctionName(const char* prettyFunction, const char* fallback)
@@ -133,10 +162,13 @@ std::string QualifiedFunctionName(const char* prettyFunction, const char* fallba
         return fallback;
     }
     std::string name = text.substr(0, open);
-    if (name.find("operator") != std::string::npos || name.find("<lambda") != std::string::npos) {
+    if (name.find("<lambda") != std::string::npos) {
         return fallback;
     }
-    name.erase(0, StartAfterReturnType(name));
+    // An operator's symbol or type ("<", "()", " bool", " new") is kept whole after the scope.
+    const auto keyword = OperatorKeyword(name);
+    const std::string scope = name.substr(0, keyword);
+    name = scope.substr(StartAfterReturnType(scope)) + name.substr(keyword);
     return name.empty() ? std::string(fallback) : name;
 }
 

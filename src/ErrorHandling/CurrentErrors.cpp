@@ -1,8 +1,8 @@
 // CurrentErrors.cpp - the last error raised on each thread.
-#include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/CurrentErrors.h"
 
 #include "Frame/Globals.h"
-#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/Thread.h"
 #include "Threads/UnboundedWait.h"
@@ -14,11 +14,7 @@ CurrentErrors::CurrentErrors() = default;
 
 CurrentErrors::~CurrentErrors() = default;
 
-CurrentErrors* CurrentErrors::Instance()
-{
-    Globals* globals = Globals::Instance();
-    return globals != nullptr ? globals->Find<CurrentErrors>("CurrentErrors") : nullptr;
-}
+CurrentErrors* CurrentErrors::Instance() { return FindGlobal<CurrentErrors>("CurrentErrors"); }
 
 void CurrentErrors::Set(const Error& error)
 {

@@ -6,7 +6,8 @@
 #include "Frame/InitOrder.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
-#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
+#include "Platform/CancellationDisabled.h"
 
 namespace Qor {
 namespace Core {
@@ -86,14 +87,20 @@ void Error::MarkHandled()
     if (t_raiseDepth > 0 && --t_raiseDepth == 0) {
         ForgetFirstError();
     }
+    // While unloading the manager may be going away on another thread: nothing is broadcast.
+    if (IsUnloading()) {
+        return;
+    }
+    // Called from the destructor: a listener reaching a cancellation point must not unwind out of
+    // it, so cancellation waits until the broadcast is over; nothing else may escape either.
+    const Platform::CancellationDisabled noCancellation;
     try {
         if (AlertManager* manager = AlertManager::Instance()) {
             ::ErrorHandled handled(*this);
             manager->Broadcast(handled);
         }
     } catch (...) {
-        Platform::RethrowIfCancellation();
-        // Called from the destructor: nothing may escape.
+        // Cancellation is disabled here, so this is never a thread's unwinding.
     }
 }
 
@@ -111,7 +118,7 @@ void Error::Throw()
 
 Error::ContextStackPtr Error::CreateCallStack()
 {
-    // No call-stack capture is available yet: an empty pointer says so.
+    // The library captures no call stacks: the empty pointer tells RaiseError to add none.
     return ContextStackPtr();
 }
 

@@ -3,7 +3,7 @@
 
 #include "ErrorHandling/AlertOutput.h"
 #include "Infrastructure/QorCore/AlertManager.h"
-#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
 
 namespace Qor {
 namespace Core {

@@ -100,3 +100,19 @@ public:
 
 } // namespace Core
 } // namespace Qor
+
+namespace Qor {
+namespace Core {
+
+// The one way a service is found: its static Instance() returns FindGlobal<T>(name), the service
+// registered under `name` with type T. Null before the registry is built, after it was emptied,
+// and while no such entry is registered (before the service's construction has finished, after its
+// removal has begun). The pointer is not kept alive: use it while the service cannot go away.
+template <class T> T* FindGlobal(const std::string& name)
+{
+    Globals* globals = Globals::Instance();
+    return globals != nullptr ? globals->Find<T>(name) : nullptr;
+}
+
+} // namespace Core
+} // namespace Qor

@@ -2,8 +2,8 @@
 #include "Log/DefaultLogService.h"
 
 #include "Infrastructure/QorCore/Cancellation.h"
-#include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/Lock.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/StringTools.h"
 #include "Threads/UnboundedWait.h"
 
@@ -173,10 +173,14 @@ void DefaultLogService::AtLoggerNode(IQorLogger* logger, void (LoggerTreeNode::*
         return;
     }
     ForwardErrors(context, [&] {
-        WriterLock tree(m_treeLock);
-        if (LoggerTreeNode* node = GetLoggerNode(logger->GetPath())) {
-            (node->*action)(logger);
+        bool created = false;
+        {
+            WriterLock tree(m_treeLock);
+            if (LoggerTreeNode* node = GetLoggerNode(logger->GetPath(), created)) {
+                (node->*action)(logger);
+            }
         }
+        NotifyIf(created);
     });
 }
 
@@ -194,28 +198,37 @@ void DefaultLogService::EnumLoggers(const std::string& rootPath, std::list<std::
 void DefaultLogService::SetSeverityFilters(const std::string& path, std::uint32_t mask)
 {
     ForwardErrors(WithVariable(QOR_CODE_CONTEXT(), "p_sPath", path), [&] {
+        bool created = false;
+        bool changed = false;
         {
             WriterLock tree(m_treeLock);
-            LoggerTreeNode* node = GetLoggerNode(path);
-            if (node == nullptr || node->GetSeverityFilters() == mask) {
-                return;
+            LoggerTreeNode* node = GetLoggerNode(path, created);
+            changed = node != nullptr && node->GetSeverityFilters() != mask;
+            if (changed) {
+                const std::uint32_t inherited = node->GetInheritedSeverityFilters();
+                const std::uint32_t old = node->GetSeverityFilters();
+                node->SetSeverityFilters(mask);
+                node->PropagateSeverityFilters(old & inherited, mask & inherited);
+                node->ApplyEffectiveSeverityFilters();
             }
-            const std::uint32_t inherited = node->GetInheritedSeverityFilters();
-            const std::uint32_t old = node->GetSeverityFilters();
-            node->SetSeverityFilters(mask);
-            node->PropagateSeverityFilters(old & inherited, mask & inherited);
-            node->ApplyEffectiveSeverityFilters();
         }
-        NotifyLoggerTreeChanged();
+        NotifyIf(created); // for the new nodes
+        NotifyIf(changed); // for the new mask
     });
 }
 
 std::uint32_t DefaultLogService::GetSeverityFilters(const std::string& path)
 {
     return ForwardErrors(WithVariable(QOR_CODE_CONTEXT(), "p_sPath", path), [&] {
-        WriterLock tree(m_treeLock);
-        const LoggerTreeNode* node = GetLoggerNode(path);
-        return node ? node->GetSeverityFilters() : 0u;
+        bool created = false;
+        std::uint32_t mask = 0;
+        {
+            WriterLock tree(m_treeLock);
+            const LoggerTreeNode* node = GetLoggerNode(path, created);
+            mask = node ? node->GetSeverityFilters() : 0u;
+        }
+        NotifyIf(created);
+        return mask;
     });
 }
 
@@ -247,16 +260,18 @@ DefaultLogService::LoggerTreeNode* DefaultLogService::FindLoggerNode(const std::
     return WalkPath(path, [](LoggerTreeNode& node, const std::string& component) { return node.FindChild(component); });
 }
 
-DefaultLogService::LoggerTreeNode* DefaultLogService::GetLoggerNode(const std::string& path)
+DefaultLogService::LoggerTreeNode* DefaultLogService::GetLoggerNode(const std::string& path, bool& created)
 {
-    bool created = false;
-    LoggerTreeNode* node = WalkPath(path, [&created](LoggerTreeNode& parent, const std::string& component) {
+    return WalkPath(path, [&created](LoggerTreeNode& parent, const std::string& component) {
         return &parent.GetChild(component, created);
     });
-    if (created) {
+}
+
+void DefaultLogService::NotifyIf(bool treeChanged)
+{
+    if (treeChanged) {
         NotifyLoggerTreeChanged();
     }
-    return node;
 }
 
 void DefaultLogService::NotifyLoggerTreeChanged()

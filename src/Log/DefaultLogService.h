@@ -3,6 +3,7 @@
 
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/Mutex.h"
+#include "Infrastructure/QorCore/ThreadAnnotations.h"
 
 #include <deque>
 #include <string>
@@ -15,21 +16,27 @@
 // live in a tree of dotted paths whose masks are inherited: a logger registered at a path gets the
 // AND of the masks from the root down to its node.
 //
-// Locks, always in this order: the tree lock, the handler lock, the kept lock. Handlers are called
-// while the handler lock is held as a reader (and, for LoggerTreeChanged, the tree lock as a writer).
+// Locks: the handler lock before the kept lock. The tree lock is never held while another lock of
+// the service is awaited or a handler is called, so a handler (called under the handler lock as a
+// reader) may register loggers while other threads do and handlers come and go.
 class QORCORE_INTERNAL DefaultLogService : public Qor::Core::LogManager::IDefaultLogService {
 public:
     static constexpr std::size_t sMAX_KEPT_ENTRIES = 1000;
 
-    // One component of a dotted path. Its Logger part holds the node's path (empty for the root),
-    // its name and its own mask; children are held by value in a container whose elements never
-    // move, so parent pointers stay valid.
+    // One component of a dotted path. Its Logger part holds the node's name (empty for the root)
+    // and its own mask; its path is built from the names up to the root, so that a tree of long
+    // paths takes memory linear in their length. Children are held by value in a container whose
+    // elements never move, so parent pointers stay valid. Every walk over a subtree (destruction
+    // included) is a loop, so any depth is safe.
     class QORCORE_INTERNAL LoggerTreeNode : public Qor::Core::Logger {
     public:
-        LoggerTreeNode(const std::string& path, LoggerTreeNode* parent);
+        LoggerTreeNode(const std::string& name, LoggerTreeNode* parent);
         LoggerTreeNode(const LoggerTreeNode&) = delete;
         LoggerTreeNode& operator=(const LoggerTreeNode&) = delete;
         ~LoggerTreeNode() override;
+
+        // The names from the root down, joined by ".".
+        std::string GetPath() const override;
 
         // Adds the logger (not owned) and sets its mask to this node's effective mask.
         void AddLogger(IQorLogger* p_pLogger);
@@ -53,8 +60,13 @@ public:
         void TransferLoggers(IQorLogService& service);
 
     private:
+        typedef std::unordered_map<std::string, LoggerTreeNode> Children;
+
+        // Calls visit(node, path) on this node and every node below it, parents first.
+        template <class Visit> void ForEachInSubtree(Visit visit);
+
         std::unordered_set<IQorLogger*> m_loggers;
-        std::unordered_map<std::string, LoggerTreeNode> m_children;
+        Children m_children;
         LoggerTreeNode* m_parent;
     };
 
@@ -63,7 +75,7 @@ public:
 
     // Shows the entry to the handlers; without one that takes it, keeps it. Nothing while the
     // library unloads.
-    void LogEntry(const QorLogEntry& entry) override;
+    void LogEntry(const QorLogEntry& entry) QOR_EXCLUDES(m_treeLock) override;
     // A null handler is ignored; a handler registered twice is held once.
     void RegisterHandler(IQorLogHandler* handler) override;
     void UnregisterHandler(IQorLogHandler* handler) override;
@@ -89,31 +101,33 @@ public:
     void TransferKeptEntries(IQorLogService& service);
     bool HasKeptEntries() const;
     // Run when a service is installed: the logger tree and the handlers go over to it.
-    void TransferToService(IQorLogService& service);
+    void TransferToService(IQorLogService& service) QOR_EXCLUDES(m_treeLock);
     // A copy of the handler set.
     std::vector<IQorLogHandler*> GetHandlers() const;
 
 private:
     // The node of the path, or null when a component is missing.
-    LoggerTreeNode* FindLoggerNode(const std::string& path);
-    // The node of the path, creating missing nodes and telling the handlers when it did. Null when
-    // the path is invalid and the raise returned (during unload).
-    LoggerTreeNode* GetLoggerNode(const std::string& path);
-    template <class Step> LoggerTreeNode* WalkPath(const std::string& path, Step step);
+    LoggerTreeNode* FindLoggerNode(const std::string& path) QOR_REQUIRES_SHARED(m_treeLock);
+    // The node of the path, creating missing nodes; sets `created` when it did, so that the caller
+    // tells the handlers once it has released the tree lock. Null when the path is invalid and the
+    // raise returned (during unload).
+    LoggerTreeNode* GetLoggerNode(const std::string& path, bool& created) QOR_REQUIRES(m_treeLock);
+    template <class Step> LoggerTreeNode* WalkPath(const std::string& path, Step step) QOR_REQUIRES_SHARED(m_treeLock);
     // Calls `call` on each handler and unregisters those that throw; returns how many returned
     // normally. The caller holds the handler lock as a reader.
-    template <class Call> std::size_t CallHandlers(Call call);
+    template <class Call> std::size_t CallHandlers(Call call) QOR_REQUIRES_SHARED(m_handlerLock);
     // Under the tree lock as a writer, applies `action` to the logger at the node of its path
     // (created as needed); a null logger is ignored. Errors are forwarded with `context`.
     void AtLoggerNode(IQorLogger* logger, void (LoggerTreeNode::*action)(IQorLogger*),
                       const Qor::Core::CodeContext& context);
-    void NotifyLoggerTreeChanged();
-    void Keep(const QorLogEntry& entry);
+    void NotifyLoggerTreeChanged() QOR_EXCLUDES(m_treeLock);
+    void NotifyIf(bool treeChanged) QOR_EXCLUDES(m_treeLock);
+    void Keep(const QorLogEntry& entry) QOR_REQUIRES(m_keptLock);
 
-    LoggerTreeNode m_root;
-    std::unordered_set<IQorLogHandler*> m_handlers;
     mutable Qor::Core::ReadersWriterMutex m_treeLock;
     mutable Qor::Core::ReadersWriterMutex m_handlerLock;
-    std::deque<QorLogEntry> m_kept;
     mutable Qor::Core::Mutex m_keptLock;
+    LoggerTreeNode m_root QOR_GUARDED_BY(m_treeLock);
+    std::unordered_set<IQorLogHandler*> m_handlers QOR_GUARDED_BY(m_handlerLock);
+    std::deque<QorLogEntry> m_kept QOR_GUARDED_BY(m_keptLock);
 };

@@ -2,10 +2,14 @@
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/LogManager.h"
 
+#include "ErrorHandling/AssertLogHook.h"
 #include "Infrastructure/QorCore/FormatString.h"
-#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/Lock.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Log/DefaultLogService.h"
 #include "Log/TempSet.h"
+#include "Platform/CancellationDisabled.h"
+#include "Threads/UnboundedWait.h"
 
 namespace Qor {
 namespace Core {
@@ -21,19 +25,8 @@ std::atomic<LogManager*> g_instance{nullptr};
 thread_local bool t_registering = false;
 thread_local bool t_sending = false;
 
-// Runs `call`, swallowing every exception but a thread cancellation's; returns whether it returned.
-template <class Call> bool Swallowing(Call call)
-{
-    try {
-        call();
-        return true;
-    } catch (...) {
-        Platform::RethrowIfCancellation();
-        return false;
-    }
-}
-
-// The same, except that an InvalidLogPath reaches the caller.
+// Runs `call`; an InvalidLogPath reaches the caller, a cancellation goes on, anything else is
+// swallowed. Returns whether it returned.
 template <class Call> bool PassingInvalidLogPath(Call call)
 {
     try {
@@ -54,7 +47,7 @@ QorLogEntry MakeEntry(QorLogSeverityEnum severity, FormatOnce& message, const st
     entry.Severity = severity;
     entry.LogName = path;
     entry.Format = format;
-    if (!Swallowing([&] { entry.Message = message.GetText(); })) {
+    if (!Platform::CallSwallowing([&] { entry.Message = message.GetText(); })) {
         FormatString(entry.Message,
                      "A formatting error occurred while writing a log message from logger <%s>\n"
                      "The formatting string is:\n\t%s",
@@ -75,10 +68,13 @@ LogManager::LogManager()
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->AddAlertListener(*this);
     }
+    InstallAssertLogListener(*this);
 }
 
 LogManager::~LogManager()
 {
+    const Platform::CancellationDisabled noCancellation;
+    UninstallAssertLogListener(*this);
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->RemoveAlertListener(*this);
     }
@@ -93,45 +89,88 @@ void LogManager::Publish(LogManager* manager) { g_instance.store(manager); }
 
 bool LogManager::InstalledServiceIsActive() const { return m_activeService != m_defaultService.get(); }
 
+bool LogManager::IsActive(const IQorLogService& service) const
+{
+    ReaderLock services(m_serviceLock);
+    return m_activeService == &service;
+}
+
+boost::shared_ptr<Logger> LogManager::FindLogger(const std::string& path) const
+{
+    ReaderLock registry(m_registryLock);
+    const auto found = m_registry.find(path);
+    return found == m_registry.end() ? boost::shared_ptr<Logger>() : found->second;
+}
+
+boost::shared_ptr<Logger> LogManager::InsertLogger(const std::string& path, const boost::shared_ptr<Logger>& logger)
+{
+    WriterLock registry(m_registryLock);
+    return m_registry.emplace(path, logger).first->second;
+}
+
+bool LogManager::EraseLogger(const std::string& path, const boost::shared_ptr<Logger>& logger)
+{
+    WriterLock registry(m_registryLock);
+    const auto found = m_registry.find(path);
+    if (found == m_registry.end() || found->second != logger) {
+        return false;
+    }
+    m_registry.erase(found);
+    return true;
+}
+
+LogManager::RegistryEntry LogManager::AnyLogger() const
+{
+    ReaderLock registry(m_registryLock);
+    return m_registry.empty() ? RegistryEntry() : RegistryEntry(*m_registry.begin());
+}
+
+std::vector<boost::shared_ptr<Logger>> LogManager::AllLoggers() const
+{
+    ReaderLock registry(m_registryLock);
+    std::vector<boost::shared_ptr<Logger>> loggers;
+    loggers.reserve(m_registry.size());
+    for (const auto& entry : m_registry) {
+        loggers.push_back(entry.second);
+    }
+    return loggers;
+}
+
+// The service lock is held from the registration to the insertion, so that no service is exchanged
+// in between; the registry lock only around the lookup and the insertion.
 boost::shared_ptr<Logger> LogManager::GetLogger(const std::string& path)
 {
     if (IsUnloading()) {
         return boost::shared_ptr<Logger>();
     }
-    ReaderLock reader(m_registryLock);
-    auto found = m_registry.find(path);
-    if (found != m_registry.end()) {
-        return found->second;
+    if (boost::shared_ptr<Logger> found = FindLogger(path)) {
+        return found;
     }
-    WriterLock writer(m_registryLock);
-    found = m_registry.find(path); // re-checked: another writer may have got in first
-    if (found != m_registry.end()) {
-        return found->second;
-    }
-    boost::shared_ptr<Logger> logger(new Logger(path));
     ReaderLock services(m_serviceLock);
-    RegisterWithActiveService(*logger);
-    const auto inserted = m_registry.emplace(path, logger);
-    if (!inserted.second) {
-        // A service re-entered GetLogger for this path: its logger stays, ours must not linger there.
-        Swallowing([&] { m_activeService->UnregisterLogger(logger.get()); });
+    IQorLogService* const active = m_activeService;
+    const boost::shared_ptr<Logger> logger(new Logger(path));
+    RegisterWithService(*active, *logger);
+    const boost::shared_ptr<Logger> kept = InsertLogger(path, logger);
+    if (kept != logger) {
+        // Another thread, or a service re-entering GetLogger, got in first: its logger stays.
+        Platform::CallSwallowing([&] { active->UnregisterLogger(logger.get()); });
     }
-    return inserted.first->second;
+    return kept;
 }
 
-void LogManager::RegisterWithActiveService(Logger& logger)
+void LogManager::RegisterWithService(IQorLogService& service, Logger& logger)
 {
     if (t_registering) {
         return; // re-entered from inside a service's RegisterLogger
     }
     TempSet<bool> registering(t_registering, true);
-    PassingInvalidLogPath([&] { m_activeService->RegisterLogger(&logger); });
+    PassingInvalidLogPath([&] { service.RegisterLogger(&logger); });
 }
 
 bool LogManager::Exists(const std::string& path)
 {
     bool exists = false;
-    Swallowing([&] {
+    Platform::CallSwallowing([&] {
         ReaderLock services(m_serviceLock);
         exists = m_activeService->Exists(path);
     });
@@ -141,7 +180,7 @@ bool LogManager::Exists(const std::string& path)
 void LogManager::EnumLoggers(const std::string& rootPath, std::list<std::string>& names)
 {
     names.clear();
-    Swallowing([&] {
+    Platform::CallSwallowing([&] {
         ReaderLock services(m_serviceLock);
         m_activeService->EnumLoggers(rootPath, names);
     });
@@ -167,20 +206,14 @@ void LogManager::SetSeverityFilters(const std::string& path, std::uint32_t mask)
 
 void LogManager::UnregisterLogger(const std::string& path)
 {
-    ReaderLock reader(m_registryLock);
-    if (m_registry.find(path) == m_registry.end()) {
-        return;
-    }
-    WriterLock writer(m_registryLock);
-    const auto found = m_registry.find(path); // re-checked: another writer may have got in first
-    if (found == m_registry.end()) {
-        return;
-    }
-    const boost::shared_ptr<Logger> logger = found->second;
     ReaderLock services(m_serviceLock);
-    PassingInvalidLogPath([&] { m_activeService->UnregisterLogger(logger.get()); });
-    m_registry.erase(found);
-    if (InstalledServiceIsActive()) {
+    const boost::shared_ptr<Logger> logger = FindLogger(path);
+    if (!logger) {
+        return;
+    }
+    IQorLogService* const active = m_activeService;
+    PassingInvalidLogPath([&] { active->UnregisterLogger(logger.get()); });
+    if (EraseLogger(path, logger) && active != m_defaultService.get()) {
         m_defaultService->UnregisterLogger(logger.get());
     }
 }
@@ -188,11 +221,12 @@ void LogManager::UnregisterLogger(const std::string& path)
 void LogManager::InstallLogService(IQorLogService& service)
 {
     WriterLock services(m_serviceLock);
-    if (!InstalledServiceIsActive() && !Swallowing([&] { m_defaultService->TransferToService(service); })) {
+    if (!InstalledServiceIsActive()
+        && !Platform::CallSwallowing([&] { m_defaultService->TransferToService(service); })) {
         return;
     }
     std::int32_t handlers = 0;
-    if (!Swallowing([&] { handlers = service.GetHandlerCount(); })) {
+    if (!Platform::CallSwallowing([&] { handlers = service.GetHandlerCount(); })) {
         return;
     }
     m_deliverToActive.store(handlers > 0);
@@ -201,18 +235,21 @@ void LogManager::InstallLogService(IQorLogService& service)
 
 void LogManager::UninstallLogService(IQorLogService& service)
 {
-    // The registry lock comes first, as everywhere: the loop below reads the registry.
-    ReaderLock registry(m_registryLock);
-    WriterLock services(m_serviceLock);
-    if (m_activeService != &service) {
+    if (!IsActive(service)) {
         return;
     }
-    Swallowing([&] {
-        for (const auto& entry : m_registry) {
-            service.UnregisterLogger(entry.second.get());
+    WriterLock services(m_serviceLock);
+    if (m_activeService != &service) {
+        return; // another thread got in between
+    }
+    // No logger is registered while the lock is held, so the copy is the set the service knows.
+    const std::vector<boost::shared_ptr<Logger>> loggers = AllLoggers();
+    Platform::CallSwallowing([&] {
+        for (const boost::shared_ptr<Logger>& logger : loggers) {
+            service.UnregisterLogger(logger.get());
         }
     });
-    Swallowing([&] {
+    Platform::CallSwallowing([&] {
         for (IQorLogHandler* handler : m_defaultService->GetHandlers()) {
             service.UnregisterHandler(handler);
         }
@@ -228,7 +265,8 @@ void LogManager::RegisterHandler(IQorLogHandler* handler)
         return;
     }
     ReaderLock services(m_serviceLock);
-    if (Swallowing([&] { m_activeService->RegisterHandler(handler); })) {
+    IQorLogService* const active = m_activeService;
+    if (Platform::CallSwallowing([&] { active->RegisterHandler(handler); })) {
         m_deliverToActive.store(true);
     }
     if (InstalledServiceIsActive()) {
@@ -243,9 +281,10 @@ void LogManager::UnregisterHandler(IQorLogHandler* handler)
     if (InstalledServiceIsActive()) {
         m_defaultService->UnregisterHandler(handler);
     }
-    Swallowing([&] {
-        m_activeService->UnregisterHandler(handler);
-        m_deliverToActive.store(m_activeService->GetHandlerCount() > 0);
+    IQorLogService* const active = m_activeService;
+    Platform::CallSwallowing([&] {
+        active->UnregisterHandler(handler);
+        m_deliverToActive.store(active->GetHandlerCount() > 0);
     });
 }
 
@@ -260,12 +299,8 @@ void LogManager::OnLogHandlerChange()
 
 bool LogManager::GetBufferingMode() const { return m_buffering.load(); }
 
-void LogManager::SetBufferingMode(bool buffered)
-{
-    // Buffered delivery needs the log queue and its writer thread, which do not exist yet: every
-    // entry is delivered on the writing thread whatever is asked.
-    static_cast<void>(buffered);
-}
+// Every entry is delivered on the writing thread whatever is asked.
+void LogManager::SetBufferingMode(bool buffered) { static_cast<void>(buffered); }
 
 void LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path,
                           const std::string& format)
@@ -273,7 +308,7 @@ void LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, cons
     if (t_sending) {
         return; // written from inside a delivery on this thread
     }
-    Swallowing([&] {
+    Platform::CallSwallowing([&] {
         const QorLogEntry entry = MakeEntry(severity, message, path, format);
         TempSet<bool> sending(t_sending, true);
         SendLogMessage(entry, true);
@@ -285,7 +320,7 @@ void LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, cons
 void LogManager::SendLogMessage(const QorLogEntry& entry, bool onCallersThread)
 {
     bool installedFailed = false;
-    const bool delivered = Swallowing([&] {
+    const bool delivered = Platform::CallSwallowing([&] {
         ReaderLock services(m_serviceLock);
         if (!m_deliverToActive.load()) {
             m_defaultService->LogEntry(entry);
@@ -299,64 +334,59 @@ void LogManager::SendLogMessage(const QorLogEntry& entry, bool onCallersThread)
         installedFailed = false;
     });
     if (!delivered && installedFailed) {
-        FallBackToDefaultService(onCallersThread);
-        Swallowing([&] {
+        Platform::CallSwallowing([&] { FallBackToDefaultService(onCallersThread); });
+        Platform::CallSwallowing([&] {
             ReaderLock services(m_serviceLock);
             m_defaultService->LogEntry(entry);
         });
     }
 }
 
+// On the caller's thread the writer lock is only tried: the caller may hold locks a waiter needs.
 void LogManager::FallBackToDefaultService(bool onCallersThread)
 {
-    Swallowing([&] {
-        // On the caller's thread only without waiting: the caller may hold locks a waiter needs.
-        if (onCallersThread && !m_serviceLock.TryWaitWriterLock()) {
-            return;
-        }
-        WriterLock services(m_serviceLock);
-        if (onCallersThread) {
-            m_serviceLock.WriterUnlock(); // the scope object holds the lock from here on
-        }
-        m_activeService = m_defaultService.get();
-        m_deliverToActive.store(true);
-    });
+    if (onCallersThread && !m_serviceLock.TryWaitWriterLock()) {
+        return;
+    }
+    WriterLock services(m_serviceLock);
+    if (onCallersThread) {
+        m_serviceLock.WriterUnlock(); // the scope object holds the tried lock from here on
+    }
+    m_activeService = m_defaultService.get();
+    m_deliverToActive.store(true);
 }
 
-bool LogManager::BeginShutdown()
-{
-    bool first = false;
-    Swallowing([&] {
-        WriterLock registry(m_registryLock);
-        first = !m_shutDown;
-        m_shutDown = true;
-    });
-    return first;
-}
-
+// The service lock is taken before the shut-down lock, which is held to the end: a concurrent call
+// waits for it and then finds the flag set.
 void LogManager::Shutdown()
 {
-    if (BeginShutdown()) {
-        Swallowing([&] { UnregisterAllLoggers(); });
-    }
+    Platform::CallSwallowing([&] {
+        ReaderLock services(m_serviceLock);
+        const Lock shutdown(m_shutdownLock, UnboundedWait());
+        if (m_shutDown) {
+            return;
+        }
+        m_shutDown = true;
+        UnregisterAllLoggers();
+    });
 }
 
+// A service that throws stops the loop and leaves the rest in the registry.
 void LogManager::UnregisterAllLoggers()
 {
-    WriterLock registry(m_registryLock);
     if (IsExiting() || IsUnloading()) {
+        WriterLock registry(m_registryLock);
         m_registry.clear();
         return;
     }
-    while (!m_registry.empty()) {
-        ReaderLock services(m_serviceLock);
-        Logger* logger = m_registry.begin()->second.get();
-        m_activeService->UnregisterLogger(logger);
-        if (InstalledServiceIsActive()) {
-            // The default tree still points at the logger, which is destroyed below.
-            m_defaultService->UnregisterLogger(logger);
+    IQorLogService* const active = m_activeService;
+    for (RegistryEntry entry = AnyLogger(); entry.second; entry = AnyLogger()) {
+        active->UnregisterLogger(entry.second.get());
+        if (active != m_defaultService.get()) {
+            // The default tree still points at the logger, which the registry releases below.
+            m_defaultService->UnregisterLogger(entry.second.get());
         }
-        m_registry.erase(m_registry.begin());
+        EraseLogger(entry.first, entry.second);
     }
 }
 

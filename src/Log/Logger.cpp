@@ -2,8 +2,9 @@
 #include "Infrastructure/QorCore/Logger.h"
 
 #include "Infrastructure/QorCore/FormatString.h"
-#include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/LogManager.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
+#include "Platform/CancellationDisabled.h"
 
 #include <iostream>
 
@@ -15,8 +16,10 @@ namespace Core {
 namespace {
 
 // With no log manager to take it (unload, or after shut-down) the message goes to standard output.
+// The thread cannot be cancelled meanwhile, so the handlers below see no cancellation.
 void WriteToStandardOutput(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path) noexcept
 {
+    const Platform::CancellationDisabled noCancellation;
     try {
         std::cout << "Log message during QorCore.dll shutdown:\n"
                   << "Logger: " << path << "\n"

@@ -4,14 +4,76 @@
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/Cancellation.h"
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 using Qor::Core::Logger;
 
-DefaultLogService::LoggerTreeNode::LoggerTreeNode(const std::string& path, LoggerTreeNode* parent)
-    : Logger(path), m_parent(parent)
+DefaultLogService::LoggerTreeNode::LoggerTreeNode(const std::string& name, LoggerTreeNode* parent)
+    : Logger(name), m_parent(parent)
 {
 }
 
-DefaultLogService::LoggerTreeNode::~LoggerTreeNode() = default;
+// The descendants are taken apart level by level, so that no destructor recurses.
+DefaultLogService::LoggerTreeNode::~LoggerTreeNode()
+{
+    std::vector<Children> pending;
+    pending.push_back(std::move(m_children));
+    while (!pending.empty()) {
+        Children children = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : children) {
+            pending.push_back(std::move(child.second.m_children));
+        }
+    }
+}
+
+std::string DefaultLogService::LoggerTreeNode::GetPath() const
+{
+    std::vector<const LoggerTreeNode*> nodes;
+    std::size_t length = 0;
+    for (const LoggerTreeNode* node = this; node->m_parent != nullptr; node = node->m_parent) {
+        nodes.push_back(node);
+        length += node->GetName().size() + 1;
+    }
+    std::string path;
+    path.reserve(length);
+    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) {
+        if (!path.empty()) {
+            path += '.';
+        }
+        path += (*node)->GetName();
+    }
+    return path;
+}
+
+template <class Visit> void DefaultLogService::LoggerTreeNode::ForEachInSubtree(Visit visit)
+{
+    // Depth first: when a node is taken, the path text holds its parent's path up to the length
+    // kept with it, since everything visited in between lies below that parent.
+    std::string path = GetPath();
+    std::vector<std::pair<LoggerTreeNode*, std::size_t>> pending{{this, path.size()}};
+    bool first = true;
+    while (!pending.empty()) {
+        LoggerTreeNode* node = nullptr;
+        std::size_t parentLength = 0;
+        std::tie(node, parentLength) = pending.back();
+        pending.pop_back();
+        if (!first) {
+            path.resize(parentLength);
+            if (!path.empty()) {
+                path += '.';
+            }
+            path += node->GetName();
+        }
+        first = false;
+        visit(*node, static_cast<const std::string&>(path));
+        for (auto& child : node->m_children) {
+            pending.emplace_back(&child.second, path.size());
+        }
+    }
+}
 
 void DefaultLogService::LoggerTreeNode::AddLogger(IQorLogger* p_pLogger)
 {
@@ -28,8 +90,7 @@ void DefaultLogService::LoggerTreeNode::RemoveLogger(IQorLogger* logger) { m_log
 DefaultLogService::LoggerTreeNode& DefaultLogService::LoggerTreeNode::GetChild(const std::string& component,
                                                                                bool& created)
 {
-    const std::string path = GetPath().empty() ? component : GetPath() + "." + component;
-    const auto result = m_children.try_emplace(component, path, this);
+    const auto result = m_children.try_emplace(component, component, this);
     created |= result.second;
     return result.first->second;
 }
@@ -64,46 +125,60 @@ std::uint32_t DefaultLogService::LoggerTreeNode::GetInheritedSeverityFilters() c
 
 void DefaultLogService::LoggerTreeNode::PropagateSeverityFilters(std::uint32_t a, std::uint32_t b)
 {
-    if (a == b) {
-        return;
-    }
-    SetSeverityFilters(b);
-    for (auto& child : m_children) {
-        const std::uint32_t mask = child.second.GetSeverityFilters();
-        child.second.PropagateSeverityFilters(mask & a, mask & b);
+    struct Step {
+        LoggerTreeNode* node;
+        std::uint32_t a;
+        std::uint32_t b;
+    };
+    std::vector<Step> pending{{this, a, b}};
+    while (!pending.empty()) {
+        const Step step = pending.back();
+        pending.pop_back();
+        if (step.a == step.b) {
+            continue;
+        }
+        step.node->SetSeverityFilters(step.b);
+        for (auto& child : step.node->m_children) {
+            const std::uint32_t mask = child.second.GetSeverityFilters();
+            pending.push_back({&child.second, mask & step.a, mask & step.b});
+        }
     }
 }
 
 void DefaultLogService::LoggerTreeNode::ApplyEffectiveSeverityFilters()
 {
-    const std::uint32_t mask = GetEffectiveSeverityFilters();
-    for (IQorLogger* logger : m_loggers) {
-        logger->SetSeverityFilters(mask);
-    }
-    for (auto& child : m_children) {
-        child.second.ApplyEffectiveSeverityFilters();
+    std::vector<std::pair<LoggerTreeNode*, std::uint32_t>> pending{{this, GetInheritedSeverityFilters()}};
+    while (!pending.empty()) {
+        LoggerTreeNode* node = pending.back().first;
+        const std::uint32_t mask = node->GetSeverityFilters() & pending.back().second;
+        pending.pop_back();
+        for (IQorLogger* logger : node->m_loggers) {
+            logger->SetSeverityFilters(mask);
+        }
+        for (auto& child : node->m_children) {
+            pending.emplace_back(&child.second, mask);
+        }
     }
 }
 
 void DefaultLogService::LoggerTreeNode::TransferLoggers(IQorLogService& service)
 {
-    if (!service.Exists(GetPath())) {
-        service.SetSeverityFilters(GetPath(), GetSeverityFilters());
-    }
-    std::vector<IQorLogger*> refused;
-    for (IQorLogger* pLogger : m_loggers) {
-        try {
-            QOR_ASSERT(pLogger->GetPath() == GetPath());
-            service.RegisterLogger(pLogger);
-        } catch (...) {
-            Qor::Platform::RethrowIfCancellation();
-            refused.push_back(pLogger);
+    ForEachInSubtree([&service](LoggerTreeNode& node, const std::string& path) {
+        if (!service.Exists(path)) {
+            service.SetSeverityFilters(path, node.GetSeverityFilters());
         }
-    }
-    for (IQorLogger* logger : refused) {
-        m_loggers.erase(logger);
-    }
-    for (auto& child : m_children) {
-        child.second.TransferLoggers(service);
-    }
+        std::vector<IQorLogger*> refused;
+        for (IQorLogger* pLogger : node.m_loggers) {
+            try {
+                QOR_ASSERT(pLogger->GetPath() == path);
+                service.RegisterLogger(pLogger);
+            } catch (...) {
+                Qor::Platform::RethrowIfCancellation();
+                refused.push_back(pLogger);
+            }
+        }
+        for (IQorLogger* logger : refused) {
+            node.m_loggers.erase(logger);
+        }
+    });
 }

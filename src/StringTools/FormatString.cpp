@@ -3,7 +3,6 @@
 #include "Infrastructure/QorCore/FormatString.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,6 +29,8 @@ struct Conversion {
     char character = '\0';
     bool regular = true;        // a syntax that every glibc parser and version reads alike
     bool takesArgument = false; // a "*" field or a conversion character that reads an argument
+    bool positional = false;    // names an argument by position ("m$" or "*m$")
+    bool sequential = false;    // takes the next argument without a position
 };
 
 std::size_t SkipDigits(const std::string& format, std::size_t at)
@@ -42,12 +43,15 @@ bool IsAt(const std::string& format, std::size_t at, char c)
     return at < format.size() && format[at] == c;
 }
 
-// Whether glibc takes the digits of "m$" as an argument position: 1 up to the largest int.
+// The largest argument position handed to glibc (its NL_ARGMAX): its positional parser keeps a
+// record per position up to the largest one on the stack, so a position such as 554555 overflows it.
+constexpr unsigned long long MAX_POSITION = 4096;
+
+// Whether the digits of "m$" are an argument position that glibc reads safely: 1 to MAX_POSITION.
 bool IsPosition(const std::string& digits)
 {
     const std::size_t first = digits.find_first_not_of('0');
-    return first != std::string::npos && digits.size() - first <= 10 &&
-           std::stoull(digits.substr(first)) <= static_cast<unsigned long long>(INT_MAX);
+    return first != std::string::npos && digits.size() - first <= 4 && std::stoull(digits.substr(first)) <= MAX_POSITION;
 }
 
 // A width or precision: digits, "*" or "*m$". Digits followed by "$" there are read differently by
@@ -62,9 +66,11 @@ std::size_t SkipField(const std::string& format, std::size_t at, Conversion& con
     conversion.takesArgument = true;
     const std::size_t end = SkipDigits(format, at + 1);
     if (end == at + 1) {
+        conversion.sequential = true;
         return end;
     }
-    conversion.regular = conversion.regular && IsAt(format, end, '$');
+    conversion.regular = conversion.regular && IsAt(format, end, '$') && IsPosition(format.substr(at + 1, end - at - 1));
+    conversion.positional = true;
     return IsAt(format, end, '$') ? end + 1 : end;
 }
 
@@ -90,10 +96,12 @@ Conversion ReadConversion(const std::string& format, std::size_t start)
     std::size_t at = SkipDigits(format, start);
     if (at > start && IsAt(format, at, '$')) {
         conversion.regular = IsPosition(format.substr(start, at - start));
+        conversion.positional = true;
         ++at;
     } else {
         at = start;
     }
+    const bool named = conversion.positional;
     at = std::min(format.find_first_not_of(FLAGS, at), format.size());
     at = SkipField(format, at, conversion);
     if (IsAt(format, at, '.')) {
@@ -103,7 +111,9 @@ Conversion ReadConversion(const std::string& format, std::size_t start)
     if (at < format.size()) {
         conversion.character = format[at];
         conversion.end = at + 1;
-        conversion.takesArgument = conversion.takesArgument || std::strchr(ARGUMENT_CONVERSIONS, format[at]) != nullptr;
+        const bool reads = std::strchr(ARGUMENT_CONVERSIONS, format[at]) != nullptr;
+        conversion.takesArgument = conversion.takesArgument || reads;
+        conversion.sequential = conversion.sequential || (reads && !named);
     }
     return conversion;
 }
@@ -153,6 +163,20 @@ int FormatInto(std::string& text, int size, const char* format, va_list args)
     }
 }
 
+// The format with every "%" doubled, so that all of it prints literally.
+std::string Literal(const std::string& text)
+{
+    std::string literal;
+    literal.reserve(text.size() * 2);
+    for (const char c : text) {
+        literal += c;
+        if (c == '%') {
+            literal += '%';
+        }
+    }
+    return literal;
+}
+
 } // namespace
 
 bool EscapeStrayPercents(const char* format, std::string& escaped)
@@ -160,6 +184,8 @@ bool EscapeStrayPercents(const char* format, std::string& escaped)
     const std::string text = format ? format : "";
     escaped.clear();
     bool literalRest = false; // set once a sequence that glibc would take an argument for is escaped
+    bool positional = false;  // a kept conversion names its argument by position
+    bool sequential = false;  // a kept conversion takes the next argument
     std::size_t at = 0;
     for (std::size_t percent = text.find('%'); percent != std::string::npos; percent = text.find('%', at)) {
         escaped.append(text, at, percent - at);
@@ -172,6 +198,8 @@ bool EscapeStrayPercents(const char* format, std::string& escaped)
             }
             const Conversion conversion = ReadConversion(text, at);
             if (IsUsable(text, at, conversion)) {
+                positional = positional || conversion.positional;
+                sequential = sequential || conversion.sequential;
                 escaped.append(text, percent, conversion.end - percent);
                 at = conversion.end;
                 continue;
@@ -186,6 +214,11 @@ bool EscapeStrayPercents(const char* format, std::string& escaped)
         escaped += "%%";
     }
     escaped.append(text, at, std::string::npos);
+    if ((literalRest && text.find('$') != std::string::npos) || (positional && sequential)) {
+        // With positions a kept conversion may read any argument, that of an escaped sequence too;
+        // and glibc reads formats that mix positions with sequential arguments its own way.
+        escaped = Literal(text);
+    }
     return escaped != text;
 }
 

@@ -1,12 +1,16 @@
 // System.cpp - the process-wide facts and the names of threads.
 #include "Infrastructure/QorCore/System.h"
 
+#include "ErrorHandling/ProcessFacts.h"
 #include "Frame/Globals.h"
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/Thread.h"
 #include "Platform/ProcessInfo.h"
+#include "System/ProcessPath.h"
+
+#include <atomic>
 
 namespace Qor {
 namespace Core {
@@ -26,7 +30,37 @@ std::string ExecutableFileName()
     return path;
 }
 
+// The System that gives code contexts their facts, set for its lifetime; read without the
+// registry's lock, which every code context would otherwise take.
+std::atomic<System*> g_factsOwner{nullptr};
+
+void GiveProcessFacts(ProcessFacts& facts)
+{
+    System* system = g_factsOwner.load();
+    if (system == nullptr) {
+        return;
+    }
+    system->GetProcessName(facts.processName);
+    system->GetProcessId(facts.processId);
+    system->GetCurrentThreadName(facts.threadName);
+    system->GetCurrentThreadId(facts.threadId);
+    system->GetOsName(facts.operatingSystem);
+    system->GetHostName(facts.hostName);
+}
+
 } // namespace
+
+const char* const kFallbackProcessPath = ".\\";
+
+std::string ProcessFolderOf(const std::string& executable)
+{
+    if (executable.empty()) {
+        return kFallbackProcessPath;
+    }
+    PathName folder(PathName(executable, PathName::NT).GetBaseAndBranch(), PathName::NT);
+    folder.ForceAsDir();
+    return static_cast<const std::string&>(folder);
+}
 
 System::System()
     : m_productName("QorCore"),
@@ -34,25 +68,25 @@ System::System()
       m_hostName(Platform::HostName()),
       m_osName(Platform::OperatingSystemName()),
       m_processName("Unknown"),
-      m_processPath("./")
+      m_processPath(kFallbackProcessPath)
 {
     const std::string executable = ExecutableFileName();
+    m_processPath = ProcessFolderOf(executable);
     if (!executable.empty()) {
-        const PathName file(executable, PathName::NT);
-        PathName folder(file.GetBaseAndBranch(), PathName::NT);
-        folder.ForceAsDir();
-        m_processPath = static_cast<const std::string&>(folder);
-        m_processName = file.GetLeafAndExt();
+        m_processName = PathName(executable, PathName::NT).GetLeafAndExt();
     }
+    g_factsOwner.store(this);
+    InstallProcessFactsSource(&GiveProcessFacts);
 }
 
-System::~System() = default;
-
-System* System::Instance()
+System::~System()
 {
-    Globals* globals = Globals::Instance();
-    return globals ? globals->Find<System>("System") : nullptr;
+    UninstallProcessFactsSource(&GiveProcessFacts);
+    System* self = this;
+    g_factsOwner.compare_exchange_strong(self, nullptr);
 }
+
+System* System::Instance() { return FindGlobal<System>("System"); }
 
 void System::GetProductName(std::string& name)
 {

@@ -1,6 +1,8 @@
 // HandlerTests.cpp - errors raised for handling in place and the handlers that take them.
 #include "AlertTestSupport.h"
 
+#include "Infrastructure/QorCore/Library.h"
+
 using namespace AlertTest;
 
 namespace {
@@ -101,4 +103,66 @@ TEST_F(HandlerTest, HandlerRunsUnderItsOwnMutexInsideTheErrorsMutex)
     EXPECT_FALSE(RaiseThrows(BasicError(), true));
     EXPECT_EQ(inner->asked, 1);
     AlertManager::Instance()->RemoveErrorHandler<BasicError>(outer);
+}
+
+namespace {
+
+// Declines and, while asked, removes the handlers in `victims` (itself among them, maybe) from
+// the BasicError record; `alive` tells whether it still exists.
+class RemovingHandler : public TestHandler {
+public:
+    RemovingHandler(std::string name, std::vector<std::string>* log, bool* alive)
+        : TestHandler(false, std::move(name), log), m_alive(alive)
+    {
+        *m_alive = true;
+    }
+    ~RemovingHandler() override { *m_alive = false; }
+    bool Handle(Error& error) override
+    {
+        for (const boost::shared_ptr<ErrorHandler>& victim : victims) {
+            AlertManager::Instance()->RemoveErrorHandler<BasicError>(victim);
+        }
+        victims.clear();
+        return TestHandler::Handle(error);
+    }
+    void HandledByLatter(Error& error) override
+    {
+        EXPECT_TRUE(*m_alive);
+        TestHandler::HandledByLatter(error);
+    }
+    std::vector<boost::shared_ptr<ErrorHandler>> victims;
+
+private:
+    bool* m_alive;
+};
+
+} // namespace
+
+TEST_F(HandlerTest, AHandlerMayRemoveItselfAndOthersWhileAsked)
+{
+    bool firstAlive = false, secondAlive = false;
+    {
+        boost::shared_ptr<RemovingHandler> first(new RemovingHandler("first", &log, &firstAlive));
+        boost::shared_ptr<RemovingHandler> second(new RemovingHandler("second", &log, &secondAlive));
+        AlertManager::Instance()->AddErrorHandler<BasicError>(first);
+        AlertManager::Instance()->AddErrorHandler<BasicError>(second);
+        second->victims = {first, second};
+    }
+    Register<BasicError>(true, "takes");
+    EXPECT_FALSE(RaiseThrows(BasicError(), true));
+    EXPECT_EQ(log, (std::vector<std::string>{"first:asked", "second:asked", "takes:asked", "first:latter",
+                                             "second:latter"}));
+    EXPECT_FALSE(firstAlive);
+    EXPECT_FALSE(secondAlive);
+    log.clear();
+    EXPECT_FALSE(RaiseThrows(BasicError(), true));
+    EXPECT_EQ(log, std::vector<std::string>{"takes:asked"});
+}
+
+TEST_F(HandlerTest, AHandlerForStartupErrorTakesIt)
+{
+    const HandlerPtr handler = Register<StartupError>(true, "startup");
+    StartupError error;
+    EXPECT_NO_THROW(error.RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.Tests.Alerts", true));
+    EXPECT_EQ(log, std::vector<std::string>{"startup:asked"});
 }

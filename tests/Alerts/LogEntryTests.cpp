@@ -1,6 +1,7 @@
 // LogEntryTests.cpp - the log entries the log manager makes of alerts, and logged assertions.
 #include "AlertTestSupport.h"
 
+#include "ErrorHandling/AssertLogHook.h"
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Log/LogTestSupport.h"
@@ -123,4 +124,22 @@ TEST_F(AlertLogTest, AssertionsReportTheirTextAndTheLoggingFormLogsTheFailure)
     ASSERT_EQ(entries.size(), 1u) << "only the logging form logs, under the failure's empty log name";
     EXPECT_TRUE(Contains(entries[0].Message, "<Message>y &lt; 1</Message>")) << entries[0].Message;
     EXPECT_TRUE(Contains(entries[0].Message, "<Circumstance>Error Raised</Circumstance>"));
+}
+
+TEST(AssertLogHook, LogAssertFailedReachesOnlyTheInstalledListener)
+{
+    Qor::Platform::SetDebugOutputSink(&CaptureDebug);
+    CountingListener stand;
+    InstallAssertLogListener(stand);
+    LogAssertFailed("a", CodeContext("a.cpp", 1));
+    CountingListener other;
+    UninstallAssertLogListener(other);
+    LogAssertFailed("b", CodeContext("a.cpp", 2));
+    UninstallAssertLogListener(stand);
+    LogAssertFailed("c", CodeContext("a.cpp", 3));
+    InstallAssertLogListener(*LogManager::Instance());
+    Qor::Platform::SetDebugOutputSink(nullptr);
+    EXPECT_EQ(stand.raised, 2);
+    EXPECT_EQ(stand.raisedMessage, "b");
+    EXPECT_EQ(other.raised, 0);
 }

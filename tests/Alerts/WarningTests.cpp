@@ -1,5 +1,7 @@
 // WarningTests.cpp - warning limits, silenced counts and the records of warnings and errors.
 #include "AlertTestSupport.h"
+#include "Infrastructure/QorCore/AlertWarnings.h"
+#include "Infrastructure/QorCore/Library.h"
 
 using namespace AlertTest;
 
@@ -147,4 +149,43 @@ TEST(AlertRecords, ErrorRecordsListRaisedClassesWithSeverityAndCategory)
     EXPECT_EQ(position(typeid(OnlyHandledError)), static_cast<long>(names.size()))
         << "a record made by a handler registration is not listed before a raise";
     AlertManager::Instance()->RemoveErrorHandler<OnlyHandledError>(none);
+}
+
+namespace {
+
+QOR_ERROR_CLASS(ThrownAsItself, LogicError, AlertInfo::eERROR, "Own Throw");
+
+// Throws `error` through its Throw; returns whether the exception caught was a plain Error.
+bool ThrownAsPlainError(Error& error)
+{
+    try {
+        error.Throw();
+    } catch (const Error& thrown) {
+        return typeid(thrown) == typeid(Error);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(ErrorSlicedOnThrowWarning, RaisedOnlyWhenAClassWithoutItsOwnThrowIsSliced)
+{
+    RegisteredListener listener;
+    std::vector<std::string> slicedClasses;
+    listener.onEvent = [&](const char* kind, AlertInfo& alert) {
+        if (std::string(kind) == "warning" && typeid(alert) == typeid(ErrorSlicedOnThrow)) {
+            slicedClasses.push_back(alert.GetData(AlertInfo::sMESSAGE));
+        }
+    };
+    StartupError startup;
+    EXPECT_TRUE(ThrownAsPlainError(startup));
+    ASSERT_EQ(slicedClasses.size(), 1u);
+    EXPECT_EQ(slicedClasses[0],
+              ReadableTypeName(typeid(StartupError)) + " sliced to Qor::Core::Error in Error base class Throw() method");
+
+    Error plain;
+    ThrownAsItself own;
+    EXPECT_TRUE(ThrownAsPlainError(plain));
+    EXPECT_FALSE(ThrownAsPlainError(own));
+    EXPECT_EQ(slicedClasses.size(), 1u);
 }

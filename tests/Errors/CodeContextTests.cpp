@@ -1,6 +1,7 @@
 // CodeContextTests.cpp - code contexts, the qualified function name and failed assertions.
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/CodeContext.h"
+#include "ErrorHandling/ProcessFacts.h"
 #include "Platform/DebugOutput.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +62,60 @@ TEST(QualifiedFunctionNames, DerivedFromPrettyFunction)
         {"T Space::f(T) [with T = int]", "Space::f"},
         {"const char* {anonymous}::Name() noexcept", "{anonymous}::Name"},
         {"main()::<lambda()>", "fallback"},
-        {"bool X::operator<(const X&) const", "fallback"},
+        {"void Qor::Cooperator::Run()", "Qor::Cooperator::Run"},
+        {"int Operators::operatorCount() const", "Operators::operatorCount"},
+        {"bool X::operator<(const X&) const", "X::operator<"},
+        {"bool A<T>::operator==(const A<T>&) const [with T = int]", "A<T>::operator=="},
+        {"int X::operator()(int)", "X::operator()"},
+        {"Y* X::operator->()", "X::operator->"},
+        {"X::operator bool() const", "X::operator bool"},
+        {"static void* X::operator new(std::size_t)", "X::operator new"},
+        {"std::ostream& operator<<(std::ostream&, const X&)", "operator<<"},
+        {"X& X::operator>>=(int)", "X::operator>>="},
         {"garbage", "fallback"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(QualifiedFunctionName(c.pretty, "fallback"), c.expected) << c.pretty;
     }
+}
+
+namespace {
+
+void FakeFacts(ProcessFacts& facts)
+{
+    facts.processName = "probe";
+    facts.threadId = "7";
+}
+
+void OtherFakeFacts(ProcessFacts& facts) { facts.hostName = "other"; }
+
+const std::string* const kFactKeys[] = {&CodeContext::sPROCESS, &CodeContext::sPROCESS_ID,
+                                        &CodeContext::sTHREAD,  &CodeContext::sTHREAD_ID,
+                                        &CodeContext::sHOST,    &CodeContext::sOPERATING_SYSTEM};
+
+} // namespace
+
+TEST(CodeContextFacts, ComeFromTheInstalledSourceAndOnlyWhenNotEmpty)
+{
+    const ProcessFactsSource previous = InstallProcessFactsSource(&FakeFacts);
+    const CodeContext fake("a.cpp", 1);
+    UninstallProcessFactsSource(&OtherFakeFacts);
+    const CodeContext stillFake("a.cpp", 2);
+    UninstallProcessFactsSource(&FakeFacts);
+    const CodeContext none("a.cpp", 3);
+    InstallProcessFactsSource(previous);
+    const CodeContext real("a.cpp", 4);
+
+    EXPECT_NE(previous, nullptr);
+    EXPECT_EQ(fake.Get(CodeContext::sPROCESS), "probe");
+    EXPECT_EQ(fake.Get(CodeContext::sTHREAD_ID), "7");
+    EXPECT_EQ(fake.GetContextInfo().size(), 4u);
+    EXPECT_EQ(stillFake.Get(CodeContext::sPROCESS), "probe");
+    for (const std::string* key : kFactKeys) {
+        EXPECT_EQ(none.GetContextInfo().count(*key), 0u) << *key;
+    }
+    EXPECT_NE(real.Get(CodeContext::sPROCESS), "probe");
+    EXPECT_FALSE(real.Get(CodeContext::sPROCESS_ID).empty());
 }
 
 namespace {

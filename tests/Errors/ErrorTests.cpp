@@ -10,6 +10,8 @@ namespace {
 
 QOR_ERROR_CLASS(TestPatternError, LogicError, AlertInfo::eCRITICAL, "value %1% and %2%");
 QOR_ERROR_CLASS(DerivedPatternError, TestPatternError, AlertInfo::eERROR, "derived %1%");
+QOR_ERROR_CLASS(BadUnitsParameter, InvalidParameter, AlertInfo::eERROR, "bad units %1%");
+QOR_ERROR_CLASS(LateStartupError, StartupError, AlertInfo::eCRITICAL, "late %1%");
 
 std::string Chain(std::initializer_list<const char*> names)
 {
@@ -77,6 +79,28 @@ TEST(ErrorPattern, FormatsTemplateAndAppendsOwnType)
     EXPECT_EQ(derived.GetData(Error::sINHERITANCE),
               Chain({RawTypeName<Error>(), RawTypeName<LogicError>(), RawTypeName<TestPatternError>(),
                      RawTypeName<DerivedPatternError>()}));
+}
+
+TEST(ErrorPattern, DerivesFromInvalidParameterAndStartupError)
+{
+    const struct Case {
+        Error error;
+        const char* message;
+        std::string inheritance;
+    } cases[] = {
+        {BadUnitsParameter(8), "bad units 8",
+         Chain({RawTypeName<Error>(), RawTypeName<LogicError>(), RawTypeName<InvalidParameter>(),
+                RawTypeName<BadUnitsParameter>()})},
+        {LateStartupError("start"), "late start",
+         Chain({RawTypeName<Error>(), RawTypeName<StartupError>(), RawTypeName<LateStartupError>()})},
+        {StartupError(), "No Message", Chain({RawTypeName<Error>(), RawTypeName<StartupError>()})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(c.error.what(), c.message);
+        EXPECT_EQ(c.error.GetData(Error::sINHERITANCE), c.inheritance) << c.message;
+    }
+    EXPECT_THROW(BadUnitsParameter(1).Throw(), BadUnitsParameter);
+    EXPECT_THROW(LateStartupError(2).Clone()->Throw(), LateStartupError);
 }
 
 TEST(ErrorPattern, FormattingFailureStoresFallbackAndSkipsType)

@@ -1,7 +1,7 @@
 // FatalNameTests.cpp - names of fatal-error directories and reports, the handler's limit and the
 // platform's private files.
-#include "ErrorHandling/FatalError.h"
-#include "ErrorHandling/TerminateHandler.h"
+#include "ErrorHandling/Fatal/FatalError.h"
+#include "ErrorHandling/Fatal/TerminateHandler.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Platform/PrivateFiles.h"
 

@@ -317,6 +317,14 @@ TEST_F(FatalReportTest, DuringUnloadTheStandByGoesToStandardErrorOnly)
     EXPECT_FALSE(Contains(outcome.out, "Uncaught Fatal Error"));
 }
 
+TEST_F(FatalReportTest, ErrorReleasedWhileUnloadingIsNotBroadcastAsHandled)
+{
+    const Outcome outcome = RunProbe("handled-at-unload", base.string(), run);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.out, "released, unloading: 1")) << outcome.out;
+    EXPECT_FALSE(Contains(outcome.out, "listener: handled")) << outcome.out;
+}
+
 TEST_F(FatalReportTest, TerminateDuringTheFatalExitWritesNothingMore)
 {
     const Outcome outcome = RunProbe("twice", base.string(), run);

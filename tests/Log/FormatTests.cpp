@@ -150,7 +150,7 @@ TEST(EscapeStrayPercents, DoublesOnlyPercentSignsThatStartNoConversion)
         {"", ""},
         {"%y %d", "%%y %d"},
         {"%5y %d", "%5y %d"},
-        {"%.*f %lld %hhu %Lf %1$d", "%.*f %lld %hhu %Lf %1$d"},
+        {"%2$s %1$d %4096$d %1$*2$d", "%2$s %1$d %4096$d %1$*2$d"},
     };
     ExpectEscapes(cases);
 }
@@ -165,7 +165,18 @@ TEST(EscapeStrayPercents, AfterAnEscapedSequenceThatWouldTakeAnArgumentTheRestIs
         {"%s % d 100%%", "%s %% d 100%%%%"},
         {"%*n %d", "%%*n %%d"},
         {"%lln %d", "%%lln %%d"},
-        {"%1$s %2$n %1$s", "%1$s %%2$n %%1$s"},
+        // With positions any kept conversion could read the escaped one's argument: all is literal.
+        {"%1$s %2$n %1$s", "%%1$s %%2$n %%1$s"},
+        {"%2$d %1%5%n$s", "%%2$d %%1%%5%%n$s"},
+        {"%2$s %1$d % d", "%%2$s %%1$d %% d"},
+        // glibc keeps a record per position on its stack: 554555 overflows it.
+        {"%554555$d", "%%554555$d"},
+        {"%1$*5000$d", "%%1$*5000$d"},
+        // Positions mixed with sequential arguments: glibc reads them its own way.
+        {"%1$s %d", "%%1$s %%d"},
+        {"%s %2$d", "%%s %%2$d"},
+        {"%1$*d", "%%1$*d"},
+        {"%.*f %lld %hhu %Lf %1$d", "%%.*f %%lld %%hhu %%Lf %%1$d"},
         {"%Zd %d", "%%Zd %%d"},
         // Sequences glibc's two parsers read differently count as taking an argument.
         {"%0$d %s", "%%0$d %%s"},
@@ -245,6 +256,8 @@ TEST(FormatStringDeathTest, EscapedSequencesDoNotShiftStringArguments)
     EXPECT_EXIT(formatsLiterally("% d %s", FormatString(output, "% d %s", 5, "abc")), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(formatsLiterally("%Id %s", FormatString(output, "%Id %s", 5, "abc")), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(formatsLiterally("%n %s", Format("%n %s", &output, "abc")), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(formatsLiterally("%2$d %1$n", Format("%2$d %1$n", &output, 5)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(formatsLiterally("%554555$d", FormatString(output, std::string("%554555$d"), 5)), ::testing::ExitedWithCode(0), "");
 }
 
 // Builds a deferred message, lets change run between the formatting points, and returns

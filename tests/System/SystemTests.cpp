@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/CodeContext.h"
 #include "Infrastructure/QorCore/System.h"
 #include "Platform/ProcessInfo.h"
+#include "System/ProcessPath.h"
 
 #include <gtest/gtest.h>
 
@@ -116,4 +117,19 @@ TEST(CodeContextFacts, AddedFromSystem)
     named.join();
     const CodeContext unnamed("a.cpp", 1);
     EXPECT_EQ(unnamed.GetContextInfo().count(CodeContext::sTHREAD), 0u);
+}
+
+TEST(SystemFacts, ProcessFolderOfAnUnknownExecutableIsTheCurrentDirectoryInWindowsForm)
+{
+    const struct {
+        const char* executable;
+        const char* folder;
+    } cases[] = {
+        {"", ".\\"},
+        {"/usr/bin/tool", "/usr/bin/"},
+        {"/tool", "/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProcessFolderOf(c.executable), c.folder) << c.executable;
+    }
 }

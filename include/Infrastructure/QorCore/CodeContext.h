@@ -18,7 +18,7 @@ typedef std::unordered_map<std::string, std::string> FieldMap;
 
 // The code context of a place: "File", "Line" ("Unknown" for a negative line), and when given
 // "CompileTime", "FunctionName" and "FunctionSignature"; then, unless the library is unloading and
-// while the system facts exist, "ProcessName", "ProcessID", "ThreadName", "ThreadID",
+// while System exists (it provides them), "ProcessName", "ProcessID", "ThreadName", "ThreadID",
 // "OperatingSystem" and "HostName" (each only when not empty). Named variables travel with it.
 // A code context is a value: copies are deep and independent.
 class QORCORE_API CodeContext {
@@ -76,8 +76,9 @@ private:
     FieldMap m_variables;
 };
 
-// The qualified function name ("Qor::Core::Mutex::Lock") derived from a __PRETTY_FUNCTION__ text;
-// `fallback` (the unqualified __func__) where the text cannot be read so (lambdas, odd operators).
+// The qualified function name ("Qor::Core::Mutex::Lock", "X::operator<", "X::operator bool") derived
+// from a __PRETTY_FUNCTION__ text; `fallback` (the unqualified __func__) for a lambda or a text
+// without a parameter list.
 QORCORE_API std::string QualifiedFunctionName(const char* prettyFunction, const char* fallback);
 
 } // namespace Core

@@ -187,6 +187,10 @@ public:
     boost::shared_ptr<Error> Clone() override { return CloneAs(*this); }
     void Throw() override { throw InvalidParameter(*this); }
 
+protected:
+    // The base of a class of the error-class pattern: appends its own type, leaves the items to it.
+    explicit InvalidParameter(BaseConstruction tag) : LogicError(tag) { AppendOwnType<InvalidParameter>(); }
+
 private:
     void Construct(const std::string& name, const std::string& value);
 };

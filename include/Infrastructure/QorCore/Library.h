@@ -29,10 +29,18 @@ QORCORE_API void Shutdown();
 // the standard streams and ends the process at once.
 [[noreturn]] QORCORE_API void Exit(int status);
 
-// The error of the first Initialize's start-up throw.
+// The error of the first Initialize's start-up throw; it has no Throw of its own, so it is thrown
+// as a plain Error. "Inheritance" ends with its own type name.
 class QORCORE_API StartupError : public Error {
 public:
-    explicit StartupError(ESeverity severity = eERROR) : Error(severity) {}
+    explicit StartupError(ESeverity severity = eERROR) : Error(severity) { AppendOwnType<StartupError>(); }
+    StartupError(const FieldMap& data, const ContextStack& callStack, const ContextStack& unwindStack)
+        : Error(data, callStack, unwindStack)
+    {
+    }
+
+protected:
+    explicit StartupError(BaseConstruction) : StartupError() {}
 };
 
 namespace Memory {

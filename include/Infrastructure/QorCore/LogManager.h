@@ -7,7 +7,9 @@
 #include "Infrastructure/QorCore/Export.h"
 #include "Infrastructure/QorCore/LogService.h"
 #include "Infrastructure/QorCore/Logger.h"
+#include "Infrastructure/QorCore/Mutex.h"
 #include "Infrastructure/QorCore/ReadersWriterMutex.h"
+#include "Infrastructure/QorCore/ThreadAnnotations.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -16,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class DefaultLogService;
 
@@ -35,9 +39,12 @@ class Globals;
 
 // The log manager: the registry of loggers (one per dotted path), the default log service and the
 // active one. Entries are delivered on the writing thread before the write returns. Any thread may
-// call any operation. Lock order: the registry lock, then the service lock, then the locks of the
-// services. Every call into a log service is made under the service lock as a reader, so services
-// are called from several threads at once; installing and uninstalling take it as a writer.
+// call any operation. Every call into a log service is made under the service lock as a reader, so
+// services are called from several threads at once; installing and uninstalling take it as a
+// writer. Lock order: the service lock, then the shut-down lock, then the locks of the services.
+// The registry lock guards the registry alone: it is held only while the registry is read or
+// changed, never while a service is called or another lock is awaited, so a handler may ask for
+// loggers while other threads do and a service is being installed.
 //
 // As an alert listener (the second registered with the alert manager, after the manager itself)
 // it logs every alert: errors at severity 1 (Alarm) when critical and 2 otherwise under their
@@ -61,10 +68,12 @@ public:
     static LogManager* Instance();
 
     // The logger of the path, created and registered with the active service on first request;
-    // two requests for one path give the same logger. Empty while the library unloads. Raises
-    // InvalidLogPath (the registry stays unchanged) for a path the service refuses; other failures
-    // of the service are swallowed and the logger keeps the mask it had.
-    boost::shared_ptr<Logger> GetLogger(const std::string& path);
+    // two requests for one path give the same logger (when two threads make it at once, the one
+    // that enters the registry first stays and the other leaves the service again). Empty while
+    // the library unloads. Raises InvalidLogPath (the registry stays unchanged) for a path the
+    // service refuses; other failures of the service are swallowed and the logger keeps the mask
+    // it had. Memory and time are linear in the length of the path.
+    boost::shared_ptr<Logger> GetLogger(const std::string& path) QOR_EXCLUDES(m_registryLock);
     // Whether the active service knows the path; false when it fails.
     bool Exists(const std::string& path);
     // Replaces `names` with what the active service lists under the root path (the default service:
@@ -76,26 +85,28 @@ public:
     void SetSeverityFilters(const std::string& path, std::uint32_t mask);
     // Removes the path's logger from the services and the registry; a holder keeps a working
     // logger, and a later GetLogger makes a new one. Raises InvalidLogPath.
-    void UnregisterLogger(const std::string& path);
+    void UnregisterLogger(const std::string& path) QOR_EXCLUDES(m_registryLock);
 
     // Makes the service active: the default service hands over its logger tree and shows its
     // handlers a transfer entry, registering each with the new service. A service that throws while
     // being installed is not installed. The caller keeps the service alive while it is installed.
-    void InstallLogService(IQorLogService& service);
-    // Makes the default service active again if the given service is the active one.
-    void UninstallLogService(IQorLogService& service);
+    // The default service's handlers are called under the service lock as a writer.
+    void InstallLogService(IQorLogService& service) QOR_EXCLUDES(m_registryLock);
+    // Makes the default service active again if the given service is the active one; for any other
+    // service it returns without waiting for deliveries in progress.
+    void UninstallLogService(IQorLogService& service) QOR_EXCLUDES(m_registryLock);
     // Registers a handler with the active service (and with the default one when another is
     // active). Raises NullPointer for a null handler.
-    void RegisterHandler(IQorLogHandler* handler);
-    void UnregisterHandler(IQorLogHandler* handler);
+    void RegisterHandler(IQorLogHandler* handler) QOR_EXCLUDES(m_registryLock);
+    void UnregisterHandler(IQorLogHandler* handler) QOR_EXCLUDES(m_registryLock);
     // For the owner of an installed service whose handlers changed: entries go to the active service
     // again, the ones the default service kept first.
-    void OnLogHandlerChange();
+    void OnLogHandlerChange() QOR_EXCLUDES(m_registryLock);
 
-    // Whether entries are queued for a writer thread: false, since there is no queue yet and every
-    // entry is delivered on the writing thread.
+    // Whether entries are queued for a writer thread: always false, every entry is delivered on
+    // the writing thread.
     bool GetBufferingMode() const;
-    // Delivery stays synchronous whatever is asked until the log queue exists.
+    // Has no effect: delivery is synchronous whatever is asked.
     void SetBufferingMode(bool buffered);
     // "Error Raised" and the error's XML.
     void ErrorRaised(Error& error) override;
@@ -107,8 +118,10 @@ public:
     void WarningRaised(Warning& warning) override;
 
     // Stops logging once: unregisters every logger from the active service (while the library
-    // neither exits nor unloads; otherwise only drops them). Later calls return at once. Never throws.
-    void Shutdown();
+    // neither exits nor unloads; otherwise only drops them). A call on another thread while the
+    // first runs returns once the first has finished; later calls, and a call made from inside the
+    // first on its own thread, return at once. Never throws.
+    void Shutdown() QOR_EXCLUDES(m_registryLock, m_shutdownLock);
 
 protected:
     // Creates the default service and makes it active.
@@ -124,26 +137,43 @@ private:
 
     // Stamps an entry and delivers it on the caller's thread; a write made during a delivery on the
     // same thread is dropped. Never throws.
-    void WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path, const std::string& format);
+    void WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path, const std::string& format)
+        QOR_EXCLUDES(m_registryLock);
     // Logs the error under its log name, as XML with `title` as circumstance or as plain text.
     void LogError(Error& error, const std::string& title, bool asXML);
     // Hands one entry to the active service (see the source for the fallback when it throws).
-    void SendLogMessage(const QorLogEntry& entry, bool onCallersThread);
-    // After an installed service threw: makes the default service active again.
-    void FallBackToDefaultService(bool onCallersThread);
-    bool InstalledServiceIsActive() const;
-    void RegisterWithActiveService(Logger& logger);
-    bool BeginShutdown();
-    void UnregisterAllLoggers();
+    void SendLogMessage(const QorLogEntry& entry, bool onCallersThread) QOR_EXCLUDES(m_registryLock);
+    // After an installed service threw: makes the default service active again. Not analysed: the
+    // tried writer lock is handed over to a scope object.
+    void FallBackToDefaultService(bool onCallersThread) QOR_NO_THREAD_SAFETY_ANALYSIS;
+    bool InstalledServiceIsActive() const QOR_REQUIRES_SHARED(m_serviceLock);
+    bool IsActive(const IQorLogService& service) const QOR_EXCLUDES(m_serviceLock);
+    void RegisterWithService(IQorLogService& service, Logger& logger) QOR_EXCLUDES(m_registryLock);
+    void UnregisterAllLoggers() QOR_REQUIRES_SHARED(m_serviceLock) QOR_EXCLUDES(m_registryLock);
 
-    std::unique_ptr<DefaultLogService> m_defaultService;
-    IQorLogService* m_activeService;
-    std::unordered_map<std::string, boost::shared_ptr<Logger>> m_registry;
+    // The registry's operations; each holds the registry lock for its own length only.
+    typedef std::pair<std::string, boost::shared_ptr<Logger>> RegistryEntry;
+    boost::shared_ptr<Logger> FindLogger(const std::string& path) const QOR_EXCLUDES(m_registryLock);
+    // Inserts the logger unless the path has one already; returns the path's logger.
+    boost::shared_ptr<Logger> InsertLogger(const std::string& path, const boost::shared_ptr<Logger>& logger)
+        QOR_EXCLUDES(m_registryLock);
+    // Erases the path's entry when it still holds `logger`; returns whether it did.
+    bool EraseLogger(const std::string& path, const boost::shared_ptr<Logger>& logger) QOR_EXCLUDES(m_registryLock);
+    // A registry entry; its logger is empty when the registry is.
+    RegistryEntry AnyLogger() const QOR_EXCLUDES(m_registryLock);
+    std::vector<boost::shared_ptr<Logger>> AllLoggers() const QOR_EXCLUDES(m_registryLock);
+
     mutable ReadersWriterMutex m_registryLock;
     mutable ReadersWriterMutex m_serviceLock;
+    // Held for the length of a shut-down.
+    Mutex m_shutdownLock;
+    std::unique_ptr<DefaultLogService> m_defaultService;
+    IQorLogService* m_activeService QOR_GUARDED_BY(m_serviceLock);
+    std::unordered_map<std::string, boost::shared_ptr<Logger>> m_registry QOR_GUARDED_BY(m_registryLock);
     std::atomic<bool> m_deliverToActive;
     std::atomic<bool> m_buffering;
-    bool m_shutDown; // under the registry lock
+    // Set when the shut-down begins.
+    bool m_shutDown QOR_GUARDED_BY(m_shutdownLock);
 };
 
 } // namespace Core

@@ -10,11 +10,13 @@
 #include <string>
 
 // A client object that a log service shows each entry to. Handlers are called on the thread that
-// delivers the entry, possibly on several threads at once, and while the log service holds its
-// locks: a handler must not wait for another thread that logs or configures loggers. A handler may
-// log itself; such an entry, written on the delivering thread, is dropped. A handler that throws
-// from either operation is unregistered from the default log service. The library never deletes a
-// handler: its owner keeps it alive while it is registered.
+// delivers the entry, possibly on several threads at once, and while the log services hold their
+// locks: the log manager's service lock (as a writer while a service is being installed, else as a
+// reader) and the default service's handler lock as a reader, never its tree lock. A handler must
+// not wait for another thread that logs or configures loggers. It may ask for loggers, raise
+// warnings and log itself; such an entry, written on the delivering thread, is dropped. A handler
+// that throws from either operation is unregistered from the default log service. The library
+// never deletes a handler: its owner keeps it alive while it is registered.
 class QORCORE_API IQorLogHandler {
 public:
     // The default log service's logger tree gained nodes or changed filter masks.

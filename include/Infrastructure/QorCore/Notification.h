@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Infrastructure/QorCore/Mutex.h"
+#include "Infrastructure/QorCore/ThreadAnnotations.h"
 #include "Infrastructure/QorCore/Warning.h"
 
 #include <atomic>
@@ -54,7 +55,7 @@ protected:
     virtual void NotificationSourceIsRemoved(const NotificationSupport& source);
 
 private:
-    std::unordered_set<NotificationSupport*> m_sources;
+    std::unordered_set<NotificationSupport*> m_sources QOR_GUARDED_BY(m_mutex);
     Mutex m_mutex;
 };
 
@@ -76,22 +77,22 @@ public:
     virtual ~NotificationSupport();
 
     // Appends the listener unless it is there already.
-    void AddListener(NotificationListener& listener);
+    void AddListener(NotificationListener& listener) QOR_EXCLUDES(m_mutex);
     // Detaches the listener; an absent one is ignored. May be called from inside a broadcast.
     void RemoveListener(NotificationListener& listener);
-    void RemoveAllListeners();
+    void RemoveAllListeners() QOR_EXCLUDES(m_mutex);
     // Tells every listener; never throws on behalf of a listener. Without listeners it takes no
     // lock and allocates nothing.
-    void Broadcast(Notification& notification);
+    void Broadcast(Notification& notification) QOR_EXCLUDES(m_mutex);
     // Read without the lock, so possibly stale while another thread changes the list.
     int GetNumListeners() const { return m_count.load(std::memory_order_relaxed); }
     bool HasListeners() const { return GetNumListeners() != 0; }
 
 private:
     // Detaches every listener; the caller holds the source's mutex.
-    void DetachAll();
+    void DetachAll() QOR_REQUIRES(m_mutex);
 
-    std::vector<NotificationListener*> m_listeners;
+    std::vector<NotificationListener*> m_listeners QOR_GUARDED_BY(m_mutex);
     Mutex m_mutex;
     ENotificationOrder m_order;
     std::atomic<int> m_count;

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "Infrastructure/QorCore/AlertInfo.h"
+#include "Infrastructure/QorCore/AlertListener.h"
 #include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/AlertRecords.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/CodeContext.h"
 #include "Infrastructure/QorCore/Condition.h"
+#include "Infrastructure/QorCore/CurrentErrors.h"
 #include "Infrastructure/QorCore/DumpPolicy.h"
 #include "Infrastructure/QorCore/Elapse.h"
 #include "Infrastructure/QorCore/Error.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Infrastructure/QorCore/ReadersWriterMutex.h"
+#include "Infrastructure/QorCore/ThreadAnnotations.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +19,8 @@ template <class T> class Global;
 // member; the text getters copy into the caller's string.
 class QORCORE_API System {
 public:
-    // The registry's System, or null before the registry holds it and after it is destroyed.
+    // The registry's System, or null before the registry holds it and after it is destroyed. While
+    // it exists it gives code contexts their process, thread, host and system facts.
     static System* Instance();
 
     ~System();
@@ -31,7 +33,7 @@ public:
     void GetOsName(std::string& name);
     // The executable's file name, or "Unknown".
     void GetProcessName(std::string& name);
-    // The executable's folder, ending with a separator, or "./".
+    // The executable's folder, ending with a separator, or ".\" when it is unknown.
     void GetProcessPath(std::string& path);
     void SetProcessName(const std::string& name);
     void SetProcessPath(const std::string& path);
@@ -58,13 +60,14 @@ private:
         std::uint64_t startTime;
     };
 
-    std::string m_productName;
-    std::string m_productVersion;
+    std::string m_productName QOR_GUARDED_BY(m_lock);
+    std::string m_productVersion QOR_GUARDED_BY(m_lock);
+    // Learned at construction and never changed: read without the lock.
     std::string m_hostName;
     std::string m_osName;
-    std::string m_processName;
-    std::string m_processPath;
-    std::unordered_map<std::uint32_t, ThreadName> m_threadNames;
+    std::string m_processName QOR_GUARDED_BY(m_lock);
+    std::string m_processPath QOR_GUARDED_BY(m_lock);
+    std::unordered_map<std::uint32_t, ThreadName> m_threadNames QOR_GUARDED_BY(m_lock);
     ReadersWriterMutex m_lock;
 };
 

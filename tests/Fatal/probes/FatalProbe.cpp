@@ -1,7 +1,7 @@
 // FatalProbe.cpp - a client program that dies of an uncaught error, or reports fatal errors itself,
 // with its fatal-error base path set from the command line.
-#include "ErrorHandling/FatalError.h"
-#include "ErrorHandling/TerminateHandler.h"
+#include "ErrorHandling/Fatal/FatalError.h"
+#include "ErrorHandling/Fatal/TerminateHandler.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/LogManager.h"
@@ -59,6 +59,25 @@ public:
     }
 };
 
+// Tells of every handled error.
+class HandledListener : public AlertListener {
+public:
+    void ErrorHandled(Error& error) override { std::printf("listener: handled %s\n", error.what()); }
+};
+
+HandledListener& g_handledListener = *new HandledListener;
+
+// Keeps a raised error until the shut-down that the unload handler makes destroys it.
+class KeepsRaisedError : public Singleton<KeepsRaisedError> {
+public:
+    boost::shared_ptr<Error> kept;
+    ~KeepsRaisedError() override
+    {
+        kept.reset();
+        std::printf("released, unloading: %d\n", IsUnloading() ? 1 : 0);
+    }
+};
+
 // A standard error whose every write fails.
 class FailingBuffer : public std::streambuf {
 protected:
@@ -108,6 +127,13 @@ int Run(const std::string& mode)
         for (int run = 0; run < 2; ++run) {
             UnknownError error("reported");
             ReportFatalError(error);
+        }
+    } else if (mode == "handled-at-unload") {
+        AlertManager::Instance()->AddAlertListener(g_handledListener);
+        try {
+            RaiseUncaught();
+        } catch (Error& error) {
+            KeepsRaisedError::Instance()->kept = error.Clone();
         }
     } else if (mode == "unload" || mode == "twice") {
         RaiseCaught();

@@ -1,9 +1,9 @@
 // FatalErrorPath.cpp - naming and making the fatal-error directory.
-#include "ErrorHandling/FatalError.h"
+#include "ErrorHandling/Fatal/FatalError.h"
 
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
-#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/System.h"

@@ -1,10 +1,14 @@
-// AlertManagerFatal.cpp - the settings the alert manager keeps for fatal-error reports.
+// AlertManagerFatal.cpp - the alert manager's life with the terminate handler it installs, and the
+// settings it keeps for fatal-error reports.
 #include "Infrastructure/QorCore/AlertManager.h"
 
+#include "ErrorHandling/Fatal/TerminateHandler.h"
+#include "Frame/Globals.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/System.h"
 #include "Platform/HostPathRules.h"
+#include "System/ProcessPath.h"
 
 #include <cctype>
 
@@ -40,6 +44,26 @@ std::string AsDirectory(const std::string& path)
 
 } // namespace
 
+AlertManager::AlertManager()
+    : m_listeners(NotificationSupport::eREVERSE_ORDER),
+      m_previousTerminateHandler(nullptr),
+      m_dumpPolicy(eDUMP_SMALL),
+      m_currentErrors(nullptr)
+{
+    m_previousTerminateHandler = std::set_terminate(&QorTerminateHandler);
+    if (Globals* globals = Globals::Instance()) {
+        m_currentErrors = globals->Add<CurrentErrors>("CurrentErrors");
+    }
+    m_listeners.AddListener(*this);
+    SetInitialBasePath();
+}
+
+AlertManager::~AlertManager()
+{
+    std::set_terminate(m_previousTerminateHandler);
+    m_listeners.RemoveAllListeners();
+}
+
 bool AlertManager::SetFatalErrorBasePath(const std::string& path)
 {
     if (!IsValidDirectoryText(path)) {
@@ -52,7 +76,7 @@ bool AlertManager::SetFatalErrorBasePath(const std::string& path)
 
 void AlertManager::SetInitialBasePath()
 {
-    std::string path = "./";
+    std::string path = kFallbackProcessPath;
     if (System* system = System::Instance()) {
         system->GetProcessPath(path);
     }

@@ -1,5 +1,5 @@
 // FatalErrorReport.cpp - the fatal-error report file and the alert manager's OnFatalError.
-#include "ErrorHandling/FatalError.h"
+#include "ErrorHandling/Fatal/FatalError.h"
 
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"

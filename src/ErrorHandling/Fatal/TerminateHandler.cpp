@@ -1,11 +1,12 @@
 // TerminateHandler.cpp - the terminate handler: the uncaught error's report, then the fatal exit.
-#include "ErrorHandling/TerminateHandler.h"
+#include "ErrorHandling/Fatal/TerminateHandler.h"
 
-#include "ErrorHandling/FatalError.h"
+#include "ErrorHandling/Fatal/FatalError.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/XMLWriter.h"
+#include "Platform/CancellationDisabled.h"
 
 #include <atomic>
 #include <cstdint>
@@ -71,6 +72,9 @@ void ReportUncaughtError()
 
 void QorTerminateHandler()
 {
+    // The process ends here: a pending cancellation must neither cut the report short nor unwind
+    // out of a terminate handler.
+    const Platform::CancellationDisabled noCancellation;
     ReportUncaughtError();
     Exit(-1);
 }
