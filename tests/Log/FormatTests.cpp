@@ -1,6 +1,6 @@
 // FormatTests.cpp - printf-style formatting: stray percent signs, buffer sizes, deferred formatting.
 #include "Infrastructure/QorCore/FormatString.h"
-#include "Log/LogTestSupport.h"
+#include "TestSupport/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -231,8 +231,8 @@ TEST(FormatString, NoConversionReadsTheArgumentOfAnEscapedOne)
 
 TEST(FormatString, LoggedMessagesAreEscapedTheSameWay)
 {
-    LogTest::RecordingHandler handler;
-    LogTest::HandlerScope scope(handler);
+    TestSupport::RecordingHandler handler;
+    TestSupport::HandlerScope scope(handler);
     const boost::shared_ptr<Logger> logger = LogManager::Instance()->GetLogger("FormatString.Logged");
     int untouched = 17;
     logger->WriteLog(QorLogInformational, "% d %d", 5, 7);

@@ -1,19 +1,20 @@
 // LogLockingTests.cpp - logging under contention: handlers that ask for loggers or raise warnings
 // while other threads make loggers and exchange services or handlers, concurrent shut-downs, and
 // paths of any length.
+#include "LogTestSupport.h"
+
 #include "Frame/Globals.h"
 #include "Infrastructure/QorCore/Thread.h"
 #include "Infrastructure/QorCore/Warning.h"
 #include "Log/DefaultLogService.h"
-#include "Log/LogTestSupport.h"
+#include "TestSupport/LogRecorder.h"
+#include "TestSupport/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -25,7 +26,7 @@
 #include <vector>
 
 using namespace Qor::Core;
-using LogTest::RecordingHandler;
+using TestSupport::RecordingHandler;
 using LogTest::RecordingService;
 using LogTest::TestLogger;
 
@@ -34,38 +35,6 @@ namespace {
 QOR_WARNING_CLASS(HandlerWarning, "raised by a handler %1%");
 
 constexpr auto kGenerous = std::chrono::seconds(60);
-
-// Ends the process with a report when the scope has not ended within the limit: a deadlocked test
-// cannot join its threads, and they must not outlive its frame.
-class Watchdog {
-public:
-    explicit Watchdog(const char* what)
-        : m_thread([this, what] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_changed.wait_for(lock, 2 * kGenerous, [this] { return m_done; })) {
-                  std::fprintf(stderr, "Watchdog: %s did not finish: deadlock\n", what);
-                  std::fflush(stderr);
-                  std::_Exit(1);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_done = false;
-    std::thread m_thread; // last: started once the rest exists
-};
 
 // A one-shot signal with bounded waits.
 class Gate {
@@ -181,11 +150,11 @@ TEST(LogLocking, HandlerMakesALoggerWhileAServiceIsInstalledAndAnotherThreadMake
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BlockingHandler handler("LogLocking.Trigger", c.action);
-        LogTest::HandlerScope handlerScope(handler);
+        TestSupport::HandlerScope handlerScope(handler);
         RecordingService service;
         const boost::shared_ptr<Logger> trigger = Manager().GetLogger("LogLocking.Trigger");
         {
-            const Watchdog watchdog("a handler making a logger during an install");
+            const TestSupport::Watchdog watchdog(2 * kGenerous, "a handler making a logger during an install");
             Worker writer([&] { trigger->WriteLog(QorLogError, "blocks"); });
             ASSERT_TRUE(handler.inside.Wait());
             Worker installer([&] { Manager().InstallLogService(service); });
@@ -211,7 +180,7 @@ TEST(LogLocking, TreeChangeIsToldWithoutTheTreeLock)
     RecordingHandler other;
     TestLogger concurrent("Tree.Concurrent");
     {
-        const Watchdog watchdog("a handler registering a logger while the tree changes");
+        const TestSupport::Watchdog watchdog(2 * kGenerous, "a handler registering a logger while the tree changes");
         QorLogEntry entry;
         entry.LogName = "Tree.Trigger";
         Worker writer([&] { service.LogEntry(entry); });
@@ -234,9 +203,9 @@ TEST(LogLocking, UninstallingAnInactiveServiceDoesNotWaitForADelivery)
 {
     RecordingService inactive;
     BlockingHandler handler("LogLocking.Delivering", [] { Manager().GetLogger("LogLocking.AfterUninstall"); });
-    LogTest::HandlerScope handlerScope(handler);
+    TestSupport::HandlerScope handlerScope(handler);
     const boost::shared_ptr<Logger> logger = Manager().GetLogger("LogLocking.Delivering");
-    const Watchdog watchdog("an uninstall during a delivery");
+    const TestSupport::Watchdog watchdog(2 * kGenerous, "an uninstall during a delivery");
     Worker writer([&] { logger->WriteLog(QorLogError, "blocks"); });
     ASSERT_TRUE(handler.inside.Wait());
     std::future<void> uninstalled =
@@ -281,7 +250,7 @@ TEST(LogShutdown, ConcurrentCallReturnsOnlyOnceTheFirstHasFinished)
     ASSERT_EQ(service.loggers.size(), 3u);
     std::atomic<std::size_t> leftWhenSecondReturned{99};
     {
-        const Watchdog watchdog("two concurrent shut-downs");
+        const TestSupport::Watchdog watchdog(2 * kGenerous, "two concurrent shut-downs");
         Worker first([&] { manager.Shutdown(); });
         ASSERT_TRUE(service.inside.Wait());
         Worker second([&] {
@@ -324,7 +293,7 @@ TEST(LogShutdown, CallFromInsideTheShutdownOnItsThreadReturnsAtOnce)
     manager.GetLogger("Reentered.A");
     manager.GetLogger("Reentered.B");
     {
-        const Watchdog watchdog("a shut-down re-entered from a service");
+        const TestSupport::Watchdog watchdog(2 * kGenerous, "a shut-down re-entered from a service");
         manager.Shutdown();
     }
     EXPECT_EQ(service.reentered, 2);

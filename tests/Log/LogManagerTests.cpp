@@ -1,7 +1,9 @@
 // LogManagerTests.cpp - the log manager: logger registry, handlers, services and delivery.
+#include "LogTestSupport.h"
+
 #include "Frame/Globals.h"
 #include "Log/DefaultLogService.h"
-#include "Log/LogTestSupport.h"
+#include "TestSupport/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +12,8 @@
 #include <thread>
 
 using namespace Qor::Core;
-using LogTest::HandlerScope;
-using LogTest::RecordingHandler;
+using TestSupport::HandlerScope;
+using TestSupport::RecordingHandler;
 using LogTest::RecordingService;
 using LogTest::ServiceScope;
 

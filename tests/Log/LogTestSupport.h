@@ -1,10 +1,8 @@
-// LogTestSupport.h - recording handlers, a recording log service and a constructible logger for the
-// logging tests.
+// LogTestSupport.h - a recording log service and a constructible logger for the logging tests.
 #pragma once
 
 #include "Infrastructure/QorCore/LogManager.h"
 
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -18,67 +16,6 @@ namespace LogTest {
 class TestLogger : public Qor::Core::Logger {
 public:
     explicit TestLogger(const std::string& path) : Logger(path) {}
-};
-
-// Records what it is shown; may be told to throw. Safe on several threads.
-class RecordingHandler : public IQorLogHandler {
-public:
-    explicit RecordingHandler(bool throws = false) : m_throws(throws) {}
-
-    void HandleLogEntry(const QorLogEntry& entry) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_calls;
-        if (m_throws) {
-            throw std::runtime_error("handler fails");
-        }
-        m_entries.push_back(entry);
-    }
-    void LoggerTreeChanged() override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_treeChanges;
-    }
-
-    // The entries of one log name, in order of arrival.
-    std::vector<QorLogEntry> EntriesOf(const std::string& logName) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<QorLogEntry> found;
-        std::copy_if(m_entries.begin(), m_entries.end(), std::back_inserter(found),
-                     [&](const QorLogEntry& entry) { return entry.LogName == logName; });
-        return found;
-    }
-    int Calls() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_calls;
-    }
-    int TreeChanges() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_treeChanges;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    bool m_throws;
-    int m_calls = 0;
-    int m_treeChanges = 0;
-    std::vector<QorLogEntry> m_entries;
-};
-
-// Registers a handler with the log manager for the length of a scope.
-class HandlerScope {
-public:
-    explicit HandlerScope(IQorLogHandler& handler) : m_handler(handler)
-    {
-        Qor::Core::LogManager::Instance()->RegisterHandler(&m_handler);
-    }
-    ~HandlerScope() { Qor::Core::LogManager::Instance()->UnregisterHandler(&m_handler); }
-
-private:
-    IQorLogHandler& m_handler;
 };
 
 // A log service that records every call; its handler count and failures are set by the test.

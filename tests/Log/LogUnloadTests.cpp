@@ -1,30 +1,11 @@
 // LogUnloadTests.cpp - logging while the library unloads and after its shut-down, seen from a probe.
+#include "TestSupport/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
-
-std::string RunProbe(const std::string& mode, int& status)
-{
-    std::string output;
-    FILE* pipe = popen((std::string(LOG_PROBE) + " " + mode).c_str(), "r");
-    if (pipe == nullptr) {
-        status = -1;
-        return output;
-    }
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        output.append(buffer.data(), n);
-    }
-    const int result = pclose(pipe);
-    status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    return output;
-}
 
 const std::string kStartupLine = "Error handling started up via initial throw...\n";
 
@@ -51,8 +32,8 @@ TEST(LogUnload, MessageWithoutLogManagerGoesToStandardOutput)
                                           "main done\n"},
     };
     for (const Case& c : cases) {
-        int status = 0;
-        EXPECT_EQ(RunProbe(c.mode, status), c.output) << c.mode;
-        EXPECT_EQ(status, 0) << c.mode;
+        const TestSupport::ChildResult run = TestSupport::ChildProcess({LOG_PROBE, c.mode}).Run();
+        EXPECT_EQ(run.out, c.output) << c.mode;
+        EXPECT_TRUE(run.Exited(0)) << c.mode << ": " << run;
     }
 }

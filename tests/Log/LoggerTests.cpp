@@ -1,10 +1,12 @@
 // LoggerTests.cpp - loggers: names, masks, filtering and what reaches the handlers.
-#include "Log/LogTestSupport.h"
+#include "LogTestSupport.h"
+
+#include "TestSupport/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qor::Core;
-using LogTest::RecordingHandler;
+using TestSupport::RecordingHandler;
 using LogTest::TestLogger;
 
 TEST(LoggerNames, NameIsTheTextAfterTheLastDot)
@@ -49,7 +51,7 @@ TEST(LoggerMasks, NewLoggerHasMask46)
 TEST(LoggerWrite, FormatsEachDeliveredEntryOnceAndDropsFilteredOnes)
 {
     RecordingHandler handler;
-    LogTest::HandlerScope scope(handler);
+    TestSupport::HandlerScope scope(handler);
     const boost::shared_ptr<Logger> logger = LogManager::Instance()->GetLogger("LoggerWrite.Once");
     logger->WriteLog(QorLogInformational, "value %d of %s", 7, "seven");
     logger->WriteLog(QorLogInformational, std::string("from a string %u"), 3u);
@@ -79,7 +81,7 @@ void WriteThroughVarArgs(Logger& logger, QorLogSeverityEnum severity, const char
 TEST(LoggerWrite, VarArgsWriteFormatsAtOnce)
 {
     RecordingHandler handler;
-    LogTest::HandlerScope scope(handler);
+    TestSupport::HandlerScope scope(handler);
     const boost::shared_ptr<Logger> logger = LogManager::Instance()->GetLogger("LoggerWrite.VarArgs");
     WriteThroughVarArgs(*logger, QorLogError, "%s-%d", "a", 1);
     WriteThroughVarArgs(*logger, QorLogVerbose, "%s", "filtered");
@@ -92,7 +94,7 @@ TEST(LoggerWrite, VarArgsWriteFormatsAtOnce)
 TEST(LoggerWrite, MaskChangeIsSeenByTheNextWrite)
 {
     RecordingHandler handler;
-    LogTest::HandlerScope scope(handler);
+    TestSupport::HandlerScope scope(handler);
     const boost::shared_ptr<Logger> logger = LogManager::Instance()->GetLogger("LoggerWrite.Mask");
     logger->SetSeverityFilters(0);
     logger->WriteLog(QorLogAlarm, "silenced");

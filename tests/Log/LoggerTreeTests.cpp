@@ -1,11 +1,13 @@
 // LoggerTreeTests.cpp - the default log service's logger tree: paths, inherited masks, notification.
+#include "LogTestSupport.h"
+
 #include "Log/DefaultLogService.h"
-#include "Log/LogTestSupport.h"
+#include "TestSupport/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qor::Core;
-using LogTest::RecordingHandler;
+using TestSupport::RecordingHandler;
 using LogTest::TestLogger;
 
 namespace {

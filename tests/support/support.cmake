@@ -7,6 +7,7 @@ add_library(qorcore_test_support STATIC
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/DebugCapture.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/ExpectRaised.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/Files.cpp
+  ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/LogRecorder.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/Watchdog.cpp)
 target_link_libraries(qorcore_test_support PUBLIC qorcore GTest::gtest)
 target_include_directories(qorcore_test_support PUBLIC ${QORCORE_TEST_SUPPORT_DIR} PRIVATE ${PROJECT_SOURCE_DIR}/src)
@@ -15,7 +16,7 @@ target_compile_options(qorcore_test_support PRIVATE ${QORCORE_WARNINGS})
 # The main of every test program. Tests include the library's internal headers from src/.
 add_library(qorcore_test_main STATIC ${QORCORE_TEST_SUPPORT_DIR}/TestMain.cpp)
 target_link_libraries(qorcore_test_main PUBLIC qorcore qorcore_test_support GTest::gtest GTest::gmock)
-target_include_directories(qorcore_test_main PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+target_include_directories(qorcore_test_main PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(qorcore_test_main PUBLIC ${QORCORE_WARNINGS})
 
 # Needs neither the library nor GoogleTest, so that a probe may load the library itself.

@@ -3,9 +3,9 @@
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/Singleton.h"
 #include "Platform/DebugOutput.h"
+#include "TestSupport/ProbeMain.h"
 
 #include <cstdio>
-#include <cstring>
 
 using namespace Qor::Core;
 
@@ -27,26 +27,33 @@ public:
 
 void IgnoreDebugText(const char*) {}
 
+// Starts the library with a logger of its own, runs `body` and says "main done" when it returns.
+TestSupport::ProbeMode ClientMain(void (*body)())
+{
+    return [body](const std::vector<std::string>&) {
+        Qor::Platform::SetDebugOutputSink(&IgnoreDebugText);
+        InitializeQorCore();
+        g_logger = LogManager::Instance()->GetLogger("Probe.Unload");
+        body();
+        std::printf("main done\n");
+        return 0;
+    };
+}
+
+void LogAtUnload() { LogsWhenDestroyed::Instance(); }
+
+void LogAfterShutdown()
+{
+    ShutdownQorCore();
+    std::printf("manager: %s\n", LogManager::Instance() ? "present" : "none");
+    g_logger->WriteLog(QorLogError, "after %d", 1);
+    std::printf("\n");
+    g_logger->WriteLog(QorLogDebug, "filtered");
+}
+
 } // namespace
 
-int main(int argc, char** argv)
+TestSupport::ProbeModes TestSupport::ProbeModeTable()
 {
-    Qor::Platform::SetDebugOutputSink(&IgnoreDebugText);
-    const char* mode = argc > 1 ? argv[1] : "";
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    InitializeQorCore();
-    g_logger = LogManager::Instance()->GetLogger("Probe.Unload");
-    if (std::strcmp(mode, "unload") == 0) {
-        LogsWhenDestroyed::Instance();
-    } else if (std::strcmp(mode, "after-shutdown") == 0) {
-        ShutdownQorCore();
-        std::printf("manager: %s\n", LogManager::Instance() ? "present" : "none");
-        g_logger->WriteLog(QorLogError, "after %d", 1);
-        std::printf("\n");
-        g_logger->WriteLog(QorLogDebug, "filtered");
-    } else {
-        return 2;
-    }
-    std::printf("main done\n");
-    return 0;
+    return {{"unload", ClientMain(&LogAtUnload)}, {"after-shutdown", ClientMain(&LogAfterShutdown)}};
 }

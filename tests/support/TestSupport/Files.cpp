@@ -33,6 +33,16 @@ void WriteFile(const std::filesystem::path& path, const std::string& text)
     }
 }
 
+unsigned ModeOf(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status)) {
+        return 0xFFFFu;
+    }
+    return static_cast<unsigned>(status.permissions() & std::filesystem::perms::mask);
+}
+
 std::filesystem::path MakeTemporaryDirectory(const std::string& prefix)
 {
     const char* base = std::getenv("TMPDIR");

@@ -14,6 +14,9 @@ std::string ReadFile(const std::filesystem::path& path);
 // ("cannot write <path>: <why>") when it cannot be written.
 void WriteFile(const std::filesystem::path& path, const std::string& text);
 
+// The permission bits of the file or directory (07777 at most), or 0xFFFF when it does not exist.
+unsigned ModeOf(const std::filesystem::path& path);
+
 // Creates a new directory "<prefix>XXXXXX" (mkdtemp) in $TMPDIR, or /tmp when that is unset or
 // empty, and returns its path. Throws std::runtime_error when it cannot.
 std::filesystem::path MakeTemporaryDirectory(const std::string& prefix = "qorcore-test-");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+using TestSupport::ModeOf;
 using TestSupport::ReadFile;
 using TestSupport::TemporaryDirectory;
 using TestSupport::WriteFile;
@@ -99,4 +100,18 @@ TEST(Files, TemporaryDirectoryFallsBackToTmpWithoutTmpdir)
     const TemporaryBase tmpdir("");
     const TemporaryDirectory directory;
     EXPECT_EQ(fs::path("/tmp"), directory.Path().parent_path());
+}
+
+TEST(Files, ModeOfGivesThePermissionBitsOrTellsAMissingFile)
+{
+    const TemporaryDirectory dir;
+    WriteFile(dir / "file", "x");
+    for (const fs::perms mode : {fs::perms::owner_read, fs::perms::owner_all | fs::perms::group_read,
+                                 fs::perms::owner_read | fs::perms::set_gid}) {
+        fs::permissions(dir / "file", mode);
+        EXPECT_EQ(static_cast<unsigned>(mode), ModeOf(dir / "file"));
+    }
+    fs::permissions(dir.Path(), fs::perms::owner_all);
+    EXPECT_EQ(0700u, ModeOf(dir.Path()));
+    EXPECT_EQ(0xFFFFu, ModeOf(dir / "missing"));
 }

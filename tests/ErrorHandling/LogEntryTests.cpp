@@ -4,8 +4,8 @@
 #include "ErrorHandling/AssertLogHook.h"
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/LogManager.h"
-#include "Log/LogTestSupport.h"
-#include "Platform/DebugOutput.h"
+#include "TestSupport/DebugCapture.h"
+#include "TestSupport/LogRecorder.h"
 
 using namespace AlertTest;
 
@@ -16,20 +16,12 @@ QOR_ERROR_CLASS(PercentError, LogicError, AlertInfo::eERROR, "100%% sure %1%");
 
 class AlertLogTest : public ::testing::Test {
 protected:
-    LogTest::RecordingHandler handler;
-    LogTest::HandlerScope scope{handler};
+    TestSupport::RecordingHandler handler;
+    TestSupport::HandlerScope scope{handler};
     LogManager& logs = *LogManager::Instance();
 
     bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 };
-
-std::string& DebugText()
-{
-    static std::string text;
-    return text;
-}
-
-void CaptureDebug(const char* text) { DebugText() += text; }
 
 } // namespace
 
@@ -113,13 +105,11 @@ TEST_F(AlertLogTest, LogManagerIsToldAfterClientListenersAndBeforeTheManager)
 
 TEST_F(AlertLogTest, AssertionsReportTheirTextAndTheLoggingFormLogsTheFailure)
 {
-    DebugText().clear();
-    Qor::Platform::SetDebugOutputSink(&CaptureDebug);
+    const TestSupport::DebugCapture capture;
     const CodeContext context("a.cpp", 12);
     EXPECT_FALSE(AssertFailed("x > 0", context));
     EXPECT_FALSE(LogAssertFailed("y < 1", context));
-    Qor::Platform::SetDebugOutputSink(nullptr);
-    EXPECT_EQ(DebugText(), "a.cpp(12): Failed Assertion(x > 0)\na.cpp(12): Failed Assertion(y < 1)\n");
+    EXPECT_EQ(capture.Text(), "a.cpp(12): Failed Assertion(x > 0)\na.cpp(12): Failed Assertion(y < 1)\n");
     const std::vector<QorLogEntry> entries = handler.EntriesOf("");
     ASSERT_EQ(entries.size(), 1u) << "only the logging form logs, under the failure's empty log name";
     EXPECT_TRUE(Contains(entries[0].Message, "<Message>y &lt; 1</Message>")) << entries[0].Message;
@@ -128,7 +118,7 @@ TEST_F(AlertLogTest, AssertionsReportTheirTextAndTheLoggingFormLogsTheFailure)
 
 TEST(AssertLogHook, LogAssertFailedReachesOnlyTheInstalledListener)
 {
-    Qor::Platform::SetDebugOutputSink(&CaptureDebug);
+    const TestSupport::DebugCapture capture;
     CountingListener stand;
     InstallAssertLogListener(stand);
     LogAssertFailed("a", CodeContext("a.cpp", 1));
@@ -138,7 +128,6 @@ TEST(AssertLogHook, LogAssertFailedReachesOnlyTheInstalledListener)
     UninstallAssertLogListener(stand);
     LogAssertFailed("c", CodeContext("a.cpp", 3));
     InstallAssertLogListener(*LogManager::Instance());
-    Qor::Platform::SetDebugOutputSink(nullptr);
     EXPECT_EQ(stand.raised, 2);
     EXPECT_EQ(stand.raisedMessage, "b");
     EXPECT_EQ(other.raised, 0);

@@ -1,61 +1,35 @@
 // UncaughtTests.cpp - uncaught errors, the terminate handler and fatal-error reports, watched from
 // the probe program.
+#include "TestSupport/ChildProcess.h"
+#include "TestSupport/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
+using TestSupport::ChildResult;
+using TestSupport::ModeOf;
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
+
 namespace {
 
-struct Outcome {
-    std::string out;
-    std::string err;
-    int status;
-};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs `probe MODE BASE` in `workDir`, standard error kept apart.
-Outcome RunProbe(const fs::path& probe, const std::string& mode, const std::string& base, const fs::path& workDir)
+// Runs `probe MODE BASE` in `workDir`.
+ChildResult RunProbe(const fs::path& probe, const std::string& mode, const std::string& base, const fs::path& workDir)
 {
     fs::create_directories(workDir);
-    const fs::path errFile = workDir / ".." / (mode + ".stderr");
-    const std::string command = "cd '" + workDir.string() + "' && '" + probe.string() + "' " + mode + " '" + base +
-                                "' 2>'" + errFile.string() + "'";
-    Outcome outcome{"", "", -1};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return outcome;
-    }
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        outcome.out.append(buffer.data(), n);
-    }
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.err = ReadFile(errFile);
-    return outcome;
+    return TestSupport::ChildProcess({probe.string(), mode, base}).WorkingDirectory(workDir.string()).Run();
 }
 
-Outcome RunProbe(const std::string& mode, const std::string& base, const fs::path& workDir)
+ChildResult RunProbe(const std::string& mode, const std::string& base, const fs::path& workDir)
 {
     return RunProbe(FATAL_PROBE, mode, base, workDir);
 }
@@ -73,12 +47,6 @@ std::vector<std::string> Entries(const fs::path& dir, const std::string& prefix 
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-unsigned ModeOf(const fs::path& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<unsigned>(info.st_mode & 07777) : 0xFFFFu;
 }
 
 unsigned UsualDirectoryMode()
@@ -151,8 +119,8 @@ protected:
 
 TEST_F(FatalReportTest, UncaughtErrorWritesReportLogsItAndEndsWith255)
 {
-    const Outcome outcome = RunProbe("uncaught", base.string(), run);
-    EXPECT_EQ(outcome.status, 255);
+    const ChildResult outcome = RunProbe("uncaught", base.string(), run);
+    EXPECT_TRUE(outcome.Exited(255)) << outcome;
 
     const fs::path dir = OnlyDirectory(base);
     EXPECT_TRUE(IsDirectoryName(dir.filename().string())) << dir;
@@ -184,8 +152,8 @@ TEST_F(FatalReportTest, UncaughtErrorWritesReportLogsItAndEndsWith255)
 
 TEST_F(FatalReportTest, WithoutRecordedErrorTheReportIsAnUnknownErrorWithNoMessage)
 {
-    const Outcome outcome = RunProbe("none", base.string() + "/", run);
-    EXPECT_EQ(outcome.status, 255);
+    const ChildResult outcome = RunProbe("none", base.string() + "/", run);
+    EXPECT_TRUE(outcome.Exited(255)) << outcome;
     const std::string report = ReadFile(OnlyDirectory(base) / "ErrorInfo.xml");
     const std::string afterDeclaration = report.substr(report.find("?>") + 2);
     EXPECT_EQ(afterDeclaration.find_first_not_of("\r\n"), afterDeclaration.find("<Error>")) << report;
@@ -197,15 +165,15 @@ TEST_F(FatalReportTest, WithoutRecordedErrorTheReportIsAnUnknownErrorWithNoMessa
 TEST_F(FatalReportTest, UncreatableBasePathFallsBackUnderTheProcessDirectory)
 {
     // A regular file as a parent stops mkdir for every user, root included.
-    std::ofstream(root / "afile") << "not a directory";
+    WriteFile(root / "afile", "not a directory");
     const fs::path copyDir = root / "copy";
     fs::create_directories(copyDir);
     const fs::path probe = copyDir / "probe";
     fs::copy_file(FATAL_PROBE, probe);
     const std::string unwritable = (root / "afile" / "sub").string() + "/";
 
-    const Outcome outcome = RunProbe(probe, "uncaught", unwritable, run);
-    EXPECT_EQ(outcome.status, 255);
+    const ChildResult outcome = RunProbe(probe, "uncaught", unwritable, run);
+    EXPECT_TRUE(outcome.Exited(255)) << outcome;
     // Both warnings are logged under the directory maker's log name.
     EXPECT_EQ(Count(outcome.out, "log [Qor.Core.CreateFatalErrorPath] <Warning>"), 2u) << outcome.out;
     EXPECT_TRUE(Contains(outcome.out, "Failed to create fatal error directory named:\n    " + unwritable + "FatalError_"))
@@ -223,14 +191,14 @@ TEST_F(FatalReportTest, UncreatableBasePathFallsBackUnderTheProcessDirectory)
 
 TEST_F(FatalReportTest, FallbackLeavesTheNamedDirectoryToBeTriedAgain)
 {
-    std::ofstream(root / "afile") << "not a directory";
+    WriteFile(root / "afile", "not a directory");
     const fs::path copyDir = root / "copy";
     fs::create_directories(copyDir);
     fs::copy_file(FATAL_PROBE, copyDir / "probe");
     const std::string unwritable = (root / "afile").string() + "/";
 
-    const Outcome outcome = RunProbe(copyDir / "probe", "report-twice", unwritable, run);
-    EXPECT_EQ(outcome.status, 0);
+    const ChildResult outcome = RunProbe(copyDir / "probe", "report-twice", unwritable, run);
+    EXPECT_TRUE(outcome.Exited(0)) << outcome;
     const std::string failed = "Failed to create fatal error directory named:\n    ";
     std::vector<std::string> tried;
     for (size_t at = outcome.out.find(failed); at != std::string::npos; at = outcome.out.find(failed, at + 1)) {
@@ -262,8 +230,8 @@ TEST_F(FatalReportTest, ReportThatCannotBeOpenedIsReportedAndListenersAreStillTo
     deep /= std::string(4095 - 27 - 5 - deep.string().size() - 1, 'e');
     ASSERT_EQ(deep.string().size(), 4095u - 27 - 5);
 
-    const Outcome outcome = RunProbe("uncaught", deep.string() + "/", run);
-    EXPECT_EQ(outcome.status, 255);
+    const ChildResult outcome = RunProbe("uncaught", deep.string() + "/", run);
+    EXPECT_TRUE(outcome.Exited(255)) << outcome;
     EXPECT_EQ(Entries(OnlyDirectory(deep)), std::vector<std::string>{});
     EXPECT_TRUE(Contains(outcome.out, "log [Qor.Core.AlertInfo.OnFatalError] <Warning>")) << outcome.out;
     EXPECT_TRUE(Contains(outcome.out, "Failed to open file to generate the XML error report named:\n    " +
@@ -274,8 +242,8 @@ TEST_F(FatalReportTest, ReportThatCannotBeOpenedIsReportedAndListenersAreStillTo
 
 TEST_F(FatalReportTest, HandlerRunsBeyondTheLimitWriteNothing)
 {
-    const Outcome outcome = RunProbe("repeat", base.string(), run);
-    EXPECT_EQ(outcome.status, 0);
+    const ChildResult outcome = RunProbe("repeat", base.string(), run);
+    EXPECT_TRUE(outcome.Exited(0)) << outcome;
     const fs::path dir = OnlyDirectory(base);
     const std::vector<std::string> expected{"ErrorInfo.xml", "ErrorInfo2.xml", "ErrorInfo3.xml"};
     ASSERT_EQ(Entries(dir), expected);
@@ -287,8 +255,8 @@ TEST_F(FatalReportTest, HandlerRunsBeyondTheLimitWriteNothing)
 
 TEST_F(FatalReportTest, ReportAlreadyPresentIsNeverOverwritten)
 {
-    const Outcome outcome = RunProbe("existing", base.string(), run);
-    EXPECT_EQ(outcome.status, 0);
+    const ChildResult outcome = RunProbe("existing", base.string(), run);
+    EXPECT_TRUE(outcome.Exited(0)) << outcome;
     const fs::path dir = OnlyDirectory(base);
     ASSERT_EQ(Entries(dir), (std::vector<std::string>{"ErrorInfo.xml", "ErrorInfo2.xml", "ErrorInfo3.xml"}));
     EXPECT_EQ(ReadFile(dir / "ErrorInfo.xml"), "kept");
@@ -299,8 +267,8 @@ TEST_F(FatalReportTest, ReportAlreadyPresentIsNeverOverwritten)
 
 TEST_F(FatalReportTest, DuringUnloadTheStandByGoesToStandardErrorOnly)
 {
-    const Outcome outcome = RunProbe("unload", base.string(), run);
-    EXPECT_EQ(outcome.status, 255);
+    const ChildResult outcome = RunProbe("unload", base.string(), run);
+    EXPECT_TRUE(outcome.Exited(255)) << outcome;
     // Named under ".\", which is the working directory on the host.
     const std::string made = "unloading: 1, directory made: .\\";
     const size_t at = outcome.out.find(made);
@@ -319,16 +287,16 @@ TEST_F(FatalReportTest, DuringUnloadTheStandByGoesToStandardErrorOnly)
 
 TEST_F(FatalReportTest, ErrorReleasedWhileUnloadingIsNotBroadcastAsHandled)
 {
-    const Outcome outcome = RunProbe("handled-at-unload", base.string(), run);
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const ChildResult outcome = RunProbe("handled-at-unload", base.string(), run);
+    EXPECT_TRUE(outcome.Exited(0)) << outcome;
     EXPECT_TRUE(Contains(outcome.out, "released, unloading: 1")) << outcome.out;
     EXPECT_FALSE(Contains(outcome.out, "listener: handled")) << outcome.out;
 }
 
 TEST_F(FatalReportTest, TerminateDuringTheFatalExitWritesNothingMore)
 {
-    const Outcome outcome = RunProbe("twice", base.string(), run);
-    EXPECT_EQ(outcome.status, 255);
+    const ChildResult outcome = RunProbe("twice", base.string(), run);
+    EXPECT_TRUE(outcome.Exited(255)) << outcome;
     EXPECT_TRUE(Contains(outcome.out, "main done\n"));
     EXPECT_TRUE(Contains(outcome.out, "unloading: 1")) << outcome.out;
     EXPECT_EQ(Entries(OnlyDirectory(base)), std::vector<std::string>{"ErrorInfo.xml"});
@@ -338,8 +306,8 @@ TEST_F(FatalReportTest, TerminateDuringTheFatalExitWritesNothingMore)
 
 TEST_F(FatalReportTest, HandlerThatFailsSaysSoOnStandardOutputAndStillExits)
 {
-    const Outcome outcome = RunProbe("broken-stderr", base.string(), run);
-    EXPECT_EQ(outcome.status, 255);
+    const ChildResult outcome = RunProbe("broken-stderr", base.string(), run);
+    EXPECT_TRUE(outcome.Exited(255)) << outcome;
     EXPECT_TRUE(Contains(outcome.out, "\nCore error handling generated unknown error!  Terminating process...\n"))
         << outcome.out;
     EXPECT_TRUE(Contains(ReadFile(OnlyDirectory(base) / "ErrorInfo.xml"), kMessage));

@@ -7,11 +7,11 @@
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/Singleton.h"
 #include "Platform/DebugOutput.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/ProbeMain.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <streambuf>
 #include <stdexcept>
@@ -97,72 +97,102 @@ void RaiseCaught()
     }
 }
 
-int Run(const std::string& mode)
+void Uncaught()
 {
-    if (mode == "uncaught") {
-        AlertManager::Instance()->AddFatalErrorInfo("Build", "42");
-        RaiseUncaught();
-    } else if (mode == "broken-stderr") {
-        std::cerr.rdbuf(new FailingBuffer); // leaked: the exit still flushes standard error
-        std::cerr.exceptions(std::ios::badbit);
-        RaiseUncaught();
-    } else if (mode == "none") {
-        throw std::runtime_error("not an error of the library");
-    } else if (mode == "repeat") {
-        AlertManager::SetMaxFatalErrorReports(3);
-        RaiseCaught();
-        for (int run = 0; run < 4; ++run) {
-            ReportUncaughtError();
-        }
-    } else if (mode == "existing") {
-        RaiseCaught();
-        std::string path;
-        CreateFatalErrorPath(path);
-        std::ofstream(path + "ErrorInfo.xml") << "kept";
-        for (int run = 0; run < 2; ++run) {
-            UnknownError error("reported");
-            ReportFatalError(error);
-        }
-    } else if (mode == "report-twice") {
-        for (int run = 0; run < 2; ++run) {
-            UnknownError error("reported");
-            ReportFatalError(error);
-        }
-    } else if (mode == "handled-at-unload") {
-        AlertManager::Instance()->AddAlertListener(g_handledListener);
-        try {
-            RaiseUncaught();
-        } catch (Error& error) {
-            KeepsRaisedError::Instance()->kept = error.Clone();
-        }
-    } else if (mode == "unload" || mode == "twice") {
-        RaiseCaught();
-        TerminatesWhenDestroyed::Instance();
-        std::printf("main done\n");
-        if (mode == "twice") {
-            RaiseUncaught();
-        }
-    } else {
-        return 2;
+    AlertManager::Instance()->AddFatalErrorInfo("Build", "42");
+    RaiseUncaught();
+}
+
+void UncaughtWithBrokenStandardError()
+{
+    std::cerr.rdbuf(new FailingBuffer); // leaked: the exit still flushes standard error
+    std::cerr.exceptions(std::ios::badbit);
+    RaiseUncaught();
+}
+
+void UncaughtForeignException() { throw std::runtime_error("not an error of the library"); }
+
+void ReportBeyondTheLimit()
+{
+    AlertManager::SetMaxFatalErrorReports(3);
+    RaiseCaught();
+    for (int run = 0; run < 4; ++run) {
+        ReportUncaughtError();
     }
-    return 0;
+}
+
+void ReportTwice()
+{
+    for (int run = 0; run < 2; ++run) {
+        UnknownError error("reported");
+        ReportFatalError(error);
+    }
+}
+
+void ReportBesideAnExistingReport()
+{
+    RaiseCaught();
+    std::string path;
+    CreateFatalErrorPath(path);
+    TestSupport::WriteFile(path + "ErrorInfo.xml", "kept");
+    ReportTwice();
+}
+
+void HandledAtUnload()
+{
+    AlertManager::Instance()->AddAlertListener(g_handledListener);
+    try {
+        RaiseUncaught();
+    } catch (Error& error) {
+        KeepsRaisedError::Instance()->kept = error.Clone();
+    }
+}
+
+void TerminateAtUnload()
+{
+    RaiseCaught();
+    TerminatesWhenDestroyed::Instance();
+    std::printf("main done\n");
+}
+
+void TerminateAtUnloadAfterAnUncaughtError()
+{
+    TerminateAtUnload();
+    RaiseUncaught();
+}
+
+// probe MODE BASE: runs the mode with the fatal-error base path BASE; the library is never shut down.
+TestSupport::ProbeMode WithBasePath(void (*body)())
+{
+    return [body](const std::vector<std::string>& arguments) {
+        if (arguments.size() != 1) {
+            return TestSupport::kUnknownProbeMode;
+        }
+        Qor::Platform::SetDebugOutputSink(&IgnoreDebugText);
+        InitializeQorCore();
+        LogManager::Instance()->RegisterHandler(&g_handler);
+        AlertManager::Instance()->AddAlertListener(g_listener);
+        if (!AlertManager::Instance()->SetFatalErrorBasePath(arguments.front())) {
+            return 3;
+        }
+        body();
+        return 0;
+    };
 }
 
 } // namespace
 
-// probe MODE BASE: runs MODE with the fatal-error base path BASE; the library is never shut down.
-int main(int argc, char** argv)
+TestSupport::ProbeModes TestSupport::ProbeModeTable()
 {
-    if (argc != 3) {
-        return 2;
-    }
-    Qor::Platform::SetDebugOutputSink(&IgnoreDebugText);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    InitializeQorCore();
-    LogManager::Instance()->RegisterHandler(&g_handler);
-    AlertManager::Instance()->AddAlertListener(g_listener);
-    if (!AlertManager::Instance()->SetFatalErrorBasePath(argv[2])) {
-        return 3;
-    }
-    return Run(argv[1]);
+    return {
+        {"uncaught", WithBasePath(&Uncaught)},
+        {"broken-stderr", WithBasePath(&UncaughtWithBrokenStandardError)},
+        {"none", WithBasePath(&UncaughtForeignException)},
+        {"repeat", WithBasePath(&ReportBeyondTheLimit)},
+        {"existing", WithBasePath(&ReportBesideAnExistingReport)},
+        {"report-twice", WithBasePath(&ReportTwice)},
+        {"handled-at-unload", WithBasePath(&HandledAtUnload)},
+        {"unload", WithBasePath(&TerminateAtUnload)},
+        {"twice", WithBasePath(&TerminateAtUnloadAfterAnUncaughtError)},
+    };
 }

@@ -1,17 +1,15 @@
-// FatalNameTests.cpp - names of fatal-error directories and reports, the handler's limit and the
-// platform's private files.
+// FatalNameTests.cpp - names of fatal-error directories and reports, and the handler's limit.
 #include "ErrorHandling/Fatal/FatalError.h"
 #include "ErrorHandling/Fatal/TerminateHandler.h"
 #include "Infrastructure/QorCore/AlertManager.h"
-#include "Platform/PrivateFiles.h"
+#include "TestSupport/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sys/stat.h>
 
 using namespace Qor::Core;
+using TestSupport::ModeOf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,12 +17,6 @@ namespace {
 Time LocalTime(int month, int day, int year, int hour, int minute, int second)
 {
     return Time(month, day, year, Elapse((hour * 60 + minute) * 60 + second, Elapse::Seconds));
-}
-
-unsigned ModeOf(const fs::path& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<unsigned>(info.st_mode & 07777) : 0xFFFFu;
 }
 
 } // namespace
@@ -84,37 +76,4 @@ TEST(FatalErrorLimit, NegativeLimitAllowsNoReportAtAll)
     AlertManager::SetMaxFatalErrorReports(0x7FFFFFFF);
     EXPECT_TRUE(TakeTerminateTurn());
     AlertManager::SetMaxFatalErrorReports(1);
-}
-
-TEST(PrivateFiles, NewFileIsCreatedOnceWithItsMode)
-{
-    using Qor::Platform::NewFile;
-    const std::string path = (fs::current_path() / "private.xml").string();
-    fs::remove(path);
-    NewFile file;
-    ASSERT_EQ(file.Create(path, 0600), NewFile::eCREATED);
-    EXPECT_TRUE(file.Write("first"));
-    EXPECT_TRUE(file.Close());
-    EXPECT_FALSE(file.Write("after close"));
-    EXPECT_EQ(ModeOf(path), 0600u);
-
-    NewFile again;
-    EXPECT_EQ(again.Create(path, 0600), NewFile::eEXISTS);
-    EXPECT_FALSE(again.Write("second"));
-    EXPECT_EQ(again.Create((fs::current_path() / "missing" / "x").string(), 0600), NewFile::eFAILED);
-    std::ifstream in(path);
-    std::string text;
-    in >> text;
-    EXPECT_EQ(text, "first");
-}
-
-TEST(PrivateFiles, DirectoryWithModeAcceptsOnlyADirectoryAlreadyThere)
-{
-    const fs::path dir = fs::current_path() / "private";
-    fs::remove_all(dir);
-    EXPECT_TRUE(Qor::Platform::MakeDirectoryWithMode(dir.string(), 0700));
-    EXPECT_EQ(ModeOf(dir), 0700u);
-    EXPECT_TRUE(Qor::Platform::MakeDirectoryWithMode(dir.string() + "/", 0700));
-    std::ofstream(dir / "file") << "x";
-    EXPECT_FALSE(Qor::Platform::MakeDirectoryWithMode((dir / "file").string(), 0700));
 }

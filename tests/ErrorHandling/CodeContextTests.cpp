@@ -2,7 +2,7 @@
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/CodeContext.h"
 #include "ErrorHandling/ProcessFacts.h"
-#include "Platform/DebugOutput.h"
+#include "TestSupport/DebugCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -120,38 +120,34 @@ TEST(CodeContextFacts, ComeFromTheInstalledSourceAndOnlyWhenNotEmpty)
 
 namespace {
 
-std::string g_debugText;
-void CaptureDebugText(const char* text) { g_debugText += text; }
-
-class DebugCapture : public testing::Test {
+// Collects what failed assertions send to the debugger output.
+class AssertOutput : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        g_debugText.clear();
-        Qor::Platform::SetDebugOutputSink(&CaptureDebugText);
-    }
-    void TearDown() override { Qor::Platform::SetDebugOutputSink(nullptr); }
+    std::string Text() const { return m_capture.Text(); }
+
+private:
+    TestSupport::DebugCapture m_capture;
 };
 
 } // namespace
 
-TEST_F(DebugCapture, AssertFailedSendsFileLineAndExpression)
+TEST_F(AssertOutput, AssertFailedSendsFileLineAndExpression)
 {
     EXPECT_FALSE(AssertFailed("x > 0", CodeContext("a.cpp", 12)));
-    EXPECT_EQ(g_debugText, "a.cpp(12): Failed Assertion(x > 0)\n");
+    EXPECT_EQ(Text(), "a.cpp(12): Failed Assertion(x > 0)\n");
 }
 
-TEST_F(DebugCapture, UnknownLineIsReportedAsZero)
+TEST_F(AssertOutput, UnknownLineIsReportedAsZero)
 {
     AssertFailed("m_Mutex != 0", CodeContext("b.cpp"));
-    EXPECT_EQ(g_debugText, "b.cpp(0): Failed Assertion(m_Mutex != 0)\n");
+    EXPECT_EQ(Text(), "b.cpp(0): Failed Assertion(m_Mutex != 0)\n");
 }
 
-TEST_F(DebugCapture, AssertMacroReportsSourceTextOnlyWhenFalse)
+TEST_F(AssertOutput, AssertMacroReportsSourceTextOnlyWhenFalse)
 {
     const int value = 3;
     QOR_ASSERT(value == 3);
-    EXPECT_EQ(g_debugText, "");
+    EXPECT_EQ(Text(), "");
     QOR_ASSERT(value % 2 == 0);
-    EXPECT_NE(g_debugText.find("): Failed Assertion(value % 2 == 0)\n"), std::string::npos);
+    EXPECT_NE(Text().find("): Failed Assertion(value % 2 == 0)\n"), std::string::npos);
 }

@@ -1,0 +1,4 @@
+# Error handling tests: errors, warnings, the alert manager, its handlers and listeners, code contexts
+# and cancellation; also run under ThreadSanitizer. The fatal-error path has a folder of its own.
+qorcore_test_area(ErrorHandling PROPERTIES LABELS threads)
+include(${CMAKE_CURRENT_LIST_DIR}/Fatal/tests.cmake)
