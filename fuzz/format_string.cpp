@@ -32,7 +32,8 @@ std::string& Format(std::string& output, const char* format, ...)
 // The types of the arguments glibc takes for the format, in order.
 std::vector<int> ArgumentTypes(const char* format)
 {
-    std::vector<int> types(parse_printf_format(format, 0, nullptr));
+    // Positions can ask for billions of arguments: the first 8192 are enough to compare.
+    std::vector<int> types(std::min<std::size_t>(parse_printf_format(format, 0, nullptr), 8192));
     parse_printf_format(format, types.size(), types.data());
     return types;
 }
