@@ -4,7 +4,8 @@
 // argument of another type. FormatString then gets more zero arguments than the longest input has
 // conversions: a zero reads as 0, 0.0, "(null)" or "(nil)", so only a fault can crash it. Formats
 // that ask for more arguments than that (positions up to 4096) or for huge widths (gigabytes of
-// padding) are the caller's to avoid, and are only escaped.
+// padding) are the caller's to avoid, and are only escaped; so are formats with positions, which
+// may give one argument two types ("%1$d %1$s").
 #include "FuzzSupport.h"
 
 #include "Infrastructure/QorCore/FormatString.h"
@@ -32,7 +33,8 @@ std::string& Format(std::string& output, const char* format, ...)
 // The types of the arguments glibc takes for the format, in order.
 std::vector<int> ArgumentTypes(const char* format)
 {
-    std::vector<int> types(parse_printf_format(format, 0, nullptr));
+    // Positions can ask for billions of arguments: the first 8192 are enough to compare.
+    std::vector<int> types(std::min<std::size_t>(parse_printf_format(format, 0, nullptr), 8192));
     parse_printf_format(format, types.size(), types.data());
     return types;
 }
@@ -81,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QorFuzz::Require(inserted == (escaped != text.c_str()), "EscapeStrayPercents tells whether it inserted");
     QorFuzz::Require(!WritesMemory(escaped), "no %n reaches the C library");
     QorFuzz::Require(TakesTheCallersArguments(text.c_str(), escaped), "the kept conversions read the caller's arguments");
-    if (ArgumentTypes(escaped.c_str()).size() > kZERO_ARGUMENTS || HasHugeField(escaped)) {
+    if (ArgumentTypes(escaped.c_str()).size() > kZERO_ARGUMENTS || HasHugeField(escaped) ||
+        escaped.find('$') != std::string::npos) {
         return 0;
     }
     std::string output;

@@ -1,7 +1,7 @@
 // AlertInfo.cpp - alert items, severity and the call and unwind stacks.
 #include "Infrastructure/QorCore/AlertInfo.h"
 
-#include "Frame/InitOrder.h"
+#include "Platform/LoadOrder.h"
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Time.h"
 

@@ -2,10 +2,10 @@
 #include "Infrastructure/QorCore/AlertManager.h"
 
 #include "ErrorHandling/AlertOutput.h"
-#include "Frame/Globals.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Lock.h"
+#include "Platform/ServiceSlot.h"
 #include "Threads/UnboundedWait.h"
 
 #include <iostream>
@@ -32,7 +32,7 @@ const char* const kListenerFailure = "Error in alert listener during alert notif
 
 int AlertManager::sm_iMaxFatalErrorReports = 1;
 
-AlertManager* AlertManager::Instance() { return FindGlobal<AlertManager>("AlertManager"); }
+AlertManager* AlertManager::Instance() { return Platform::ServiceSlot<AlertManager>::Get(); }
 
 void AlertManager::AddAlertListener(AlertListener& listener) { m_listeners.AddListener(listener); }
 

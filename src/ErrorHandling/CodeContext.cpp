@@ -2,7 +2,7 @@
 #include "Infrastructure/QorCore/CodeContext.h"
 
 #include "ErrorHandling/ProcessFacts.h"
-#include "Frame/InitOrder.h"
+#include "Platform/LoadOrder.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
 
 #include <atomic>

@@ -1,10 +1,10 @@
 // CurrentErrors.cpp - the last error raised on each thread.
 #include "Infrastructure/QorCore/CurrentErrors.h"
 
-#include "Frame/Globals.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/Thread.h"
+#include "Platform/ServiceSlot.h"
 #include "Threads/UnboundedWait.h"
 
 namespace Qor {
@@ -14,7 +14,7 @@ CurrentErrors::CurrentErrors() = default;
 
 CurrentErrors::~CurrentErrors() = default;
 
-CurrentErrors* CurrentErrors::Instance() { return FindGlobal<CurrentErrors>("CurrentErrors"); }
+CurrentErrors* CurrentErrors::Instance() { return Platform::ServiceSlot<CurrentErrors>::Get(); }
 
 void CurrentErrors::Set(const Error& error)
 {

@@ -3,7 +3,7 @@
 #include "Infrastructure/QorCore/Error.h"
 
 #include "ErrorHandling/AlertOutput.h"
-#include "Frame/InitOrder.h"
+#include "Platform/LoadOrder.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"

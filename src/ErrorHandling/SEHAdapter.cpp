@@ -1,7 +1,7 @@
 // SEHAdapter.cpp - the use count of the library's fault handling.
 #include "Infrastructure/QorCore/SEHAdapter.h"
 
-#include "Frame/InitOrder.h"
+#include "Platform/LoadOrder.h"
 
 namespace MSWindows {
 

@@ -1,11 +1,12 @@
 // Globals.cpp - the registry of process-wide services.
 #include "Frame/Globals.h"
 
-#include "Frame/InitOrder.h"
 #include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/CurrentErrors.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/System.h"
+#include "Platform/LoadOrder.h"
 #include "Threads/UnboundedWait.h"
 
 #include <atomic>
@@ -19,9 +20,12 @@ ManagedGlobals::~ManagedGlobals() { DestroyAll(); }
 
 void ManagedGlobals::Append(const boost::shared_ptr<GlobalEntryBase>& entry)
 {
-    Lock lock(m_mutex, UnboundedWait());
-    m_entries.push_back(entry);
-    m_index[entry->GetKey()] = entry;
+    {
+        Lock lock(m_mutex, UnboundedWait());
+        m_entries.push_back(entry);
+        m_index[entry->GetKey()] = entry;
+    }
+    entry->Linked();
 }
 
 boost::shared_ptr<GlobalEntryBase> ManagedGlobals::Lookup(const std::string& key)
@@ -87,6 +91,7 @@ void ManagedGlobals::SetDestroyedHook(DestroyedHook hook)
 
 void ManagedGlobals::Destroy(boost::shared_ptr<GlobalEntryBase>& entry, DestroyedHook hook)
 {
+    entry->Unlinked();
     const std::string key = entry->GetKey();
     entry.reset();
     if (hook != nullptr) {
@@ -107,10 +112,10 @@ Globals g_globals QOR_INIT(GLOBALS);
 Globals::Globals()
 {
     g_globalsAlive.store(true);
-    Add<System>("System");
-    // The alert manager adds "CurrentErrors" before itself.
-    Add<AlertManager>("AlertManager");
-    LogManager::Publish(Add<LogManager>("LogManager"));
+    Publish<System>("System");
+    Publish<CurrentErrors>("CurrentErrors");
+    Publish<AlertManager>("AlertManager");
+    Publish<LogManager>("LogManager");
 }
 
 Globals::~Globals()

@@ -4,6 +4,7 @@
 #include "Infrastructure/QorCore/Mutex.h"
 #include "Infrastructure/QorCore/ThreadAnnotations.h"
 #include "Infrastructure/QorCore/Types.h"
+#include "Platform/ServiceSlot.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -21,6 +22,10 @@ public:
     explicit GlobalEntryBase(const std::string& key) : m_key(key) {}
     virtual ~GlobalEntryBase() = default;
     const std::string& GetKey() const { return m_key; }
+    // Told, outside the registry's lock, right after the entry was registered and right after it
+    // was unlinked (before it is destroyed).
+    virtual void Linked() {}
+    virtual void Unlinked() {}
 
 private:
     std::string m_key;
@@ -37,6 +42,14 @@ private:
     boost::shared_ptr<T> m_service;
 };
 
+// An entry whose service is published in ServiceSlot<T> while it is registered.
+template <class T> class PublishedGlobal : public Global<T> {
+public:
+    using Global<T>::Global;
+    void Linked() override { Platform::ServiceSlot<T>::Publish(this->Get()); }
+    void Unlinked() override { Platform::ServiceSlot<T>::Withdraw(this->Get()); }
+};
+
 // Services in order of registration. The lock is never held while a service is constructed or
 // destroyed, so services may use the registry from their constructors and destructors.
 class QORCORE_INTERNAL ManagedGlobals {
@@ -50,12 +63,9 @@ public:
     ManagedGlobals& operator=(const ManagedGlobals&) = delete;
 
     // Creates the service (outside the lock), registers it and returns it.
-    template <class T> T* Add(const std::string& name)
-    {
-        boost::shared_ptr<GlobalEntryBase> entry(new Global<T>(name));
-        Append(entry);
-        return static_cast<Global<T>*>(entry.get())->Get();
-    }
+    template <class T> T* Add(const std::string& name) { return Add<T, Global<T>>(name); }
+    // As Add, publishing the service in ServiceSlot<T> while it is registered.
+    template <class T> T* Publish(const std::string& name) { return Add<T, PublishedGlobal<T>>(name); }
     // The service registered under the name with type T, or null.
     template <class T> T* Find(const std::string& name)
     {
@@ -74,12 +84,18 @@ public:
     void SetDestroyedHook(DestroyedHook hook) QOR_EXCLUDES(m_mutex);
 
 private:
+    template <class T, class Entry> T* Add(const std::string& name)
+    {
+        boost::shared_ptr<GlobalEntryBase> entry(new Entry(name));
+        Append(entry);
+        return static_cast<Entry*>(entry.get())->Get();
+    }
     void Append(const boost::shared_ptr<GlobalEntryBase>& entry) QOR_EXCLUDES(m_mutex);
     boost::shared_ptr<GlobalEntryBase> Lookup(const std::string& key) QOR_EXCLUDES(m_mutex);
     // Unlinks the entry under `key`, if any, and destroys it outside the lock.
     void Erase(const std::string& key) QOR_EXCLUDES(m_mutex);
-    // Drops the registry's reference to an unlinked entry (destroying it unless a lookup still
-    // holds it), then tells `hook`, read under the lock when the entry was unlinked.
+    // Tells an unlinked entry so, drops the registry's reference to it (destroying it unless a
+    // lookup still holds it), then tells `hook`, read under the lock when the entry was unlinked.
     static void Destroy(boost::shared_ptr<GlobalEntryBase>& entry, DestroyedHook hook);
 
     mutable Mutex m_mutex;
@@ -97,22 +113,6 @@ public:
     Globals();
     ~Globals() override;
 };
-
-} // namespace Core
-} // namespace Qor
-
-namespace Qor {
-namespace Core {
-
-// The one way a service is found: its static Instance() returns FindGlobal<T>(name), the service
-// registered under `name` with type T. Null before the registry is built, after it was emptied,
-// and while no such entry is registered (before the service's construction has finished, after its
-// removal has begun). The pointer is not kept alive: use it while the service cannot go away.
-template <class T> T* FindGlobal(const std::string& name)
-{
-    Globals* globals = Globals::Instance();
-    return globals != nullptr ? globals->Find<T>(name) : nullptr;
-}
 
 } // namespace Core
 } // namespace Qor

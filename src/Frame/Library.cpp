@@ -2,16 +2,16 @@
 #include "Infrastructure/QorCore/Library.h"
 
 #include "Frame/Globals.h"
-#include "Frame/InitOrder.h"
 #include "Frame/LibraryState.h"
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/LogManager.h"
-#include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/SEHAdapter.h"
 #include "Infrastructure/QorCore/Singleton.h"
 #include "Platform/CancellationDisabled.h"
 #include "Platform/DebugOutput.h"
 #include "Platform/ExitList.h"
+#include "Platform/LoadOrder.h"
+#include "Platform/ProcessState.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -28,8 +28,6 @@ std::ios_base::Init g_streamsInit QOR_INIT(STREAMS);
 // Other threads still run while exit handlers do, so the flags are atomics.
 std::atomic<bool> g_firstInitialize{true};
 std::atomic<bool> g_shutDown{false};
-std::atomic<bool> g_unloading{false};
-std::atomic<bool> g_exiting{false};
 
 const char* const kUnloadWarning =
     "Calling Qor::Core::Shutdown from QorCore.dll unload.  This may result in "
@@ -91,13 +89,9 @@ void Shutdown()
     g_shutDown.store(true);
 }
 
-bool IsUnloading() { return g_unloading.load(); }
-
-bool IsExiting() { return g_exiting.load(); }
-
 void Exit(int status)
 {
-    if (g_exiting.exchange(true) || g_unloading.load()) {
+    if (Platform::MarkExiting() || IsUnloading()) {
         // Already inside exit or unload processing: never run the exit list twice.
         std::cout.flush();
         std::cerr.flush();
@@ -110,7 +104,7 @@ void OnLibraryUnload() noexcept
 {
     // The thread that unloads may be cancellable; a cancellation waits until the handler is done.
     const Platform::CancellationDisabled noCancellation;
-    g_unloading.store(true);
+    Platform::MarkUnloading();
     if (!g_shutDown.load()) {
         Platform::OutputDebugString(kUnloadWarning);
         Guarded([] { Shutdown(); });

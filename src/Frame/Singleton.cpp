@@ -1,7 +1,7 @@
 // Singleton.cpp - the registry of live singletons.
 #include "Infrastructure/QorCore/Singleton.h"
 
-#include "Frame/InitOrder.h"
+#include "Platform/LoadOrder.h"
 #include "Infrastructure/QorCore/ThreadAnnotations.h"
 #include "Threads/UnboundedWait.h"
 

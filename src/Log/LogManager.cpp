@@ -9,6 +9,7 @@
 #include "Log/DefaultLogService.h"
 #include "Log/TempSet.h"
 #include "Platform/CancellationDisabled.h"
+#include "Platform/ServiceSlot.h"
 #include "Threads/UnboundedWait.h"
 
 namespace Qor {
@@ -17,9 +18,6 @@ namespace Core {
 namespace {
 
 const char* const kLOG_NAME = "Qor.Core.LogManager";
-
-// Set after the registry of globals holds the manager, cleared when the manager is destroyed.
-std::atomic<LogManager*> g_instance{nullptr};
 
 // Per thread, so that only a re-entry on the same thread is affected (trivially destructible).
 thread_local bool t_registering = false;
@@ -78,14 +76,10 @@ LogManager::~LogManager()
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->RemoveAlertListener(*this);
     }
-    LogManager* self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
     Shutdown();
 }
 
-LogManager* LogManager::Instance() { return g_instance.load(); }
-
-void LogManager::Publish(LogManager* manager) { g_instance.store(manager); }
+LogManager* LogManager::Instance() { return Platform::ServiceSlot<LogManager>::Get(); }
 
 bool LogManager::InstalledServiceIsActive() const { return m_activeService != m_defaultService.get(); }
 

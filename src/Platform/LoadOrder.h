@@ -1,12 +1,23 @@
-// LoadOrder.h - the order of this module's load-time work: prioritised static objects and load
-// functions.
+// LoadOrder.h - the load tiers that order the library's static objects and load-time functions.
 //
-// Priorities run from 101 to 65535. Lower priorities run first when the module is loaded; objects
-// are destroyed in the reverse order, after the handlers of the exit list (ExitList.h).
+// Every namespace-scope object of the library with dynamic initialisation carries one of these
+// tiers, so that construction follows the tiers (lowest first) and destruction runs in reverse,
+// after the handlers of the exit list (ExitList.h), the unload handler registered by the ATTACH
+// tier among them.
 #pragma once
 
-// Places a namespace-scope object with dynamic initialisation at `priority`.
-#define QOR_LOAD_ORDER(priority) __attribute__((init_priority(priority)))
+#define QOR_INIT_STREAMS 101
+#define QOR_INIT_KEYS 1000
+#define QOR_INIT_LOCKS 1100
+#define QOR_INIT_SEH 1200
+#define QOR_INIT_SINGLETONS 1300
+#define QOR_INIT_UNITS 1400
+#define QOR_INIT_UNITVALUES 1500
+#define QOR_INIT_GLOBALS 1600
+#define QOR_INIT_ATTACH 1700
 
-// Makes the function it precedes run at load time, at `priority` among the prioritised objects.
-#define QOR_LOAD_FUNCTION(priority) __attribute__((constructor(priority)))
+// QOR_INIT(KEYS) places an object in the KEYS tier.
+#define QOR_INIT(tier) __attribute__((init_priority(QOR_INIT_##tier)))
+
+// QOR_INIT_FUNCTION(ATTACH) makes the function it precedes run at load time in the ATTACH tier.
+#define QOR_INIT_FUNCTION(tier) __attribute__((constructor(QOR_INIT_##tier)))

@@ -186,6 +186,7 @@ bool EscapeStrayPercents(const char* format, std::string& escaped)
     bool literalRest = false; // set once a sequence that glibc would take an argument for is escaped
     bool positional = false;  // a kept conversion names its argument by position
     bool sequential = false;  // a kept conversion takes the next argument
+    bool unusual = false;     // a kept conversion reads no argument ("%5y", "%2%")
     std::size_t at = 0;
     for (std::size_t percent = text.find('%'); percent != std::string::npos; percent = text.find('%', at)) {
         escaped.append(text, at, percent - at);
@@ -200,6 +201,7 @@ bool EscapeStrayPercents(const char* format, std::string& escaped)
             if (IsUsable(text, at, conversion)) {
                 positional = positional || conversion.positional;
                 sequential = sequential || conversion.sequential;
+                unusual = unusual || std::strchr(ARGUMENT_CONVERSIONS, conversion.character) == nullptr;
                 escaped.append(text, percent, conversion.end - percent);
                 at = conversion.end;
                 continue;
@@ -214,9 +216,10 @@ bool EscapeStrayPercents(const char* format, std::string& escaped)
         escaped += "%%";
     }
     escaped.append(text, at, std::string::npos);
-    if ((literalRest && text.find('$') != std::string::npos) || (positional && sequential)) {
+    if ((literalRest && text.find('$') != std::string::npos) || (positional && (sequential || unusual))) {
         // With positions a kept conversion may read any argument, that of an escaped sequence too;
-        // and glibc reads formats that mix positions with sequential arguments its own way.
+        // and glibc reads positions mixed with sequential arguments or with conversions that read
+        // none its own way.
         escaped = Literal(text);
     }
     return escaped != text;

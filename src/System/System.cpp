@@ -2,12 +2,12 @@
 #include "Infrastructure/QorCore/System.h"
 
 #include "ErrorHandling/ProcessFacts.h"
-#include "Frame/Globals.h"
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/Thread.h"
 #include "Platform/ProcessInfo.h"
+#include "Platform/ServiceSlot.h"
 #include "System/ProcessPath.h"
 
 #include <atomic>
@@ -86,7 +86,7 @@ System::~System()
     g_factsOwner.compare_exchange_strong(self, nullptr);
 }
 
-System* System::Instance() { return FindGlobal<System>("System"); }
+System* System::Instance() { return Platform::ServiceSlot<System>::Get(); }
 
 void System::GetProductName(std::string& name)
 {

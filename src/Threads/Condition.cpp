@@ -6,6 +6,7 @@
 #include "Platform/CancellationDisabled.h"
 #include "Platform/KernelMutex.h"
 #include "Platform/WaitResult.h"
+#include "Threads/ConditionProbe.h"
 #include "Threads/UnboundedWait.h"
 #include "Threads/WindowsWait.h"
 
@@ -27,6 +28,8 @@ constexpr WaitFailureTexts kTimedWaitTexts = {nullptr, "Timed wait on signal aba
 
 constexpr std::uint32_t kBroadcasting = 0x80000000u;
 constexpr std::uint32_t kWaiterMask = ~kBroadcasting;
+
+std::atomic<void (*)()> g_broadcastProbe{nullptr};
 
 } // namespace
 
@@ -163,6 +166,9 @@ void Condition::Signal()
 void Condition::Broadcast()
 {
     std::uint32_t seen = m_waitState.load();
+    if (void (*probe)() = g_broadcastProbe.load(std::memory_order_relaxed)) {
+        probe();
+    }
     do {
         if (seen == 0) {
             return;
@@ -184,6 +190,10 @@ void Condition::Notify()
         Signal();
     }
 }
+
+std::uint32_t ConditionWaiterCount(const Condition& condition) { return condition.m_waitState.load() & kWaiterMask; }
+
+void SetBroadcastProbe(void (*probe)()) { g_broadcastProbe.store(probe); }
 
 } // namespace Core
 } // namespace Qor

@@ -1,7 +1,7 @@
 // XMLWriter.cpp - the XML writer, its manipulators and the operations they apply.
 #include "Infrastructure/QorCore/XMLWriter.h"
 
-#include "Frame/InitOrder.h"
+#include "Platform/LoadOrder.h"
 #include "Infrastructure/QorCore/XMLFormatter.h"
 
 #include <boost/make_shared.hpp>

@@ -177,6 +177,8 @@ TEST(EscapeStrayPercents, AfterAnEscapedSequenceThatWouldTakeAnArgumentTheRestIs
         {"%s %2$d", "%%s %%2$d"},
         {"%1$*d", "%%1$*d"},
         {"%.*f %lld %hhu %Lf %1$d", "%%.*f %%lld %%hhu %%Lf %%1$d"},
+        {"%1$s %5y", "%%1$s %%5y"},
+        {"%1$s %2%", "%%1$s %%2%%"},
         {"%Zd %d", "%%Zd %%d"},
         // Sequences glibc's two parsers read differently count as taking an argument.
         {"%0$d %s", "%%0$d %%s"},

@@ -65,6 +65,7 @@ private:
     void TakeLockBack();
     friend class ConditionWaitLeave;
     friend class ConditionRelock;
+    friend std::uint32_t ConditionWaiterCount(const Condition& condition);
 
     bool m_broadcastOnNotify;
     std::unique_ptr<Platform::AutoResetEvent> m_hConditionSignal;

@@ -23,7 +23,7 @@ namespace Core {
 // the rest of the format prints as written and no conversion reads another one's argument. An
 // argument position above 4096 (glibc's NL_ARGMAX) is escaped; a format with positions in which a
 // sequence that would take an argument is escaped, or whose kept conversions mix positions with
-// sequential arguments, prints wholly as written.
+// sequential arguments or with conversions that read none ("%5y"), prints wholly as written.
 // "50% done" becomes "50%% done"; "% d" and "%y" print literally; "% d %s" prints as "% d %s".
 // A null format is taken as empty. Returns whether anything was inserted.
 QORCORE_API bool EscapeStrayPercents(const char* format, std::string& escaped);

@@ -130,10 +130,6 @@ protected:
 private:
     friend class Logger;
     friend class Global<LogManager>;
-    friend class Globals;
-
-    // Called by the registry of globals once it holds the manager's entry.
-    static void Publish(LogManager* manager);
 
     // Stamps an entry and delivers it on the caller's thread; a write made during a delivery on the
     // same thread is dropped. Never throws.

@@ -3,7 +3,7 @@
 #include "Infrastructure/QorCore/AlertManager.h"
 
 #include "ErrorHandling/Fatal/TerminateHandler.h"
-#include "Frame/Globals.h"
+#include "Infrastructure/QorCore/CurrentErrors.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/System.h"
@@ -51,9 +51,7 @@ AlertManager::AlertManager()
       m_currentErrors(nullptr)
 {
     m_previousTerminateHandler = std::set_terminate(&QorTerminateHandler);
-    if (Globals* globals = Globals::Instance()) {
-        m_currentErrors = globals->Add<CurrentErrors>("CurrentErrors");
-    }
+    m_currentErrors = CurrentErrors::Instance();
     m_listeners.AddListener(*this);
     SetInitialBasePath();
 }
