@@ -1,14 +1,21 @@
 // AlertInfo.cpp - alert items, severity and the call and unwind stacks.
 #include "Infrastructure/QorCore/AlertInfo.h"
 
-#include "Platform/LoadOrder.h"
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Time.h"
+#include "Platform/LoadOrder.h"
 
 #include <iostream>
 
 namespace Qor {
 namespace Core {
+
+namespace {
+
+// What GetData returns for an item that is not there; it lives until after the unload handler.
+const std::string kNoData QOR_INIT(KEYS);
+
+} // namespace
 
 const std::string AlertInfo::sMESSAGE QOR_INIT(KEYS) = "Message";
 const std::string AlertInfo::sSEVERITY QOR_INIT(KEYS) = "Severity";
@@ -50,12 +57,11 @@ std::string AlertInfo::XMLElementName() const { return "Alert"; }
 
 const std::string& AlertInfo::GetData(const std::string& key) const
 {
-    static const std::string& empty = *new std::string; // reachable from the unload path
     if (!m_data) {
-        return empty;
+        return kNoData;
     }
     const auto it = m_data->find(key);
-    return it == m_data->end() ? empty : it->second;
+    return it == m_data->end() ? kNoData : it->second;
 }
 
 bool AlertInfo::SetData(const std::string& key, const std::string& value)

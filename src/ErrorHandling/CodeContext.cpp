@@ -2,8 +2,8 @@
 #include "Infrastructure/QorCore/CodeContext.h"
 
 #include "ErrorHandling/ProcessFacts.h"
-#include "Platform/LoadOrder.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
+#include "Platform/LoadOrder.h"
 
 #include <atomic>
 #include <cctype>

@@ -3,11 +3,11 @@
 #include "Infrastructure/QorCore/Error.h"
 
 #include "ErrorHandling/AlertOutput.h"
-#include "Platform/LoadOrder.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Platform/CancellationDisabled.h"
+#include "Platform/LoadOrder.h"
 
 namespace Qor {
 namespace Core {

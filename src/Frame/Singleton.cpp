@@ -1,8 +1,8 @@
 // Singleton.cpp - the registry of live singletons.
 #include "Infrastructure/QorCore/Singleton.h"
 
-#include "Platform/LoadOrder.h"
 #include "Infrastructure/QorCore/ThreadAnnotations.h"
+#include "Platform/LoadOrder.h"
 #include "Threads/UnboundedWait.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // XMLWriter.cpp - the XML writer, its manipulators and the operations they apply.
 #include "Infrastructure/QorCore/XMLWriter.h"
 
-#include "Platform/LoadOrder.h"
 #include "Infrastructure/QorCore/XMLFormatter.h"
+#include "Platform/LoadOrder.h"
 
 #include <boost/make_shared.hpp>
 
