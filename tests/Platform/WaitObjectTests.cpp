@@ -4,6 +4,7 @@
 #include "Platform/SemaphoreObject.h"
 #include "Platform/ThreadId.h"
 #include "Platform/WaitResult.h"
+#include "TestSupport/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,8 @@ template <class F> auto OnOtherThread(F work) -> decltype(work())
 
 void WaitUntilQueued(const AutoResetEvent& event, std::size_t count)
 {
-    while (event.QueuedWaiters() < count) {
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(TestSupport::BecomesTrue([&event, count] { return event.QueuedWaiters() >= count; }))
+        << count << " waiters never queued";
 }
 
 } // namespace
