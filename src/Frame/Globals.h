@@ -63,9 +63,9 @@ public:
     ManagedGlobals& operator=(const ManagedGlobals&) = delete;
 
     // Creates the service (outside the lock), registers it and returns it.
-    template <class T> T* Add(const std::string& name) { return Add<T, Global<T>>(name); }
+    template <class T> T* Add(const std::string& name) { return AddEntry<T, Global<T>>(name); }
     // As Add, publishing the service in ServiceSlot<T> while it is registered.
-    template <class T> T* Publish(const std::string& name) { return Add<T, PublishedGlobal<T>>(name); }
+    template <class T> T* Publish(const std::string& name) { return AddEntry<T, PublishedGlobal<T>>(name); }
     // The service registered under the name with type T, or null.
     template <class T> T* Find(const std::string& name)
     {
@@ -84,7 +84,7 @@ public:
     void SetDestroyedHook(DestroyedHook hook) QOR_EXCLUDES(m_mutex);
 
 private:
-    template <class T, class Entry> T* Add(const std::string& name)
+    template <class T, class Entry> T* AddEntry(const std::string& name)
     {
         boost::shared_ptr<GlobalEntryBase> entry(new Entry(name));
         Append(entry);
