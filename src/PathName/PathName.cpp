@@ -35,6 +35,13 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 
 bool IsEitherSeparator(char c) { return c == '/' || c == '\\'; }
 
+// A drive letter and its colon at the start.
+bool StartsWithDrive(const std::string& text)
+{
+    return text.size() >= 2 && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) &&
+           text[1] == ':';
+}
+
 } // namespace
 
 PathName::PathName(const std::string& path, PathFormat format) : m_path(path)
@@ -343,6 +350,13 @@ void PathName::operator+=(const char* aPath)
 bool PathName::ForceAbsolute()
 {
     if (IsAbsolute()) {
+        return true;
+    }
+    // A drive without a separator after its colon resolves, as for a drive without a current
+    // folder, to that drive's root.
+    if (m_separators == kNT_SEPARATORS && StartsWithDrive(m_path)) {
+        m_path.insert(2, 1, '\\');
+        InitSeparators();
         return true;
     }
     const std::optional<std::string> host = ToHost(m_path);

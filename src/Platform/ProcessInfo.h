@@ -14,6 +14,8 @@ namespace Platform {
 QORCORE_INTERNAL std::string ExecutablePath();
 // The working directory, or nullopt when it cannot be read.
 QORCORE_INTERNAL std::optional<std::string> WorkingDirectory();
+// Makes `hostPath` the working directory; false when it cannot.
+QORCORE_INTERNAL bool SetWorkingDirectory(const std::string& hostPath);
 // The full host name, or empty.
 QORCORE_INTERNAL std::string HostName();
 // The distribution's name (PRETTY_NAME of /etc/os-release), a blank, and the kernel's name and

@@ -215,10 +215,24 @@ TEST(PathNameEdit, ForceAbsoluteOfWindowsTexts)
         EXPECT_TRUE(path.ForceAbsolute());
         EXPECT_EQ(path, absolute);
     }
-    for (const char* noHostForm : {"Z:Test", ""}) {
-        PathName path(noHostForm, PathName::NT);
-        EXPECT_FALSE(path.ForceAbsolute());
-        EXPECT_EQ(path, noHostForm);
+    PathName empty("", PathName::NT);
+    EXPECT_FALSE(empty.ForceAbsolute());
+    EXPECT_EQ(empty, "");
+}
+
+// As Windows resolves a drive that has no current folder: its root, still without a host form.
+TEST(PathNameEdit, ForceAbsoluteOfADriveWithoutSeparatorGoesToTheDriveRoot)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {{"Z:Test", "Z:\\Test"}, {"z:", "z:\\"}, {"C:dir/f.txt", "C:\\dir/f.txt"}};
+    for (const auto& c : cases) {
+        PathName path(c.text, PathName::NT);
+        EXPECT_TRUE(path.ForceAbsolute()) << c.text;
+        EXPECT_EQ(path, c.expected) << c.text;
+        EXPECT_TRUE(path.IsAbsolute()) << c.text;
+        EXPECT_FALSE(path.Exists()) << c.text;
     }
 }
 

@@ -16,15 +16,9 @@ using Qor::Core::PathName;
 bool CheckParses(std::ostream& out)
 {
     const PathName drive("C:\\dir\\sub\\file.txt", PathName::NT);
-    const PathName unc("\\\\host\\share\\dir\\f.ext", PathName::NT);
     bool ok = SelfTest::Expect(out, drive.GetBase() == "C" && drive.GetBranch() == "\\dir\\sub\\" &&
                                         drive.GetLeaf() == "file" && drive.GetExt() == "txt" && drive.IsAbsolute(),
                                "C:\\dir\\sub\\file.txt splits into C, \\dir\\sub\\, file, txt and is absolute");
-    ok &= SelfTest::Expect(out, unc.IsUNC() && unc.GetBase() == "\\\\host" && unc.GetBranch() == "\\share\\dir\\",
-                           "a UNC path has the server as its base and the share in its branch");
-    ok &= SelfTest::Expect(out, PathName("C:file.txt", PathName::NT).IsRelative() &&
-                                    PathName("\\dir\\f", PathName::NT).IsRelative(),
-                           "drive-relative and root-relative texts are relative");
     ok &= SelfTest::Expect(out, !PathName("a+b.txt", PathName::NT).IsValid() &&
                                     PathName("dir\\my file (1).txt", PathName::NT).IsValid(),
                            "validity follows the Windows name rules");

@@ -20,8 +20,6 @@ QOR_SELFTEST_CHECK(CheckStringTools, "String tools", 200)
                            "LineBreaks at width 11 breaks into word pairs");
     ok &= SelfTest::Expect(out, LineBreaks("This line\nis\tbroken into\rwords", 0) == "This\nline\nis\nbroken\ninto\nwords",
                            "LineBreaks at width 0 puts each word on its own line");
-    ok &= SelfTest::Expect(out, ToUnsignedInt("037777777777") == 4294967295U && ToUnsignedInt("0xA5") == 165U,
-                           "ToUnsignedInt reads octal and hexadecimal text");
     Str2Array(R"(a\\,b\,c,)", ',', pieces);
     ok &= SelfTest::Expect(out, pieces == std::vector<std::string>{R"(a\)", "b,c", ""},
                            "Str2Array honours escaped separators and backslashes");

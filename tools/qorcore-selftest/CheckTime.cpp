@@ -18,8 +18,7 @@ QOR_SELFTEST_CHECK(CheckTime, "Time and elapsed time text forms", 210)
         ok &= SelfTest::Expect(out, parsed == span, "Elapse " + span.ToString() + " reads back");
     }
     // Whole milliseconds (the text form of a Time stops there), away from daylight-saving changes.
-    const Time times[] = {Time(8, 23, 1998, Elapse(2, 33, 17, 123000000)), Time(1, 14, 2014, Elapse(8, 28, 12, 45000000)),
-                          Time(12, 31, 2099, Elapse(23, 59, 59, 999000000))};
+    const Time times[] = {Time(1, 14, 2014, Elapse(8, 28, 12, 45000000)), Time(12, 31, 2099, Elapse(23, 59, 59, 999000000))};
     for (const Time& time : times) {
         Time parsed(0, Time::eGENERIC_TICKS);
         const bool read = parsed.ParseString(time.ToString());

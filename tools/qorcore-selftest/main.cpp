@@ -1,28 +1,67 @@
-// qorcore-selftest - starts the library, runs the registered checks and reports each one.
+// qorcore-selftest - starts the library, runs its checks and self-test suites and reports each test.
+//
+// Usage: qorcore-selftest [--suite NAME] [--fatal-demo]. With --suite only the suite of that name
+// (its name, such as "PathName Tests", or its class, such as TEST_PathName) runs. Ends with
+// "N passed, N failed, N skipped" and exits with 1 when a test failed, 2 for an unknown suite or
+// option.
 #include "FatalDemo.h"
 #include "SelfTest.h"
+#include "SuiteRunner.h"
 
 #include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/Types.h"
 
-#include <algorithm>
-#include <exception>
+#include <cstring>
 #include <iostream>
 
-namespace SelfTest {
+namespace {
 
-std::vector<Check>& Registry()
+// The suite named by its test name or its class, or null.
+boost::shared_ptr<Qor::Core::TestSuite> FindSuite(const SelfTest::Suites& suites, const std::string& name)
 {
-    static std::vector<Check> checks;
-    return checks;
+    for (const auto& suite : suites) {
+        const Qor::Core::TestSuite& object = *suite;
+        if (object.GetName() == name || Qor::Core::ReadableTypeName(typeid(object)) == "class " + name) {
+            return suite;
+        }
+    }
+    return boost::shared_ptr<Qor::Core::TestSuite>();
 }
 
-bool Expect(std::ostream& out, bool condition, const std::string& description)
+void PrintSuiteNames(const SelfTest::Suites& suites)
 {
-    out << "  " << (condition ? "ok      " : "FAILED  ") << description << '\n';
-    return condition;
+    std::cerr << "The suites are:\n";
+    for (const auto& suite : suites) {
+        std::cerr << "  " << suite->GetName() << '\n';
+    }
 }
 
-} // namespace SelfTest
+// Runs what the arguments ask for; false for an unknown suite or option.
+bool Run(int argc, char** argv)
+{
+    const SelfTest::Suites suites = SelfTest::MakeSuites();
+    if (argc > 1 && !(argc == 3 && std::strcmp(argv[1], "--suite") == 0)) {
+        std::cerr << "usage: qorcore-selftest [--suite NAME | --fatal-demo]\n";
+        return false;
+    }
+    if (argc == 3) {
+        const boost::shared_ptr<Qor::Core::TestSuite> suite = FindSuite(suites, argv[2]);
+        if (!suite) {
+            std::cerr << "qorcore-selftest: no suite named \"" << argv[2] << "\"\n";
+            PrintSuiteNames(suites);
+            return false;
+        }
+        SelfTest::RunSuite(*suite, std::cout);
+        return true;
+    }
+    SelfTest::RunChecks(std::cout);
+    for (const auto& suite : suites) {
+        SelfTest::RunSuite(*suite, std::cout);
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -31,32 +70,12 @@ int main(int argc, char** argv)
         return status;
     }
     InitializeQorCore();
-    auto checks = SelfTest::Registry();
-    std::stable_sort(checks.begin(), checks.end(),
-                     [](const SelfTest::Check& a, const SelfTest::Check& b) { return a.order < b.order; });
-    std::vector<const char*> failed;
-    for (const auto& check : checks) {
-        std::cout << check.name << '\n';
-        bool passed = false;
-        try {
-            passed = check.run(std::cout);
-        } catch (const std::exception& e) {
-            std::cout << "  FAILED  unexpected exception: " << e.what() << '\n';
-        } catch (...) {
-            std::cout << "  FAILED  unexpected exception\n";
-        }
-        if (!passed) {
-            failed.push_back(check.name);
-        }
-    }
+    const bool understood = Run(argc, argv);
     ShutdownQorCore();
-    if (!failed.empty()) {
-        std::cout << "\nFailed checks:\n";
-        for (const char* name : failed) {
-            std::cout << "  " << name << '\n';
-        }
-        return 1;
+    if (!understood) {
+        return 2;
     }
-    std::cout << "\nAll " << checks.size() << " checks passed.\n";
-    return 0;
+    const SelfTest::Tally& tally = SelfTest::RunTally();
+    std::cout << '\n' << tally.passed << " passed, " << tally.failed << " failed, " << tally.skipped << " skipped\n";
+    return tally.failed == 0 ? 0 : 1;
 }

@@ -78,8 +78,10 @@ public:
     void ForceAsDir();
     // Makes a relative text absolute against the working directory, lexically ("." dropped, ".."
     // pops, never above the root, no symbolic links followed); a trailing separator is kept. True
-    // for a text that already is absolute; false, text unchanged, for a text without a host form
-    // (such as "C:x") or when the working directory cannot be read.
+    // for a text that already is absolute. An NT text of a drive without a separator after its
+    // colon ("Z:Test", "Z:") gets one there ("Z:\Test"), as Windows does for a drive without a
+    // current folder, and still has no host form. False, text unchanged, for another text without
+    // a host form (such as "") or when the working directory cannot be read.
     bool ForceAbsolute();
     // With a base: makes both absolute and removes the base from the front of this path when it
     // matches, ignoring case, up to a component boundary, and then one leading separator. With an

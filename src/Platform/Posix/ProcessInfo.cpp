@@ -1,4 +1,4 @@
-// ProcessInfo.cpp - process and machine facts from /proc, getcwd, uname and /etc/os-release.
+// ProcessInfo.cpp - process and machine facts from /proc, getcwd, chdir, uname and /etc/os-release.
 #include "Platform/ProcessInfo.h"
 
 #include <cerrno>
@@ -39,6 +39,8 @@ std::optional<std::string> WorkingDirectory()
     buffer.resize(buffer.find('\0'));
     return buffer;
 }
+
+bool SetWorkingDirectory(const std::string& hostPath) { return ::chdir(hostPath.c_str()) == 0; }
 
 std::string HostName()
 {

@@ -1,0 +1,134 @@
+// The library's shipped self-test suites, each run whole (so its tear-down runs), and their frames.
+#include "AutoTest/TEST_PathName.h"
+#include "AutoTest/TEST_StringTools.h"
+#include "Infrastructure/QorCore/TEST_QorTime.h"
+#include "Platform/ProcessInfo.h"
+#include "Platform/TempFiles.h"
+#include "TestSupport/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using QorTest = Qor::Core::Test;
+using Qor::Core::TestSuite;
+using Result = Qor::Core::Test::Result;
+
+namespace {
+
+// Where a failure was raised: the innermost place of its unwind stack.
+std::string PlaceOf(const Result& result)
+{
+    const boost::shared_ptr<Qor::Core::Error> failure = result.GetFailure();
+    const Qor::Core::AlertInfo::ContextStackPtr places = failure ? failure->GetUnwindStack() : nullptr;
+    if (!places || places->empty()) {
+        return "(no place)";
+    }
+    const Qor::Core::CodeContext& place = places->front();
+    return place.Get(Qor::Core::CodeContext::sFILE) + ":" + place.Get(Qor::Core::CodeContext::sLINE) + " in " +
+           place.Get(Qor::Core::CodeContext::sFUNCTION);
+}
+
+// Runs the suite and reports every failed or erroneous result with its test, text and place.
+void ExpectEveryTestPasses(QorTest& suite)
+{
+    QorTest::Results results;
+    const Result::EType summary = suite.RunTest(results);
+    for (const Result& result : results) {
+        if (result.GetType() == Result::eFAILED || result.GetType() == Result::eTEST_ERROR) {
+            ADD_FAILURE() << suite.GetName() << " / " << result.GetTestName() << " ("
+                          << (result.GetType() == Result::eFAILED ? "failed" : "error") << "): " << result.GetText()
+                          << "\n  at " << PlaceOf(result);
+        }
+    }
+    EXPECT_EQ(summary, Result::ePASSED);
+}
+
+std::vector<std::string> ChildNames(const TestSuite& suite)
+{
+    std::vector<boost::shared_ptr<QorTest>> tests;
+    suite.GetTests(tests);
+    std::vector<std::string> names;
+    for (const boost::shared_ptr<QorTest>& test : tests) {
+        names.push_back(test->GetName());
+    }
+    return names;
+}
+
+// The entries of this process's private folder of temporary files.
+std::vector<std::string> PrivateFolderEntries()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Qor::Platform::PrivateTempDirectory())) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(SelfTestSuite, StringTools)
+{
+    TEST_StringTools suite;
+    ExpectEveryTestPasses(suite);
+}
+
+TEST(SelfTestSuite, QorTime)
+{
+    TEST_QorTime suite;
+    ExpectEveryTestPasses(suite);
+}
+
+TEST(SelfTestSuite, PathNameLeavesNoTemporaryFileAndTheWorkingFolderAsItWas)
+{
+    const std::optional<std::string> before = Qor::Platform::WorkingDirectory();
+    TEST_PathName suite;
+    ExpectEveryTestPasses(suite);
+    ExpectEveryTestPasses(suite);
+    EXPECT_EQ(Qor::Platform::WorkingDirectory(), before);
+    EXPECT_TRUE(PrivateFolderEntries().empty());
+    EXPECT_FALSE(std::filesystem::exists("TmpName"));
+}
+
+TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
+{
+    EXPECT_EQ(TEST_StringTools().GetName(), "StringTools Tests");
+    EXPECT_EQ(ChildNames(TEST_StringTools()), (std::vector<std::string>{"TestArray2Str", "TestConversion"}));
+    EXPECT_EQ(TEST_QorTime().GetName(), "Qor::Core::Time Tests");
+    EXPECT_EQ(ChildNames(TEST_QorTime()), (std::vector<std::string>{"Test Qor::Core::Time", "Test Elapse"}));
+    EXPECT_EQ(TEST_PathName().GetName(), "PathName Tests");
+    EXPECT_EQ(ChildNames(TEST_PathName()),
+              (std::vector<std::string>{"TestSetBase", "TestExtractFNameExt", "TestExtractDrivePath", "ValidatePath",
+                                        "ValidateFileName", "IsPathRelative", "IsDirectoryRelative", "IsDriveRelative",
+                                        "IsPathAbsolute", "MakePathAbsolute", "MakePathRelative", "FileExists", "IsDir",
+                                        "File Delete", "Directory Create/Delete"}));
+}
+
+TEST(SelfTestSuite, ALeftOverTmpNameFailsDirectoryCreateDeleteAtOnce)
+{
+    std::filesystem::create_directory("TmpName");
+    TEST_PathName suite;
+    QorTest::Results results;
+    suite.RunTest(results);
+    std::filesystem::remove("TmpName");
+    ASSERT_EQ(results.size(), 15u);
+    EXPECT_EQ(results.back().GetTestName(), "Directory Create/Delete");
+    EXPECT_EQ(results.back().GetType(), Result::eFAILED);
+    EXPECT_EQ(results.back().GetText(), "!TmpPath.Exists ()");
+}
+
+TEST(GetTempFileNameA, GivesANewNameOfNoFileInAPrivateFolder)
+{
+    std::string first = "unchanged";
+    std::string second;
+    ASSERT_NE(GetTempFileNameA(first), 0u);
+    ASSERT_NE(GetTempFileNameA(second), 0u);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.find("//"), std::string::npos) << first;
+    const std::filesystem::path path(first);
+    EXPECT_EQ(path.filename().string().compare(0, 3, "~BR"), 0) << first;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(path.parent_path().string() + "/", Qor::Platform::PrivateTempDirectory());
+    EXPECT_EQ(TestSupport::ModeOf(path.parent_path()), 0700u);
+    EXPECT_EQ(path.parent_path().parent_path().string() + "/", Qor::Platform::TempDirectory());
+}

@@ -1,0 +1,18 @@
+# Self-test framework tests and the bridge to the shipped suites: every test under UTC; the time
+# suite again under each further zone; the temporary names again under a TMPDIR without its final
+# separator. The runner runs whole in a working directory of its own, as the README's command does.
+qorcore_test_area(AutoTest SUFFIX _UTC PROPERTIES ENVIRONMENT TZ=UTC)
+foreach(zone Europe/Berlin America/New_York Asia/Kolkata)
+  string(REPLACE "/" "_" suffix ${zone})
+  gtest_discover_tests(qorcore_tests_autotest DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_SUFFIX _${suffix}
+    TEST_FILTER "SelfTestSuite.QorTime" PROPERTIES TIMEOUT 300 ENVIRONMENT TZ=${zone})
+endforeach()
+set(autotest_tmpdir ${CMAKE_CURRENT_BINARY_DIR}/AutoTest-tmpdir)
+file(MAKE_DIRECTORY ${autotest_tmpdir})
+gtest_discover_tests(qorcore_tests_autotest DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_SUFFIX _TMPDIR
+  TEST_FILTER "GetTempFileNameA.*" PROPERTIES TIMEOUT 300 ENVIRONMENT "TZ=UTC;TMPDIR=${autotest_tmpdir}")
+
+set(selftest_work ${CMAKE_CURRENT_BINARY_DIR}/qorcore-selftest-work)
+file(MAKE_DIRECTORY ${selftest_work})
+add_test(NAME qorcore-selftest COMMAND qorcore-selftest WORKING_DIRECTORY ${selftest_work})
+set_tests_properties(qorcore-selftest PROPERTIES TIMEOUT 300 ENVIRONMENT TZ=UTC)

@@ -1,0 +1,108 @@
+// SuiteRunner.cpp - runs the self-test suites through a listener that prints their progress.
+#include "SuiteRunner.h"
+
+#include "SelfTest.h"
+
+#include "AutoTest/TEST_PathName.h"
+#include "AutoTest/TEST_StringTools.h"
+#include "Infrastructure/QorCore/TEST_QorTime.h"
+
+#include <boost/make_shared.hpp>
+
+namespace SelfTest {
+
+using Qor::Core::Test;
+using Result = Qor::Core::Test::Result;
+
+namespace {
+
+// Where the result's error was raised, as " (file:line)", or nothing.
+std::string PlaceOf(const Result& result)
+{
+    const boost::shared_ptr<Qor::Core::Error> failure = result.GetFailure();
+    const Qor::Core::AlertInfo::ContextStackPtr places = failure ? failure->GetUnwindStack() : nullptr;
+    if (!places || places->empty()) {
+        return std::string();
+    }
+    const Qor::Core::CodeContext& place = places->front();
+    return " (" + place.Get(Qor::Core::CodeContext::sFILE) + ":" + place.Get(Qor::Core::CodeContext::sLINE) + ")";
+}
+
+bool Failed(const Result& result)
+{
+    return result.GetType() == Result::eFAILED || result.GetType() == Result::eTEST_ERROR;
+}
+
+// Prints each test's outcome from its results when it completes, and each suite's totals.
+class ProgressPrinter : public Test::Listener {
+public:
+    explicit ProgressPrinter(std::ostream& out) : m_out(out) {}
+
+    void SettingUpTest(const Test& test) override
+    {
+        if (test.IsTestSuite()) {
+            m_out << test.GetName() << '\n';
+        }
+    }
+
+    void TestCompleted(const Test& test) override
+    {
+        Test::Results results;
+        test.GetResults(results);
+        if (test.IsTestSuite()) {
+            PrintTotals(test, results);
+            return;
+        }
+        for (const Result& result : results) {
+            PrintOutcome(result);
+        }
+    }
+
+private:
+    void PrintOutcome(const Result& result)
+    {
+        if (result.GetType() == Result::ePASSED) {
+            m_out << "  ok      " << result.GetTestName() << '\n';
+            ++RunTally().passed;
+        } else if (Failed(result)) {
+            m_out << "  " << (result.GetType() == Result::eFAILED ? "FAILED  " : "ERROR   ") << result.GetTestName()
+                  << ": " << result.GetText() << PlaceOf(result) << '\n';
+            ++RunTally().failed;
+        }
+    }
+
+    void PrintTotals(const Test& suite, const Test::Results& results)
+    {
+        int passed = 0;
+        int failed = 0;
+        for (const Result& result : results) {
+            passed += result.GetType() == Result::ePASSED ? 1 : 0;
+            failed += Failed(result) ? 1 : 0;
+        }
+        m_out << "  " << suite.GetName() << ": " << passed << " passed, " << failed << " failed\n";
+    }
+
+    std::ostream& m_out;
+};
+
+} // namespace
+
+Suites MakeSuites()
+{
+    return {boost::make_shared<TEST_StringTools>(), boost::make_shared<TEST_PathName>(),
+            boost::make_shared<TEST_QorTime>()};
+}
+
+void RunSuite(Qor::Core::TestSuite& suite, std::ostream& out)
+{
+    ProgressPrinter printer(out);
+    suite.AddListener(printer);
+    suite.RunTest();
+    suite.RemoveListener(printer);
+    // A disabled test sends nothing: those below the suite are found in its tree.
+    const int disabled = suite.IsEnabled() ? suite.GetTotalTests(false, true) - suite.GetTotalTests(false, false)
+                                           : suite.GetTotalTests(false, true);
+    RunTally().skipped += disabled;
+}
+
+} // namespace SelfTest
