@@ -2,6 +2,8 @@
 # suite again under each further zone; the temporary names again under a TMPDIR without its final
 # separator. The runner runs whole in a working directory of its own, as the README's command does.
 qorcore_test_area(AutoTest SUFFIX _UTC PROPERTIES ENVIRONMENT TZ=UTC)
+add_dependencies(qorcore_tests_autotest qorcore-selftest)
+target_compile_definitions(qorcore_tests_autotest PRIVATE QORCORE_SELFTEST="$<TARGET_FILE:qorcore-selftest>")
 foreach(zone Europe/Berlin America/New_York Asia/Kolkata)
   string(REPLACE "/" "_" suffix ${zone})
   gtest_discover_tests(qorcore_tests_autotest DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_SUFFIX _${suffix}

@@ -1,0 +1,30 @@
+// Tests of qorcore-selftest's choice of suite and its report, run as a child process.
+#include "TestSupport/ChildProcess.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(SelfTestRunner, ASuiteChosenByNameRunsAloneWithALinePerTestAndTheTotals)
+{
+    for (const char* name : {"StringTools Tests", "TEST_StringTools"}) {
+        const TestSupport::ChildResult result = TestSupport::ChildProcess({QORCORE_SELFTEST, "--suite", name}).Run();
+        ASSERT_TRUE(result.Exited(0)) << result;
+        EXPECT_THAT(result.out, HasSubstr("StringTools Tests\n  ok      TestArray2Str\n  ok      TestConversion\n"
+                                          "  StringTools Tests: 2 passed, 0 failed\n"));
+        EXPECT_THAT(result.out, HasSubstr("\n2 passed, 0 failed, 0 skipped\n"));
+        EXPECT_THAT(result.out, Not(HasSubstr("PathName Tests")));
+        EXPECT_THAT(result.out, Not(HasSubstr("System facts")));
+    }
+}
+
+TEST(SelfTestRunner, AnUnknownSuiteNamesTheSuitesAndRunsNothing)
+{
+    const TestSupport::ChildResult result = TestSupport::ChildProcess({QORCORE_SELFTEST, "--suite", "Nope"}).Run();
+    EXPECT_TRUE(result.Exited(2)) << result;
+    EXPECT_THAT(result.err, HasSubstr("no suite named \"Nope\""));
+    EXPECT_THAT(result.err, HasSubstr("  Qor::Core::Time Tests\n"));
+    EXPECT_THAT(result.out, Not(HasSubstr("passed")));
+}
