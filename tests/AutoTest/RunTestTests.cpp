@@ -222,3 +222,19 @@ TEST(RunTest, GetResultsIntoAMapKeepsOnlyTheCurrentResultsByName)
     EXPECT_EQ(a.first->second.GetType(), Result::ePASSED);
     EXPECT_EQ(std::next(a.first)->second.GetType(), Result::eTEST_ERROR);
 }
+
+TEST(TestFailure, IsALogicErrorWhoseMessageIsTheTextAndThatThrowsAsItself)
+{
+    QorTest::Failure failure("100% == \"x\"");
+    EXPECT_STREQ(failure.what(), "100% == \"x\"");
+    EXPECT_EQ(failure.GetSeverity(), Qor::Core::AlertInfo::eERROR);
+    EXPECT_EQ(failure.GetData(Qor::Core::AlertInfo::sCATEGORY), Qor::Core::LogicError::sCATEGORY);
+    const std::string inheritance = failure.GetData(Error::sINHERITANCE);
+    const std::string own = Qor::Core::RawTypeName<QorTest::Failure>();
+    EXPECT_EQ(inheritance.substr(inheritance.size() - own.size()), own);
+    const boost::shared_ptr<Error> clone = failure.Clone();
+    ASSERT_NE(clone, nullptr);
+    const Error& cloned = *clone;
+    EXPECT_EQ(typeid(cloned), typeid(QorTest::Failure));
+    EXPECT_THROW(clone->Throw(), QorTest::Failure);
+}

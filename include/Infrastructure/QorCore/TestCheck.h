@@ -30,7 +30,8 @@ QORCORE_API bool IsFalse(bool value);
 
 // TEST_CHECK(condition) and TEST_CHECK(condition, text): evaluates the condition once and, when it
 // is false, raises a Test::Failure at this place whose text is the given one, or else the
-// condition's source text as written (the preprocessor collapses runs of blanks to one).
+// condition's source text as written (the preprocessor collapses runs of blanks to one). A condition
+// with a comma outside parentheses, such as a template argument list, needs parentheses of its own.
 #define TEST_CHECK(...) QOR_TEST_CHECK_PICK(__VA_ARGS__, QOR_TEST_CHECK_TEXT, QOR_TEST_CHECK_SOURCE, )(#__VA_ARGS__, __VA_ARGS__)
 
 #define QOR_TEST_CHECK_PICK(first, second, form, ...) form
