@@ -3,6 +3,10 @@
 # separator. The runner runs whole in a working directory of its own, as the README's command does.
 qorcore_test_area(AutoTest SUFFIX _UTC PROPERTIES ENVIRONMENT TZ=UTC)
 add_dependencies(qorcore_tests_autotest qorcore-selftest)
+# The runner's report is also tested in-process, on suites made for it.
+target_sources(qorcore_tests_autotest PRIVATE ${PROJECT_SOURCE_DIR}/tools/qorcore-selftest/Checks.cpp
+  ${PROJECT_SOURCE_DIR}/tools/qorcore-selftest/SuiteRunner.cpp)
+target_include_directories(qorcore_tests_autotest PRIVATE ${PROJECT_SOURCE_DIR}/tools/qorcore-selftest)
 target_compile_definitions(qorcore_tests_autotest PRIVATE QORCORE_SELFTEST="$<TARGET_FILE:qorcore-selftest>")
 foreach(zone Europe/Berlin America/New_York Asia/Kolkata)
   string(REPLACE "/" "_" suffix ${zone})
