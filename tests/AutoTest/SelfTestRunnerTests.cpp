@@ -1,8 +1,11 @@
 // Tests of qorcore-selftest's choice of suite and its report, run as a child process.
 #include "TestSupport/ChildProcess.h"
+#include "TestSupport/Files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -27,4 +30,18 @@ TEST(SelfTestRunner, AnUnknownSuiteNamesTheSuitesAndRunsNothing)
     EXPECT_THAT(result.err, HasSubstr("no suite named \"Nope\""));
     EXPECT_THAT(result.err, HasSubstr("  Qor::Core::Time Tests\n"));
     EXPECT_THAT(result.out, Not(HasSubstr("passed")));
+}
+
+TEST(SelfTestRunner, ThePathNameSuiteLeavesNothingInTheFolderOfTemporaryFiles)
+{
+    const TestSupport::TemporaryDirectory temporary;
+    const TestSupport::TemporaryDirectory work;
+    const TestSupport::ChildResult result = TestSupport::ChildProcess({QORCORE_SELFTEST, "--suite", "PathName Tests"})
+                                                .Environment("TMPDIR", temporary.Path().string())
+                                                .WorkingDirectory(work.Path().string())
+                                                .Run();
+    ASSERT_TRUE(result.Exited(0)) << result;
+    EXPECT_THAT(result.out, HasSubstr("  ok      File Delete\n"));
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+    EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
 }
