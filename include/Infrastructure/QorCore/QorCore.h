@@ -29,6 +29,7 @@
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/PerformanceTimer.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
+#include "Infrastructure/QorCore/ProcessMutex.h"
 #include "Infrastructure/QorCore/ReadersWriterMutex.h"
 #include "Infrastructure/QorCore/RefCountedObject.h"
 #include "Infrastructure/QorCore/SEHAdapter.h"
