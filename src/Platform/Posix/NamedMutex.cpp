@@ -279,6 +279,12 @@ bool NamedMutex::Release()
         errno = EBADF;
         return false;
     }
+    // Only the owner unlocks: glibc records the owner's thread id in the mutex, and an unlock by
+    // another thread, refused anyway, would count as a misuse of the lock for ThreadSanitizer.
+    if (__atomic_load_n(&m_segment->mutex.__data.__owner, __ATOMIC_RELAXED) != ::gettid()) {
+        errno = EPERM;
+        return false;
+    }
     const int status = ::pthread_mutex_unlock(&m_segment->mutex);
     if (status != 0) {
         errno = status;
