@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -143,6 +145,31 @@ TEST_F(NamedMutexTest, OwnerThreadEndingHoldingItLeavesItAbandonedAndHeldOnce)
     EXPECT_EQ(TryOnOtherThread(), WAIT_TIMEOUT);
     EXPECT_TRUE(mutex.Release());
     EXPECT_EQ(TryOnOtherThread(), WAIT_OBJECT_0);
+}
+
+TEST_F(NamedMutexTest, AMutexLeftInconsistentByAnotherUserOfItFailsEveryWait)
+{
+    std::thread([&] { ASSERT_EQ(NamedMutex(name).Wait(INFINITE).result, WAIT_OBJECT_0); }).join();
+    NamedMutex mutex(name);
+    ASSERT_TRUE(mutex.IsValid());
+    // A program of its own that takes the abandoned mutex and releases it without repairing it.
+    const int fd = ::open(object.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    void* const address = ::mmap(nullptr, sizeof(NamedMutexSegment), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(address, MAP_FAILED);
+    pthread_mutex_t* const raw = &static_cast<NamedMutexSegment*>(address)->mutex;
+    ASSERT_EQ(::pthread_mutex_lock(raw), EOWNERDEAD);
+    ASSERT_EQ(::pthread_mutex_unlock(raw), 0);
+
+    // Locks before try-locks: a try-lock of glibc on such a mutex leaves it lockable again.
+    for (const std::uint32_t milliseconds : {INFINITE, 50u, 0u}) {
+        errno = 0;
+        const WaitOutcome outcome = mutex.Wait(milliseconds);
+        EXPECT_EQ(outcome.result, WAIT_FAILED) << milliseconds;
+        EXPECT_EQ(outcome.error, ENOTRECOVERABLE) << milliseconds;
+        EXPECT_EQ(errno, ENOTRECOVERABLE) << milliseconds;
+    }
 }
 
 TEST_F(NamedMutexTest, AnEmptyObjectLeftByItsCreatorIsExtendedAndSetUp)
