@@ -20,6 +20,8 @@ enum XMLCharClass : std::uint16_t {
     kXMLHexDigit = 1u << 7,
     kXMLEncNameStart = 1u << 8,
     kXMLEncNameChar = 1u << 9,
+    // "<", "&" and "]": where character data may end.
+    kXMLCharDataEnd = 1u << 10,
 };
 
 // The classes of each input byte. A byte stands for the 16-bit code unit it gives when sign-extended,
@@ -96,6 +98,7 @@ constexpr XMLCharTable Build()
     Mark(table, XMLRanges::kHexDigit, kXMLHexDigit);
     Mark(table, XMLRanges::kEncNameStart, kXMLEncNameStart);
     Mark(table, XMLRanges::kEncNameChar, kXMLEncNameChar);
+    Mark(table, XMLRanges::kCharDataEnd, kXMLCharDataEnd);
     return table;
 }
 

@@ -82,6 +82,7 @@ constexpr const char* kVersionChar = "[#x61-#x7A] | [#x41-#x5A] | [#x30-#x39] | 
 constexpr const char* kDecimalDigit = "[#x30-#x39]";
 constexpr const char* kHexDigit = "[#x30-#x39] | [#x61-#x66] | [#x41-#x46]";
 constexpr const char* kEncNameStart = "[#x61-#x7A] | [#x41-#x5A]";
+constexpr const char* kCharDataEnd = "#x3C | #x26 | #x5D";
 constexpr const char* kEncNameChar = "[#x61-#x7A] | [#x41-#x5A] | [#x30-#x39] | #x2E | #x5F | #x2D";
 
 } // namespace XMLRanges

@@ -243,7 +243,13 @@ private:
     void CharData()
     {
         const char* const start = m_pos;
-        while (m_pos != m_end && *m_pos != '<' && *m_pos != '&' && !(*m_pos == ']' && PeekLiteral("]]>"))) {
+        for (;;) {
+            while (m_pos != m_end && !kXMLCharTable.Is(*m_pos, kXMLCharDataEnd)) {
+                ++m_pos;
+            }
+            if (!Peek(']') || PeekLiteral("]]>")) {
+                break;
+            }
             ++m_pos;
         }
         if (m_pos != start) {

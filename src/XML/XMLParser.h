@@ -5,6 +5,7 @@
 #include "XML/XMLGrammar.h"
 #include "XML/XMLParseHandler.h"
 
+#include <cstring>
 #include <iterator>
 #include <istream>
 #include <string>
@@ -148,11 +149,12 @@ private:
         static const char kWhiteSpace[] = " \t\n\v\f\r";
         const std::size_t first = m_pendingText.find_first_not_of(kWhiteSpace);
         if (first != std::string::npos) {
-            const std::size_t last = m_pendingText.find_last_not_of(kWhiteSpace);
+            m_pendingText.erase(m_pendingText.find_last_not_of(kWhiteSpace) + 1);
+            m_pendingText.erase(0, first);
             for (auto& reference : m_pendingReferences) {
                 reference.first -= first;
             }
-            this->OnText(m_pendingText.substr(first, last + 1 - first), m_pendingReferences);
+            this->OnText(m_pendingText, m_pendingReferences);
         }
         m_pendingText.clear();
         m_pendingReferences.clear();
@@ -170,12 +172,17 @@ private:
             replacement.assign(1, DecodedCharacter(first + 2, last - 1));
             return true;
         }
-        static const std::pair<const char*, char> kPredefined[] = {
-            {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
-        const std::string reference(first, last);
-        for (const auto& entity : kPredefined) {
-            if (reference == entity.first) {
-                replacement.assign(1, entity.second);
+        struct Entity {
+            const char* text;
+            std::size_t length;
+            char replacement;
+        };
+        static constexpr Entity kPredefined[] = {
+            {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&apos;", 6, '\''}, {"&quot;", 6, '"'}};
+        const auto length = static_cast<std::size_t>(last - first);
+        for (const Entity& entity : kPredefined) {
+            if (length == entity.length && std::memcmp(first, entity.text, length) == 0) {
+                replacement.assign(1, entity.replacement);
                 return true;
             }
         }
