@@ -43,7 +43,6 @@ private:
     struct NoActions {
         void Text(const char*, const char*) {}
         void Reference(const char*, const char*) {}
-        void Value(const char*, const char*) {}
     };
 
     bool DeclSep() { return PEReference() || Space(); }

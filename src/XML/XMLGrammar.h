@@ -35,7 +35,6 @@ private:
         P& parser;
         void Text(const char* first, const char* last) { parser.AttributeValueTextAction(first, last); }
         void Reference(const char* first, const char* last) { parser.AttributeValueRefAction(first, last); }
-        void Value(const char* first, const char* last) { parser.AttributeValueAction(first, last); }
     };
 
     // XMLDecl? Misc* (doctypedecl Misc*)?
@@ -175,7 +174,6 @@ private:
         if (!Char('>')) {
             return Back(start);
         }
-        m_parser.StartTagContentAction(m_pos - 1, m_pos);
         Content();
         return ETag() || Back(start);
     }

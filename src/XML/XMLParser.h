@@ -60,8 +60,6 @@ public:
         m_elementNames.emplace_back(first, last);
         this->OnStartElement(m_elementNames.back());
     }
-    // The start tag is written when the element's first item or its end arrives.
-    void StartTagContentAction(const char*, const char*) {}
     void EndEmptyTagAction(const char*, const char*)
     {
         HandOnPendingText();
@@ -80,7 +78,6 @@ public:
         m_attributeName.assign(first, last);
         m_attributeValue = XMLAttributeValue<std::string>();
     }
-    void AttributeValueAction(const char*, const char*) {}
     void AttributeValueTextAction(const char* first, const char* last)
     {
         m_attributeValue.AppendText(std::string(first, last), true);

@@ -196,8 +196,7 @@ protected:
     }
 
     // A quoted attribute value: (([^<&] other than the quote)+ | Reference)*. `sink` is told of
-    // every run of characters (Text), every reference (Reference) and then the whole part between
-    // the quotes (Value).
+    // every run of characters (Text) and every reference (Reference).
     template <class Sink> bool AttValue(Sink& sink)
     {
         const char* const start = m_pos;
@@ -205,7 +204,6 @@ protected:
         if (!OpenQuote(quote)) {
             return false;
         }
-        const char* const value = m_pos;
         for (;;) {
             const char* const run = m_pos;
             while (m_pos != m_end && *m_pos != '<' && *m_pos != '&' && *m_pos != quote) {
@@ -219,7 +217,6 @@ protected:
                 break;
             }
         }
-        sink.Value(value, m_pos);
         return Char(quote) || Back(start);
     }
 
