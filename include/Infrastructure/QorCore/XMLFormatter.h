@@ -93,11 +93,12 @@ public:
     void FormatProcessingInstruction(std::ostream& out, const std::string& target, const std::string& data, bool verbatim) override;
     // Parses the markup (the stream is read to its end first) under the process-wide parse lock
     // and writes its items through this formatter's operations, so that it is laid out like the
-    // rest: text, comments, CDATA sections and processing instructions as given, a document type
-    // declaration dropped, references in text and attribute values kept as they stand. All or
-    // nothing: markup that is not one whole document (or nests deeper than 100 elements) is
-    // written as given with the layout state as it was, the column and line count then following
-    // its text. While the library exits or unloads, markup is always written as given.
+    // rest: comments, CDATA sections and processing instructions verbatim, text trimmed at its
+    // ends, references in text and attribute values kept as they stand (the rest escaped once),
+    // a document type declaration dropped. All or nothing: markup that is not one whole document
+    // (or nests deeper than 100 elements) is written as given with the layout state as it was,
+    // the column and line count then following its text. While the library exits or unloads,
+    // markup is always written as given.
     void FormatMarkup(std::ostream& out, std::istream& markup) override;
     void FormatMarkup(std::ostream& out, const std::string& markup) override;
     void FormatComment(std::ostream& out, const std::string& text, bool verbatim) override;
