@@ -1,13 +1,18 @@
 // PrettyPrintFormatter.cpp - the pretty-printed XML layout: indentation, line ends and the 80-column rules.
 #include "Infrastructure/QorCore/XMLFormatter.h"
 
+#include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/StringTools.h"
 #include "XML/FormatterSupport.h"
+#include "XML/PrettyXMLHandler.h"
 
 #include <algorithm>
+#include <iterator>
+#include <sstream>
 #include <vector>
 
 using Qor::Core::XMLAttributeMap;
+using Qor::Core::XMLParser;
 namespace StringTools = Qor::Core::StringTools;
 
 namespace {
@@ -199,7 +204,11 @@ void PrettyPrintFormatter::WriteLines(std::ostream& out, const std::string& text
 
 void PrettyPrintFormatter::FormatText(std::ostream& out, const std::string& text)
 {
-    const std::string escaped = Qor::Core::XMLEscape(text);
+    WriteEscapedText(out, Qor::Core::XMLEscape(text));
+}
+
+void PrettyPrintFormatter::WriteEscapedText(std::ostream& out, const std::string& escaped)
+{
     if (escaped.find('\n') == std::string::npos) {
         WriteInline(out, escaped);
         return;
@@ -314,12 +323,35 @@ void PrettyPrintFormatter::FormatCDATA(std::ostream& out, std::istream& text, bo
     LineEnd(out);
 }
 
+bool PrettyPrintFormatter::Reindent(std::ostream& out, const std::string& markup)
+{
+    if (Qor::Core::IsUnloading() || Qor::Core::IsExiting()) {
+        return false;
+    }
+    // The items go to a scratch buffer with the layout state as it is, so that a failed parse
+    // leaves neither output nor state behind.
+    const PrettyPrintFormatter saved(*this);
+    std::ostringstream scratch;
+    XMLParser<XMLHandler> parser(this, scratch);
+    if (!parser.Parse(markup)) {
+        PrettyPrintFormatter::operator=(saved);
+        return false;
+    }
+    const std::string text = scratch.str();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    return true;
+}
+
 void PrettyPrintFormatter::FormatMarkup(std::ostream& out, const std::string& markup)
 {
-    WriteRaw(out, markup.data(), markup.size());
+    if (!Reindent(out, markup)) {
+        WriteRaw(out, markup.data(), markup.size());
+    }
 }
 
 void PrettyPrintFormatter::FormatMarkup(std::ostream& out, std::istream& markup)
 {
-    Qor::Core::ForEachBlock(markup, [this, &out](const char* data, std::size_t length) { WriteRaw(out, data, length); });
+    const std::string text((std::istreambuf_iterator<char>(markup)), std::istreambuf_iterator<char>());
+    FormatMarkup(out, text);
 }

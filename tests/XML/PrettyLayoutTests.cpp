@@ -101,13 +101,15 @@ TEST(XMLPrettyLayout, TextStaysOnStartTagLineWhenItFitsWithTheEndTag)
 
 TEST(XMLPrettyLayout, TextReachingColumn80EndsTheLine)
 {
-    // The text starts a line at two blanks and ends at column 79, 80 or 81; raw markup follows it.
-    for (std::size_t length : {77, 78, 79}) {
-        PrettyOutput p;
+    // Text at column 0 ends at column 79, 80 or 81; an end tag without a start tag follows it
+    // on the same line only when the line did not end.
+    for (std::size_t length : {79, 80, 81}) {
+        const boost::shared_ptr<XMLFormatter> formatter = XMLFormatter::CreatePrettyPrint();
+        std::ostringstream out;
         const std::string text = Chars(length, 't');
-        p.out << p.writer.StartTag("a", XMLWriter::sEMPTY_MAP) << p.writer.Text(text) << p.writer.Markup("<m/>")
-              << p.writer.EndTag();
-        EXPECT_EQ("<a>\n  " + text + (length == 77 ? "" : "\n") + "<m/>\n</a>\n", p.out.str()) << length;
+        formatter->FormatText(out, text);
+        formatter->FormatEndTag(out, "x");
+        EXPECT_EQ(text + (length == 79 ? "" : "\n") + "</x>\n", out.str()) << length;
     }
 }
 
@@ -245,21 +247,12 @@ TEST(XMLPrettyLayout, UnbalancedEndTagsStayAtColumnZero)
     EXPECT_EQ("</x>\n<a></a>\n</b>\n<c/>\n", out.str());
 }
 
-TEST(XMLPrettyLayout, RawMarkupIsWrittenAsGivenAndMovesTheColumn)
+TEST(XMLPrettyLayout, MarkupThatIsNoDocumentIsWrittenAsGivenAndMovesTheColumn)
 {
     PrettyOutput p;
     p.out << p.writer.StartTag("a", XMLWriter::sEMPTY_MAP) << p.writer.Markup("<b>\n  <c/>") << p.writer.Text("t")
           << p.writer.EndTag();
     EXPECT_EQ("<a><b>\n  <c/>t\n</a>\n", p.out.str());
-
-    std::istringstream markup("<m>&amp;</m>");
-    std::istringstream empty;
-    const boost::shared_ptr<XMLFormatter> formatter = XMLFormatter::CreatePrettyPrint();
-    std::ostringstream out;
-    formatter->FormatMarkup(out, markup);
-    formatter->FormatMarkup(out, empty);
-    EXPECT_EQ("<m>&amp;</m>", out.str());
-    EXPECT_TRUE(out.good());
 }
 
 TEST(XMLPrettyLayout, WritersSharingAFormatterShareItsLayout)

@@ -1,4 +1,4 @@
-// UnloadTests.cpp - errors and warnings raised while the library unloads are written as XML on standard error.
+// UnloadTests.cpp - while the library unloads: errors and warnings written as XML on standard error, markup as given.
 #include "TestSupport/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -79,4 +79,11 @@ TEST(UnloadAlerts, ErrorAndWarningRaisedAtUnloadAreWrittenAsXMLOnStandardError)
     EXPECT_NE(std::string::npos, IndexOf(err, "  <Severity>Warning</Severity>", warning));
     EXPECT_EQ("</Warning>", err.back());
     EXPECT_TRUE(EndsWith(errText, "</Warning>\n"));
+}
+
+TEST(UnloadMarkup, MarkupIsReindentedInMainAndWrittenAsGivenWhileUnloading)
+{
+    const TestSupport::ChildResult run = TestSupport::ChildProcess({XML_PROBE, "markup-at-unload"}).Run();
+    ASSERT_TRUE(run.Exited(0)) << run;
+    EXPECT_TRUE(EndsWith(run.out, "\nin main\n<a>\n  <b/>\n</a>\n\nat unload\n<a><b/></a>\n")) << run.out;
 }

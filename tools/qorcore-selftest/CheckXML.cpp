@@ -1,4 +1,4 @@
-// CheckXML.cpp - self-test of the XML writer: the self-test document in both layouts, and escaping.
+// CheckXML.cpp - self-test of the XML writer: the self-test document in both layouts, re-indented markup, and escaping.
 #include "SelfTest.h"
 
 #include "Infrastructure/QorCore/XMLFormatter.h"
@@ -43,6 +43,20 @@ std::string SelfTestDocument(XMLWriter& writer)
     return out.str();
 }
 
+// Whether the compact document, given as markup to a new pretty-printing writer, comes out as the
+// pretty one, 50 times over.
+bool ReindentsCompactDocument()
+{
+    bool same = true;
+    for (int i = 0; i < 50 && same; ++i) {
+        XMLWriter writer;
+        std::ostringstream out;
+        out << writer.Markup(kCompact);
+        same = out.str() == kPretty;
+    }
+    return same;
+}
+
 } // namespace
 
 QOR_SELFTEST_CHECK(CheckXML, "XML writer", 410)
@@ -52,6 +66,7 @@ QOR_SELFTEST_CHECK(CheckXML, "XML writer", 410)
     ok &= SelfTest::Expect(out, SelfTestDocument(pretty) == kPretty, "the pretty-printed self-test document (292 bytes)");
     XMLWriter compact(XMLFormatter::CreateCompact());
     ok &= SelfTest::Expect(out, SelfTestDocument(compact) == kCompact, "the compact self-test document (257 bytes)");
+    ok &= SelfTest::Expect(out, ReindentsCompactDocument(), "the compact document as markup is re-indented to the pretty one");
     ok &= SelfTest::Expect(out, XMLEscape("<>&'\"&amp;") == "&lt;&gt;&amp;&apos;&quot;&amp;amp;",
                            "XMLEscape replaces the five characters exactly once");
     return ok;

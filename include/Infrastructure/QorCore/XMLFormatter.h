@@ -76,9 +76,13 @@ public:
 // The pretty-printed layout. Every line end is "\n" followed by a flush. Start tags begin a line at
 // the current indentation; an element whose content and end tag fit before column 80 stays on the
 // line of its start tag; attributes that would pass column 80 go one per line, aligned under the
-// first. Its layout state is reset only by FormatStartDoc; writers sharing the formatter share it.
+// first. Its layout state is reset only by FormatStartDoc (also one inside markup); writers sharing
+// the formatter share it.
 class QORCORE_API PrettyPrintFormatter : public Qor::Core::XMLFormatter {
 public:
+    // The parse handler through which re-indented markup comes back to the formatter.
+    class XMLHandler;
+
     PrettyPrintFormatter();
 
     void FormatStartDoc(std::ostream& out, const std::string& version, const std::string& encoding, bool standalone) override;
@@ -87,7 +91,14 @@ public:
     void FormatText(std::ostream& out, const std::string& text) override;
     void FormatEndTag(std::ostream& out, const std::string& name) override;
     void FormatProcessingInstruction(std::ostream& out, const std::string& target, const std::string& data, bool verbatim) override;
-    // Writes the markup as given; the column and line count follow its text.
+    // Parses the markup (the stream is read to its end first) under the process-wide parse lock
+    // and writes its items through this formatter's operations, so that it is laid out like the
+    // rest: comments, CDATA sections and processing instructions verbatim, text trimmed at its
+    // ends, references in text and attribute values kept as they stand (the rest escaped once),
+    // a document type declaration dropped. All or nothing: markup that is not one whole document
+    // (or nests deeper than 100 elements) is written as given with the layout state as it was,
+    // the column and line count then following its text. While the library exits or unloads,
+    // markup is always written as given.
     void FormatMarkup(std::ostream& out, std::istream& markup) override;
     void FormatMarkup(std::ostream& out, const std::string& markup) override;
     void FormatComment(std::ostream& out, const std::string& text, bool verbatim) override;
@@ -103,6 +114,8 @@ private:
     void WriteRaw(std::ostream& out, const char* data, std::size_t length);
     const std::string& Indentation() const { return m_indentation.back(); }
     void WriteInline(std::ostream& out, const std::string& text);
+    void WriteEscapedText(std::ostream& out, const std::string& escaped);
+    bool Reindent(std::ostream& out, const std::string& markup);
     void WriteLines(std::ostream& out, const std::string& text, const std::string& prefix);
     void WriteBlock(std::ostream& out, const std::string& opening, const std::string& body, const std::string& closing, bool verbatim);
 

@@ -5,10 +5,14 @@
 // library down itself, destroying the singletons; the singleton below raises from its destructor.
 // (An atexit handler of this program would run before the library's handler, which was registered
 // when the library loaded, so it would not see the library unloading.)
+//
+// Mode "markup-at-unload": writes markup through a pretty-printing writer, once from main and once
+// while the library unloads, each on a line of its own after a label.
 #include "Infrastructure/QorCore/Error.h"
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/Singleton.h"
 #include "Infrastructure/QorCore/Warning.h"
+#include "Infrastructure/QorCore/XMLWriter.h"
 #include "Platform/DebugOutput.h"
 #include "TestSupport/ProbeMain.h"
 
@@ -39,6 +43,28 @@ int RaiseAtUnload(const std::vector<std::string>&)
     return 0;
 }
 
+void WriteMarkup(const char* label)
+{
+    Qor::Core::XMLWriter writer;
+    std::cout << label << "\n" << writer.Markup("<a><b/></a>") << std::endl;
+}
+
+class WritesMarkupAtUnload : public Qor::Core::Singleton<WritesMarkupAtUnload> {
+public:
+    ~WritesMarkupAtUnload() override { WriteMarkup("at unload"); }
+};
+
+int MarkupAtUnload(const std::vector<std::string>&)
+{
+    Qor::Core::Initialize();
+    WritesMarkupAtUnload::Instance();
+    WriteMarkup("in main");
+    return 0;
+}
+
 } // namespace
 
-TestSupport::ProbeModes TestSupport::ProbeModeTable() { return {{"raise-at-unload", RaiseAtUnload}}; }
+TestSupport::ProbeModes TestSupport::ProbeModeTable()
+{
+    return {{"raise-at-unload", RaiseAtUnload}, {"markup-at-unload", MarkupAtUnload}};
+}

@@ -1,0 +1,4 @@
+# bench_xml_parse compares the XML parser with expat and pugixml (benchmark only).
+find_package(EXPAT REQUIRED)
+find_package(pugixml REQUIRED)
+target_link_libraries(bench_xml_parse PRIVATE EXPAT::EXPAT pugixml::pugixml)

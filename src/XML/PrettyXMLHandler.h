@@ -1,0 +1,49 @@
+// PrettyXMLHandler.h - the parse handler that writes parsed markup back through a pretty-printing formatter (internal).
+#pragma once
+
+#include "Infrastructure/QorCore/XMLFormatter.h"
+#include "XML/XMLParseHandler.h"
+#include "XML/XMLParser.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Hands each parsed item to the formatter's operations on one stream, so that markup is laid out
+// like the rest of the document. A start tag is held back until the element's first item or its
+// end, so that an element without content becomes an empty-element tag.
+class PrettyPrintFormatter::XMLHandler : public Qor::Core::XMLParseHandler<Qor::Core::XMLStringPolicy<std::string>>,
+                                         public Qor::Core::XMLStringPolicy<std::string> {
+public:
+    XMLHandler(PrettyPrintFormatter* formatter, std::ostream& out) : m_formatter(formatter), m_out(&out) {}
+
+    void OnCData(const std::string& text) override;
+    boost::shared_ptr<Qor::Core::Lock> AcquireParseLock() override;
+
+    void OnStartDocument(const std::string& version, const std::string& encoding, bool standalone);
+    void OnStartElement(const std::string& name);
+    void OnAttribute(const std::string& name, const Qor::Core::XMLAttributeValue<std::string>& value);
+    // The name is not used: the innermost element ends.
+    void OnEndEmptyElement(const std::string& name);
+    // Writes the end tag with `name` as given.
+    void OnEndElement(const std::string& name);
+    void OnText(const std::string& text, const Qor::Core::XMLReferenceRanges& references);
+    void OnComment(const std::string& text);
+    void OnProcessingInstruction(const std::string& target, const std::string& data);
+
+private:
+    struct Element {
+        bool startTagWritten;
+        std::string name;
+        Qor::Core::XMLAttributeMap<std::string> attributes;
+    };
+
+    // Writes the innermost start tag if it is still held back.
+    void SettleStartTag();
+
+    PrettyPrintFormatter* m_formatter;
+    std::ostream* m_out;
+    std::vector<Element> m_open; // the innermost last
+};
+
+extern template class Qor::Core::XMLParser<PrettyPrintFormatter::XMLHandler>;
