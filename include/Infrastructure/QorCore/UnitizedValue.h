@@ -117,6 +117,12 @@ public:
     // The number converted into the named unit, and that unit's symbol; the value is unchanged.
     std::string ToString(const std::string& unitName) const;
     std::string ToString(const std::string& unitName, const UnitDictionary& dictionary) const;
+    // Writes ToString's text with the stream's settings; a field width applies to the whole text.
+    friend std::ostream& operator<<(std::ostream& out, const UnitizedValue& value)
+    {
+        writeValue(value.m_Value, *value.m_spUnits, out);
+        return out;
+    }
 
 private:
     T convertUnits(T value, const UnitDescriptor& from, const UnitDescriptor& to) const;
