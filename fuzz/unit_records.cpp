@@ -29,9 +29,11 @@ UnitRecords::ByteSource SourceOf(const unsigned char* data, std::size_t size, st
 Bytes Written(const Qor::Core::UnitDescriptor& unit)
 {
     Bytes out;
-    UnitRecords::WriteUnitDescriptor([&out](const void* p, std::size_t n) {
-        out.insert(out.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
-    }, unit);
+    UnitRecords::WriteUnitDescriptor(
+        [&out](const void* p, std::size_t n) {
+            out.insert(out.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
+        },
+        unit);
     return out;
 }
 
@@ -54,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Qor::Core::UnitDescriptor again("old", "o");
     std::size_t readAgain = 0;
     UnitRecords::ReadUnitDescriptor(SourceOf(written.data(), written.size(), readAgain), again);
-    QorFuzz::Require(readAgain == written.size() && Written(again) == written, "a record read back writes the same bytes");
+    QorFuzz::Require(readAgain == written.size() && Written(again) == written,
+                     "a record read back writes the same bytes");
     QorFuzz::Require(again.GetDimensions() == unit.GetDimensions(), "the dimensions read back are equal");
     return 0;
 }

@@ -118,7 +118,8 @@ void Dimensions::combine(const Dimensions& other, int sign)
 {
     std::int32_t result[kCount];
     for (int i = 0; i < kCount; ++i) {
-        result[i] = Narrow(static_cast<long long>(m_Exponents[i]) + sign * static_cast<long long>(other.m_Exponents[i]));
+        result[i] =
+            Narrow(static_cast<long long>(m_Exponents[i]) + sign * static_cast<long long>(other.m_Exponents[i]));
     }
     std::copy(std::begin(result), std::end(result), std::begin(m_Exponents));
 }

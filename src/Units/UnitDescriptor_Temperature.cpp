@@ -23,7 +23,8 @@ template <class Scale> boost::shared_ptr<UnitDescriptor> NewScale(const char* cl
     try {
         return boost::shared_ptr<UnitDescriptor>(new Scale());
     } catch (const std::bad_alloc&) {
-        AllocationFailed(std::string(className)).RaiseError(QOR_CODE_CONTEXT(), std::string("Qor.Core.") + className, false);
+        AllocationFailed(std::string(className))
+            .RaiseError(QOR_CODE_CONTEXT(), std::string("Qor.Core.") + className, false);
         return boost::shared_ptr<UnitDescriptor>();
     }
 }
@@ -74,7 +75,9 @@ bool UnitDescriptor_Temperature::RequiresConversion(const UnitDescriptor&) const
     return true;
 }
 
-UnitDescriptor_Celsius::UnitDescriptor_Celsius() : UnitDescriptor_Temperature("Celsius", "C") {}
+UnitDescriptor_Celsius::UnitDescriptor_Celsius() : UnitDescriptor_Temperature("Celsius", "C")
+{
+}
 UnitDescriptor_Celsius::UnitDescriptor_Celsius(const UnitDescriptor_Celsius& other) = default;
 UnitDescriptor_Celsius::~UnitDescriptor_Celsius() = default;
 
@@ -99,7 +102,9 @@ double UnitDescriptor_Celsius::ConvertFromBaseUnits(double value) const
     return value - 273.15;
 }
 
-UnitDescriptor_Fahrenheit::UnitDescriptor_Fahrenheit() : UnitDescriptor_Temperature("Fahrenheit", "F") {}
+UnitDescriptor_Fahrenheit::UnitDescriptor_Fahrenheit() : UnitDescriptor_Temperature("Fahrenheit", "F")
+{
+}
 UnitDescriptor_Fahrenheit::UnitDescriptor_Fahrenheit(const UnitDescriptor_Fahrenheit& other) = default;
 UnitDescriptor_Fahrenheit::~UnitDescriptor_Fahrenheit() = default;
 
@@ -124,7 +129,9 @@ double UnitDescriptor_Fahrenheit::ConvertFromBaseUnits(double value) const
     return value * 1.8 - 459.67;
 }
 
-UnitDescriptor_Rankine::UnitDescriptor_Rankine() : UnitDescriptor_Temperature("Rankine", "Rk") {}
+UnitDescriptor_Rankine::UnitDescriptor_Rankine() : UnitDescriptor_Temperature("Rankine", "Rk")
+{
+}
 UnitDescriptor_Rankine::UnitDescriptor_Rankine(const UnitDescriptor_Rankine& other) = default;
 UnitDescriptor_Rankine::~UnitDescriptor_Rankine() = default;
 

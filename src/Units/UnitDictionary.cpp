@@ -68,7 +68,8 @@ void UnitDictionary::RegisterAlternateNames(const std::string& unitName, std::ve
     }
     for (std::string& alternate : names) {
         const auto range = m_AlternateNames.equal_range(alternate);
-        const bool held = std::any_of(range.first, range.second, [&](const auto& entry) { return entry.second == unitName; });
+        const bool held =
+            std::any_of(range.first, range.second, [&](const auto& entry) { return entry.second == unitName; });
         if (!held) {
             // Equal keys keep their order of insertion: a new one goes after the others.
             m_AlternateNames.emplace_hint(range.second, std::move(alternate), unitName);
@@ -177,7 +178,8 @@ bool UnitDictionary::IsUnitDefined(const UnitDescriptor& unit) const
         return true;
     }
     const auto range = m_AlternateNames.equal_range(name);
-    return std::any_of(range.first, range.second, [&](const auto& entry) { return static_cast<bool>(findByName(entry.second)); });
+    return std::any_of(range.first, range.second,
+                       [&](const auto& entry) { return static_cast<bool>(findByName(entry.second)); });
 }
 
 const UnitDictionary& UnitDictionary::StandardUnits()
@@ -187,14 +189,16 @@ const UnitDictionary& UnitDictionary::StandardUnits()
     return standard;
 }
 
-UnitDictionary::UnitPtr UnitDictionary::createBaseUnit(const std::string& name, const std::string& symbol, EDimension dimension)
+UnitDictionary::UnitPtr UnitDictionary::createBaseUnit(const std::string& name, const std::string& symbol,
+                                                       EDimension dimension)
 {
     try {
         UnitPtr unit(new UnitDescriptor(name, symbol));
         UnitDescriptorAccess::DimensionsOf(*unit)[dimension] = 1;
         return unit;
     } catch (const std::bad_alloc&) {
-        AllocationFailed(std::string("UnitDescriptor")).RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.UnitDictionary", false);
+        AllocationFailed(std::string("UnitDescriptor"))
+            .RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.UnitDictionary", false);
         return UnitPtr();
     }
 }

@@ -25,7 +25,8 @@ public:
                                                                 dictionary.m_AlternateNames.end());
     }
     // The representatives of one dimensions entry, ascending factors.
-    static std::vector<UnitDictionary::UnitPtr> Representatives(const UnitDictionary& dictionary, const Dimensions& dimensions)
+    static std::vector<UnitDictionary::UnitPtr> Representatives(const UnitDictionary& dictionary,
+                                                                const Dimensions& dimensions)
     {
         const auto found = dictionary.m_UnitsByDimensions.find(dimensions);
         return found == dictionary.m_UnitsByDimensions.end()

@@ -87,7 +87,8 @@ void UnitDictionary::registerTimeUnits(bool all)
         {"Minute", "m", 60.0, "Second", nullptr, "s", {"min"}},
         {"Minute (2)", "min.", 60.0, "Second", nullptr, "", {}},
         {"Millisecond", "msec", 0.001, "Second", nullptr, "s", {"ms", "MilliSecond", "MilliSeconds"}},
-        {"Microsecond", "\xB5sec", 1e-6, "Second", nullptr, "s", {"us", "\xB5s", "usec", "MicroSecond", "MicroSeconds"}},
+        {"Microsecond", "\xB5sec", 1e-6, "Second", nullptr, "s",
+         {"us", "\xB5s", "usec", "MicroSecond", "MicroSeconds"}},
         {"Nanosecond", "nsec", 1e-9, "Second", nullptr, "s", {"ns", "NanoSecond", "NanoSeconds"}},
     };
     Basis basis(*this);

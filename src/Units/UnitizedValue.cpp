@@ -44,12 +44,12 @@ UnitizedValueBase::Initializer::Initializer()
 
 const UnitizedValueBase::Initializer UnitizedValueBase::sm_Initializer QOR_INIT(UNITS);
 
-template <class T> UnitizedValue<T>::UnitizedValue(T value) : m_Value(value), m_spUnits(NewUnitless()), m_pLocalDictionary(nullptr)
+template <class T> UnitizedValue<T>::UnitizedValue(T value)
+    : m_Value(value), m_spUnits(NewUnitless()), m_pLocalDictionary(nullptr)
 {
 }
 
-template <class T>
-UnitizedValue<T>::UnitizedValue(T value, const std::string& unitName)
+template <class T> UnitizedValue<T>::UnitizedValue(T value, const std::string& unitName)
     : m_Value(value), m_spUnits(lookup(unitName, nullptr, nullptr)), m_pLocalDictionary(nullptr)
 {
     if (!m_spUnits) {
@@ -276,7 +276,8 @@ template <class T> bool UnitizedValue<T>::hasCompatibleUnits(const UnitizedValue
     return m_spUnits->IsDimensionallyEquivalent(*other.m_spUnits);
 }
 
-template <class T> typename UnitizedValue<T>::UnitPtr UnitizedValue<T>::findEquivalentUnits(const UnitDescriptor& combined) const
+template <class T>
+typename UnitizedValue<T>::UnitPtr UnitizedValue<T>::findEquivalentUnits(const UnitDescriptor& combined) const
 {
     UnitPtr found = GetGlobalDictionary()->LookupDimensionallyEquivalentUnit(combined);
     if (!found && m_pLocalDictionary != nullptr) {
@@ -302,9 +303,8 @@ template <class T> void UnitizedValue<T>::writeValue(T value, const UnitDescript
     }
 }
 
-template <class T>
-typename UnitizedValue<T>::UnitPtr UnitizedValue<T>::lookup(const std::string& unitName, const UnitDictionary* first,
-                                                            const UnitDictionary* last)
+template <class T> typename UnitizedValue<T>::UnitPtr
+UnitizedValue<T>::lookup(const std::string& unitName, const UnitDictionary* first, const UnitDictionary* last)
 {
     UnitPtr found = first != nullptr ? first->LookupUnit(unitName) : UnitPtr();
     if (!found) {

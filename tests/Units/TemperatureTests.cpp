@@ -57,11 +57,12 @@ TEST(Temperature, OnlyALeftTemperatureRefusesArithmetic)
     UnitDescriptor_Celsius celsius;
     UnitDescriptor_Fahrenheit fahrenheit;
     const Case cases[] = {
-        {[&] { celsius * Meter(); }, "Temperature unit descriptors don't support multiplication"},
+        {[&] { celsius* Meter(); }, "Temperature unit descriptors don't support multiplication"},
         {[&] { celsius / Second(); }, "Temperature unit descriptors don't support division"},
         {[&] { celsius *= Meter(); }, "Temperature unit descriptors don't support multiplication"},
         {[&] { fahrenheit /= Meter(); }, "Temperature unit descriptors don't support division"},
-        {[&] { static_cast<UnitDescriptor&>(celsius) *= UnitDescriptor(); }, "Temperature unit descriptors don't support multiplication"},
+        {[&] { static_cast<UnitDescriptor&>(celsius) *= UnitDescriptor(); },
+         "Temperature unit descriptors don't support multiplication"},
     };
     for (const Case& c : cases) {
         const auto raised = TestSupport::ExpectRaised<UnitDescriptor_Temperature::XIllegalArithmetic>(c.work);

@@ -91,7 +91,8 @@ TEST(UnitDescriptor, DefaultAndScaledUnits)
 TEST(UnitDescriptor, ZeroFactorIsRefusedAndNaNAccepted)
 {
     for (double zero : {0.0, -0.0}) {
-        const auto raised = TestSupport::ExpectRaised<InvalidParameter>([&] { UnitDescriptor("Illegal", "x", zero, Meter()); });
+        const auto raised =
+            TestSupport::ExpectRaised<InvalidParameter>([&] { UnitDescriptor("Illegal", "x", zero, Meter()); });
         if (raised) {
             EXPECT_EQ(raised->GetData(InvalidParameter::sNAME), "dComparisonFactor");
             EXPECT_EQ(raised->GetData(InvalidParameter::sVALUE), zero == 0 && std::signbit(zero) ? "-0" : "0");
@@ -197,8 +198,8 @@ TEST(UnitRecords, GoldenLayouts)
         EXPECT_EQ(c.dimensions.GetSerializedSize(), c.bytes.size());
     }
 
-    const Bytes meter = Concat({Int32s({5}), Text("Meter"), Int32s({1}), Text("m"),
-                                Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, Int32s({1, 0, 0})});
+    const Bytes meter = Concat(
+        {Int32s({5}), Text("Meter"), Int32s({1}), Text("m"), Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, Int32s({1, 0, 0})});
     EXPECT_EQ(meter.size(), 34u);
     EXPECT_EQ(Written(Meter()), meter);
     EXPECT_EQ(Meter().GetSerializedSize(), 34u);
@@ -241,7 +242,8 @@ TEST(UnitRecords, IndexOutsideTheEightIsRefused)
         const Bytes bytes = Int32s({1, index, 0});
         std::size_t at = 0;
         Dimensions read;
-        const auto raised = TestSupport::ExpectRaised<InvalidParameter>([&] { UnitRecords::ReadDimensions(SourceOf(bytes, at), read); });
+        const auto raised = TestSupport::ExpectRaised<InvalidParameter>(
+            [&] { UnitRecords::ReadDimensions(SourceOf(bytes, at), read); });
         if (raised) {
             EXPECT_EQ(raised->GetData(InvalidParameter::sNAME), "eDimension");
         }

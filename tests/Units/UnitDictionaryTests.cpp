@@ -63,8 +63,8 @@ TEST(UnitDictionary, CountsOfUnits)
 TEST(UnitDictionary, BaseUnitsAloneOrWithTheDefaults)
 {
     const UnitDictionary base(false);
-    for (const char* name : {"", "Unitless", "Arb", "Radian", "Meter", "Meter Approx", "Kilogram", "Second", "Second (2)",
-                             "Ampere", "Kelvin", "Mole", "Candela", "sec", "Amps", "rads", "m\xB1"}) {
+    for (const char* name : {"", "Unitless", "Arb", "Radian", "Meter", "Meter Approx", "Kilogram", "Second",
+                             "Second (2)", "Ampere", "Kelvin", "Mole", "Candela", "sec", "Amps", "rads", "m\xB1"}) {
         EXPECT_TRUE(base.IsUnitDefined(name)) << name;
         EXPECT_TRUE(Default().IsUnitDefined(name)) << name;
     }
@@ -109,14 +109,13 @@ TEST(UnitDictionary, SharedAlternateNamesNeedADifferentiator)
         const char* secondName;
     };
     const Case cases[] = {
-        {"m", "Meter", "Meter", "Second", "Minute"},
-        {"C", "Kelvin", "Celsius", "Coulomb", "Coulomb"},
-        {"F", "Kelvin", "Fahrenheit", "Farad", "Farad"},
-        {"oz", "Kilogram", "Ounce", "Liter", "Fluid Ounce"},
+        {"m", "Meter", "Meter", "Second", "Minute"},          {"C", "Kelvin", "Celsius", "Coulomb", "Coulomb"},
+        {"F", "Kelvin", "Fahrenheit", "Farad", "Farad"},      {"oz", "Kilogram", "Ounce", "Liter", "Fluid Ounce"},
         {"oz.", "Kilogram", "Ounce", "Liter", "Fluid Ounce"},
     };
     for (const Case& c : cases) {
-        const auto raised = TestSupport::ExpectRaised<UnitDictionary::XAlternateNameCollision>([&] { Find(Default(), c.name); });
+        const auto raised =
+            TestSupport::ExpectRaised<UnitDictionary::XAlternateNameCollision>([&] { Find(Default(), c.name); });
         if (raised) {
             EXPECT_EQ(raised->GetData(Qor::Core::AlertInfo::sMESSAGE),
                       std::string("Found multiple units with alternate name of \"") + c.name +
@@ -134,8 +133,9 @@ TEST(UnitDictionary, AddRemoveAndAddAgain)
     UnitDictionary dictionary;
     const UnitPtr mine(new UnitDescriptor("My Unit", "mu", 2.0, Meter()));
     const auto findsIt = [&] {
-        return dictionary.IsUnitDefined("My Unit") && dictionary.IsUnitDefined(*mine) && Find(dictionary, "my unit") == mine &&
-               Find(dictionary, "My Units") == mine && Find(dictionary, "my units") == mine && Find(dictionary, "mu") == mine;
+        return dictionary.IsUnitDefined("My Unit") && dictionary.IsUnitDefined(*mine) &&
+               Find(dictionary, "my unit") == mine && Find(dictionary, "My Units") == mine &&
+               Find(dictionary, "my units") == mine && Find(dictionary, "mu") == mine;
     };
     const auto findsNone = [&] {
         return !dictionary.IsUnitDefined("My Unit") && !Find(dictionary, "My Unit") && !Find(dictionary, "my unit") &&

@@ -210,7 +210,9 @@ TEST(UnitTables, OnlyFiveAlternateNamesAreShared)
     EXPECT_EQ(shared, (std::set<std::string>{"m", "C", "F", "oz", "oz."}));
     // Entered once although the table names it twice.
     const auto pairs = UnitDictionaryContents::AlternateNames(AllKnown());
-    EXPECT_EQ(std::count(pairs.begin(), pairs.end(), std::make_pair(std::string("miles per hour"), std::string("Mile per Hour"))), 1);
+    EXPECT_EQ(std::count(pairs.begin(), pairs.end(),
+                         std::make_pair(std::string("miles per hour"), std::string("Mile per Hour"))),
+              1);
 }
 
 TEST(UnitTables, TheFirstUnitOfAFactorRepresentsIt)
@@ -220,15 +222,16 @@ TEST(UnitTables, TheFirstUnitOfAFactorRepresentsIt)
         const char* representative;
     };
     const Case cases[] = {
-        {"Becquerel", "Hertz"},   {"Sievert", "Gray"}, {"Electronvolt", "Joule"}, {"Pascal Approx", "Pascal"},
-        {"Steradian", "Radian"}, {"Meter", "Arb"},    {"Lumen", "Candela"},      {"Count", ""},
-        {"Week (2)", "Week"},     {"Celsius", "Kelvin"},
+        {"Becquerel", "Hertz"},  {"Sievert", "Gray"},   {"Electronvolt", "Joule"}, {"Pascal Approx", "Pascal"},
+        {"Steradian", "Radian"}, {"Meter", "Arb"},      {"Lumen", "Candela"},      {"Count", ""},
+        {"Week (2)", "Week"},    {"Celsius", "Kelvin"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NameOf(AllKnown().LookupDimensionallyEquivalentUnit(*Find(c.unit))), c.representative) << c.unit;
     }
     // In a default dictionary (mole per litre) times millilitre is a thousandth of a mole.
-    const UnitDescriptor amount = *Default().LookupUnit("Mole") / *Default().LookupUnit("Liter") * *Default().LookupUnit("Milliliter");
+    const UnitDescriptor amount =
+        *Default().LookupUnit("Mole") / *Default().LookupUnit("Liter") * *Default().LookupUnit("Milliliter");
     EXPECT_EQ(NameOf(Default().LookupDimensionallyEquivalentUnit(amount)), "Mole");
 }
 
@@ -238,7 +241,8 @@ TEST(UnitTables, FurtherUnitsOnlyWithTheFlag)
         EXPECT_FALSE(Default().IsUnitDefined(name)) << name;
         EXPECT_TRUE(AllKnown().IsUnitDefined(name)) << name;
     }
-    for (const char* name : {"Zetameter", "Milliinch", "Newton per meter", "GigaPascal Approx", "Electronvolt Approx"}) {
+    for (const char* name :
+         {"Zetameter", "Milliinch", "Newton per meter", "GigaPascal Approx", "Electronvolt Approx"}) {
         EXPECT_TRUE(AllKnown().IsUnitDefined(name)) << name;
     }
 }

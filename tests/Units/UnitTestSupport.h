@@ -25,8 +25,14 @@ public:
     }
 };
 
-inline Unit Meter() { return Unit("Meter", "m", Qor::Core::Dimensions(1)); }
-inline Unit Second() { return Unit("Second", "s", Qor::Core::Dimensions(0, 0, 1)); }
+inline Unit Meter()
+{
+    return Unit("Meter", "m", Qor::Core::Dimensions(1));
+}
+inline Unit Second()
+{
+    return Unit("Second", "s", Qor::Core::Dimensions(0, 0, 1));
+}
 
 // The end of a byte buffer being read.
 struct EndOfData {};

@@ -62,7 +62,10 @@ TEST(UnitizedValue, UnitsOfOtherDimensionsDoNotCompare)
     TestSupport::ExpectRaised<XNoUnitConversion>([&] { return speed > pace; });
     TestSupport::ExpectRaised<XNoUnitConversion>([&] { return speed >= pace; });
     TestSupport::ExpectRaised<XNoUnitConversion>([&] { pace += speed; });
-    TestSupport::ExpectRaised<XNoUnitConversion>([&] { Value copy(speed); copy.ConvertTo(pace.GetUnits()); });
+    TestSupport::ExpectRaised<XNoUnitConversion>([&] {
+        Value copy(speed);
+        copy.ConvertTo(pace.GetUnits());
+    });
     TestSupport::ExpectRaised<XNoUnitConversion>([&] { return speed.ToString("Second"); });
     EXPECT_EQ(static_cast<double>(pace), 1.0);
 }

@@ -13,11 +13,13 @@ QOR_SELFTEST_CHECK(CheckUnits, "Physical units", 220)
     bool ok = true;
     UnitizedValue<double> speed(60, "Mile per Hour");
     speed.ConvertTo("Meter per Second");
-    ok &= SelfTest::Expect(out, std::fabs(static_cast<double>(speed) - 26.8224) < 1e-9, "60 miles per hour is " + speed.ToString());
+    ok &= SelfTest::Expect(out, std::fabs(static_cast<double>(speed) - 26.8224) < 1e-9,
+                           "60 miles per hour is " + speed.ToString());
 
     UnitizedValue<double> temperature(98.6, "Fahrenheit");
     temperature.ConvertTo("Celsius");
-    ok &= SelfTest::Expect(out, std::fabs(static_cast<double>(temperature) - 37.0) < 1e-9, "98.6 Fahrenheit is " + temperature.ToString());
+    ok &= SelfTest::Expect(out, std::fabs(static_cast<double>(temperature) - 37.0) < 1e-9,
+                           "98.6 Fahrenheit is " + temperature.ToString());
 
     const UnitizedValue<double> work = UnitizedValue<double>(3, "Newton") * UnitizedValue<double>(2, "Meter");
     ok &= SelfTest::Expect(out, work.ToString() == "6 J" && work.GetUnits()->GetName() == "Joule",

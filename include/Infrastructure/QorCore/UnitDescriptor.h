@@ -33,8 +33,8 @@ class QORCORE_API Dimensions {
 public:
     typedef std::map<EDimension, long> ExponentMap;
 
-    Dimensions(long length = 0, long mass = 0, long time = 0, long current = 0, long temperature = 0,
-               long amount = 0, long luminousIntensity = 0, long angle = 0);
+    explicit Dimensions(long length = 0, long mass = 0, long time = 0, long current = 0, long temperature = 0,
+                        long amount = 0, long luminousIntensity = 0, long angle = 0);
     // All exponents 0, then each entry sets the exponent of its key.
     explicit Dimensions(const ExponentMap& exponents);
     Dimensions(const Dimensions& other) = default;

@@ -14,7 +14,8 @@ namespace Core {
 class QORCORE_API UnitDescriptor_Temperature : public UnitDescriptor {
 public:
     // "Temperature unit descriptors don't support multiplication" (or "division").
-    QOR_ERROR_CLASS(XIllegalArithmetic, LogicError, AlertInfo::eERROR, "Temperature unit descriptors don't support %1%");
+    QOR_ERROR_CLASS(XIllegalArithmetic, LogicError, AlertInfo::eERROR,
+                    "Temperature unit descriptors don't support %1%");
 
     UnitDescriptor_Temperature(const std::string& name, const std::string& abbreviation);
     UnitDescriptor_Temperature(const UnitDescriptor_Temperature& other);

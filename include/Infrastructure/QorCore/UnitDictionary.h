@@ -30,8 +30,9 @@ public:
 
     // An alternate name of several units, looked up without a differentiator; raised under
     // "Qor.Core.UnitDictionary".
-    QOR_ERROR_CLASS(XAlternateNameCollision, LogicError, AlertInfo::eERROR,
-                    "Found multiple units with alternate name of \"%1%\"\nNo UnitDescriptor provided to differentiate them.");
+    QOR_ERROR_CLASS(
+        XAlternateNameCollision, LogicError, AlertInfo::eERROR,
+        "Found multiple units with alternate name of \"%1%\"\nNo UnitDescriptor provided to differentiate them.");
 
     // The base units, then with the flag the default units of the built-in tables.
     explicit UnitDictionary(bool registerDefaultUnits = true);
@@ -46,7 +47,8 @@ public:
     // dimensions and factor: the first one added) are made even when a unit of that name is
     // already defined. Returns whether the unit was entered: false for an empty pointer and an
     // existing name.
-    bool AddUnit(UnitPtr unit, std::string pluralSuffix = "s", std::vector<std::string> names = std::vector<std::string>());
+    bool AddUnit(UnitPtr unit, std::string pluralSuffix = "s",
+                 std::vector<std::string> names = std::vector<std::string>());
     // Each name leads to the unit `unitName` (which need not exist); each pair is held once.
     void RegisterAlternateNames(const std::string& unitName, std::vector<std::string> names);
     // The built-in tables without, and with, their further units.
@@ -110,7 +112,10 @@ private:
     struct ByFactor {
         typedef void is_transparent;
         static bool Less(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
-        bool operator()(const UnitPtr& a, const UnitPtr& b) const { return Less(a->GetConversionFactor(), b->GetConversionFactor()); }
+        bool operator()(const UnitPtr& a, const UnitPtr& b) const
+        {
+            return Less(a->GetConversionFactor(), b->GetConversionFactor());
+        }
         bool operator()(const UnitPtr& a, double b) const { return Less(a->GetConversionFactor(), b); }
         bool operator()(double a, const UnitPtr& b) const { return Less(a, b->GetConversionFactor()); }
     };

@@ -50,7 +50,8 @@ protected:
 template <class T> class QORCORE_API UnitizedValue : public UnitizedValueBase {
 public:
     QOR_ERROR_CLASS(XUnitNotFound, LogicError, AlertInfo::eERROR, "%1% unit not found in the unit dictionary");
-    QOR_ERROR_CLASS(XNoUnitConversion, LogicError, AlertInfo::eERROR, "Illegal unit conversion from \"%1%\" to \"%2%\"");
+    QOR_ERROR_CLASS(XNoUnitConversion, LogicError, AlertInfo::eERROR,
+                    "Illegal unit conversion from \"%1%\" to \"%2%\"");
 
     typedef boost::shared_ptr<UnitDescriptor> UnitPtr;
 
