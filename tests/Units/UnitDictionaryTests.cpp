@@ -1,4 +1,5 @@
 // Tests of UnitDictionary: the base units, lookups with differentiators, adding, removing, copies.
+#include "Infrastructure/QorCore/CodeContext.h"
 #include "Infrastructure/QorCore/UnitDictionary.h"
 #include "Infrastructure/QorCore/UnitizedValue.h"
 #include "TestSupport/ExpectRaised.h"
@@ -121,6 +122,9 @@ TEST(UnitDictionary, SharedAlternateNamesNeedADifferentiator)
                       std::string("Found multiple units with alternate name of \"") + c.name +
                           "\"\nNo UnitDescriptor provided to differentiate them.");
             EXPECT_EQ(raised->GetData(Qor::Core::AlertInfo::sLOG_NAME), "Qor.Core.UnitDictionary");
+            ASSERT_TRUE(raised->GetUnwindStack() && !raised->GetUnwindStack()->empty());
+            EXPECT_EQ(raised->GetUnwindStack()->front().Get(Qor::Core::CodeContext::sFUNCTION),
+                      "Qor::Core::UnitDictionary::LookupUnit");
         }
         EXPECT_EQ(NameOf(Find(Default(), c.name, Find(Default(), c.first))), c.firstName) << c.name;
         EXPECT_EQ(NameOf(Find(Default(), c.name, Find(Default(), c.second))), c.secondName) << c.name;

@@ -101,7 +101,8 @@ public:
     UnitizedValue& operator+=(const UnitizedValue& other);
     UnitizedValue& operator-=(const UnitizedValue& other);
     // A unitless side takes the other's unit (a unitless left side shares the other's
-    // descriptor). Otherwise the combined unit becomes the dictionary's unit of the same
+    // descriptor) and enters as its number in base units (the number itself for every
+    // dimensionless unit of the built-in tables, whose factor is 1). Otherwise the combined unit becomes the dictionary's unit of the same
     // dimensions chosen for its factor (global, then local), else the combined descriptor with
     // its derived name. A temperature on the left of a dimensioned unit raises
     // XIllegalArithmetic.
