@@ -24,15 +24,6 @@ public:
         return std::vector<std::pair<std::string, std::string>>(dictionary.m_AlternateNames.begin(),
                                                                 dictionary.m_AlternateNames.end());
     }
-    // The representatives of one dimensions entry, ascending factors.
-    static std::vector<UnitDictionary::UnitPtr> Representatives(const UnitDictionary& dictionary,
-                                                                const Dimensions& dimensions)
-    {
-        const auto found = dictionary.m_UnitsByDimensions.find(dimensions);
-        return found == dictionary.m_UnitsByDimensions.end()
-                   ? std::vector<UnitDictionary::UnitPtr>()
-                   : std::vector<UnitDictionary::UnitPtr>(found->second.begin(), found->second.end());
-    }
 };
 
 } // namespace Core
