@@ -54,9 +54,6 @@ QOR_INIT_FUNCTION(ATTACH) void QorCoreProcessAttach()
 
 } // namespace
 
-const Memory::MemoryLeakDetectOnOff DisableLeak QOR_INIT(UNITVALUES)(true);
-const Memory::MemoryLeakDetectOnOff EnableLeak QOR_INIT(UNITVALUES)(false);
-
 void Initialize()
 {
     if (g_firstInitialize.load()) {

@@ -12,6 +12,8 @@
 namespace Qor {
 namespace Core {
 
+template <class T> class UnitizedValue;
+
 // Exact tick arithmetic for Elapse and Time: a result that leaves the signed 64-bit range raises
 // Elapse::IntegerOverflow naming the operation.
 namespace TickArithmetic {
@@ -132,6 +134,12 @@ private:
 // than 3600 or 86400 seconds), "3 seconds", or "1.5 milliseconds", "1000 microseconds",
 // "100 nanoseconds" below one second and for every negative span.
 QORCORE_API std::ostream& operator<<(std::ostream& out, const Elapse& span);
+
+// The span as its count of nanoseconds in the unit "Nanosecond" (UnitizedValue.h).
+QORCORE_API UnitizedValue<double> ToUnitizedValue(const Elapse& span);
+// The value converted into "Nanosecond" and truncated toward zero; an unknown or incompatible
+// unit fails as UnitizedValue::ConvertTo does.
+QORCORE_API Elapse ToElapse(const UnitizedValue<double>& value);
 
 } // namespace Core
 } // namespace Qor

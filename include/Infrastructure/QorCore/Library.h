@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Infrastructure/QorCore/Error.h"
+#include "Infrastructure/QorCore/MemoryLeakDetection.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
 
 extern "C" {
@@ -42,30 +43,6 @@ public:
 protected:
     explicit StartupError(BaseConstruction) : StartupError() {}
 };
-
-namespace Memory {
-
-// A scope around an allocation meant to live until the process ends; does nothing here.
-class QORCORE_API MemoryLeakDetection {
-public:
-    explicit MemoryLeakDetection(bool) : m_flag(false) {}
-    virtual ~MemoryLeakDetection() = default;
-
-private:
-    bool m_flag;
-};
-
-// A marker that turns leak reporting off or on; keeps nothing.
-class QORCORE_API MemoryLeakDetectOnOff {
-public:
-    explicit MemoryLeakDetectOnOff(bool) {}
-    virtual ~MemoryLeakDetectOnOff() = default;
-};
-
-} // namespace Memory
-
-QORCORE_API extern const Memory::MemoryLeakDetectOnOff DisableLeak;
-QORCORE_API extern const Memory::MemoryLeakDetectOnOff EnableLeak;
 
 } // namespace Core
 } // namespace Qor

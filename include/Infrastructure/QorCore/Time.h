@@ -154,6 +154,9 @@ QORCORE_API std::uint32_t GetTimeTickSize_ns(Time::EPlatformTimeInfo kind);
 // an unknown kind 0. A result beyond 64 bits raises Elapse::IntegerOverflow.
 QORCORE_API int64 ConvertTimerTicksToCurrentPlatform(int64 count, Time::EPlatformTimeInfo kind);
 
+// The tick of Elapse and Time: 100 "Nanosecond" (UnitizedValue.h).
+QORCORE_API UnitizedValue<double> GetTimeTickSize();
+
 } // namespace Core
 } // namespace Qor
 

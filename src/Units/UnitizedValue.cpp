@@ -1,0 +1,325 @@
+// UnitizedValue.cpp - numbers with units: lookups, conversions, comparisons, arithmetic and text.
+#include "Infrastructure/QorCore/UnitizedValue.h"
+
+#include "Infrastructure/QorCore/CodeContext.h"
+#include "Infrastructure/QorCore/MemoryBlock.h"
+#include "Platform/LoadOrder.h"
+#include "Units/GlobalAllocator.h"
+
+#include <new>
+#include <ostream>
+#include <sstream>
+
+namespace Qor {
+namespace Core {
+
+namespace {
+
+const char* const kLogName = "Qor.Core.UnitizedValue";
+
+// A new unitless descriptor; AllocationFailed "UnitDescriptor" when memory runs out.
+boost::shared_ptr<UnitDescriptor> NewUnitless()
+{
+    try {
+        return boost::shared_ptr<UnitDescriptor>(new UnitDescriptor());
+    } catch (const std::bad_alloc&) {
+        AllocationFailed(std::string("UnitDescriptor")).RaiseError(QOR_CODE_CONTEXT(), kLogName, false);
+        throw;
+    }
+}
+
+} // namespace
+
+const boost::shared_ptr<UnitDictionary>& UnitizedValueBase::GetGlobalDictionary()
+{
+    // Built by sm_Initializer while the library loads, so it is destroyed after the unload handler.
+    static const boost::shared_ptr<UnitDictionary> global = Memory::GlobalAllocator<UnitDictionary>().GetPtr();
+    return global;
+}
+
+UnitizedValueBase::Initializer::Initializer()
+{
+    GetGlobalDictionary();
+}
+
+const UnitizedValueBase::Initializer UnitizedValueBase::sm_Initializer QOR_INIT(UNITS);
+
+template <class T> UnitizedValue<T>::UnitizedValue(T value)
+    : m_Value(value), m_spUnits(NewUnitless()), m_pLocalDictionary(nullptr)
+{
+}
+
+template <class T> UnitizedValue<T>::UnitizedValue(T value, const std::string& unitName)
+    : m_Value(value), m_spUnits(lookup(unitName, nullptr, nullptr)), m_pLocalDictionary(nullptr)
+{
+    if (!m_spUnits) {
+        m_spUnits = NewUnitless();
+    }
+}
+
+template <class T>
+UnitizedValue<T>::UnitizedValue(T value, const std::string& unitName, const UnitDictionary& dictionary)
+    : m_Value(value), m_spUnits(lookup(unitName, &dictionary, nullptr)), m_pLocalDictionary(nullptr)
+{
+    if (!m_spUnits) {
+        m_spUnits = NewUnitless();
+    }
+}
+
+template <class T> UnitizedValue<T>::UnitizedValue(const UnitizedValue& other) = default;
+
+template <class T> UnitizedValue<T>& UnitizedValue<T>::operator=(const UnitizedValue& other)
+{
+    m_Value = other.m_Value;
+    m_spUnits = other.m_spUnits;
+    m_pLocalDictionary = other.m_pLocalDictionary;
+    return *this;
+}
+
+template <class T> UnitizedValue<T>::~UnitizedValue() = default;
+
+template <class T> UnitizedValue<T>& UnitizedValue<T>::Negate()
+{
+    m_Value = -m_Value;
+    return *this;
+}
+
+template <class T> const UnitizedValue<T> UnitizedValue<T>::operator-() const
+{
+    UnitizedValue negated(*this);
+    return negated.Negate();
+}
+
+template <class T> void UnitizedValue<T>::ConvertTo(const std::string& unitName)
+{
+    if (const UnitPtr target = lookup(unitName, nullptr, m_pLocalDictionary)) {
+        ConvertTo(*target);
+    }
+}
+
+template <class T> void UnitizedValue<T>::ConvertTo(const std::string& unitName, const UnitDictionary& dictionary)
+{
+    if (const UnitPtr target = lookup(unitName, &dictionary, m_pLocalDictionary)) {
+        ConvertTo(*target);
+    }
+}
+
+template <class T> void UnitizedValue<T>::ConvertTo(const UnitPtr& spUnits)
+{
+    if (!spUnits) {
+        InvalidParameter("spUnits", "empty").RaiseError(QOR_CODE_CONTEXT(), kLogName, false);
+        return;
+    }
+    ConvertTo(*spUnits);
+}
+
+template <class T> void UnitizedValue<T>::ConvertTo(const UnitDescriptor& units)
+{
+    const T value = convertUnits(m_Value, *m_spUnits, units);
+    if (!m_spUnits->IsDimensionallyEquivalent(units)) {
+        return;
+    }
+    m_Value = value;
+    if (UnitPtr copy = units.MakeCopy()) {
+        m_spUnits = copy;
+    }
+}
+
+template <class T> bool UnitizedValue<T>::operator==(const UnitizedValue& other) const
+{
+    return hasCompatibleUnits(other) && m_Value == converted(other);
+}
+
+template <class T> bool UnitizedValue<T>::operator!=(const UnitizedValue& other) const
+{
+    return !hasCompatibleUnits(other) || m_Value != converted(other);
+}
+
+template <class T> bool UnitizedValue<T>::operator<(const UnitizedValue& other) const
+{
+    return m_Value < converted(other);
+}
+
+template <class T> bool UnitizedValue<T>::operator<=(const UnitizedValue& other) const
+{
+    return m_Value <= converted(other);
+}
+
+template <class T> bool UnitizedValue<T>::operator>(const UnitizedValue& other) const
+{
+    return m_Value > converted(other);
+}
+
+template <class T> bool UnitizedValue<T>::operator>=(const UnitizedValue& other) const
+{
+    return m_Value >= converted(other);
+}
+
+template <class T> bool UnitizedValue<T>::IsEqual(const UnitizedValue& other, T tolerance) const
+{
+    if (!hasCompatibleUnits(other)) {
+        return false;
+    }
+    const T center = converted(other);
+    return center - tolerance <= m_Value && m_Value <= center + tolerance;
+}
+
+template <class T> UnitizedValue<T>& UnitizedValue<T>::operator+=(const UnitizedValue& other)
+{
+    m_Value += converted(other);
+    return *this;
+}
+
+template <class T> UnitizedValue<T>& UnitizedValue<T>::operator-=(const UnitizedValue& other)
+{
+    m_Value -= converted(other);
+    return *this;
+}
+
+// A dimensionless unit whose factor is not 1 enters a product as its value in base units, as a
+// conversion would give it.
+template <class T> UnitizedValue<T>& UnitizedValue<T>::operator*=(const UnitizedValue& other)
+{
+    if (m_spUnits->IsUnitless()) {
+        m_Value = other.m_Value * m_spUnits->ConvertToBaseUnits(m_Value);
+        m_spUnits = other.m_spUnits;
+    } else if (other.m_spUnits->IsUnitless()) {
+        m_Value = other.m_spUnits->ConvertToBaseUnits(other.m_Value) * m_Value;
+    } else {
+        const UnitDescriptor combined = *m_spUnits * *other.m_spUnits;
+        const UnitPtr target = findEquivalentUnits(combined);
+        m_Value = convertUnits(other.m_Value * m_Value, combined, *target);
+        m_spUnits = target;
+    }
+    return *this;
+}
+
+template <class T> UnitizedValue<T>& UnitizedValue<T>::operator/=(const UnitizedValue& other)
+{
+    if (other.m_spUnits->IsUnitless()) {
+        m_Value = m_Value / other.m_spUnits->ConvertToBaseUnits(other.m_Value);
+    } else {
+        const UnitDescriptor combined = *m_spUnits / *other.m_spUnits;
+        const UnitPtr target = findEquivalentUnits(combined);
+        m_Value = convertUnits(m_Value / other.m_Value, combined, *target);
+        m_spUnits = target;
+    }
+    return *this;
+}
+
+template <class T> const UnitizedValue<T> UnitizedValue<T>::operator+(const UnitizedValue& other) const
+{
+    UnitizedValue result(*this);
+    return result += other;
+}
+
+template <class T> const UnitizedValue<T> UnitizedValue<T>::operator-(const UnitizedValue& other) const
+{
+    UnitizedValue result(*this);
+    return result -= other;
+}
+
+template <class T> const UnitizedValue<T> UnitizedValue<T>::operator*(const UnitizedValue& other) const
+{
+    UnitizedValue result(*this);
+    return result *= other;
+}
+
+template <class T> const UnitizedValue<T> UnitizedValue<T>::operator/(const UnitizedValue& other) const
+{
+    UnitizedValue result(*this);
+    return result /= other;
+}
+
+template <class T> std::string UnitizedValue<T>::ToString() const
+{
+    std::ostringstream text;
+    writeValue(m_Value, *m_spUnits, text);
+    return text.str();
+}
+
+template <class T> std::string UnitizedValue<T>::ToString(const std::string& unitName) const
+{
+    return textIn(unitName, nullptr);
+}
+
+template <class T>
+std::string UnitizedValue<T>::ToString(const std::string& unitName, const UnitDictionary& dictionary) const
+{
+    return textIn(unitName, &dictionary);
+}
+
+template <class T> std::string UnitizedValue<T>::textIn(const std::string& unitName, const UnitDictionary* first) const
+{
+    std::ostringstream text;
+    if (const UnitPtr target = lookup(unitName, first, m_pLocalDictionary)) {
+        writeValue(convertUnits(m_Value, *m_spUnits, *target), *target, text);
+    }
+    return text.str();
+}
+
+template <class T> T UnitizedValue<T>::convertUnits(T value, const UnitDescriptor& from, const UnitDescriptor& to) const
+{
+    if (!from.IsDimensionallyEquivalent(to)) {
+        XNoUnitConversion(from.GetName(), to.GetName()).RaiseError(QOR_CODE_CONTEXT(), kLogName, false);
+        return value;
+    }
+    if (from.RequiresConversion(to) || to.RequiresConversion(from)) {
+        return to.ConvertFromBaseUnits(from.ConvertToBaseUnits(value));
+    }
+    // Equal factors: no rounding.
+    return value;
+}
+
+template <class T> bool UnitizedValue<T>::hasCompatibleUnits(const UnitizedValue& other) const
+{
+    return m_spUnits->IsDimensionallyEquivalent(*other.m_spUnits);
+}
+
+template <class T>
+typename UnitizedValue<T>::UnitPtr UnitizedValue<T>::findEquivalentUnits(const UnitDescriptor& combined) const
+{
+    UnitPtr found = GetGlobalDictionary()->LookupDimensionallyEquivalentUnit(combined);
+    if (!found && m_pLocalDictionary != nullptr) {
+        found = m_pLocalDictionary->LookupDimensionallyEquivalentUnit(combined);
+    }
+    return found ? found : combined.MakeCopy();
+}
+
+template <class T> void UnitizedValue<T>::writeValue(T value, const UnitDescriptor& units, std::ostream& out)
+{
+    const std::string& symbol = units.GetAbbreviation();
+    if (out.width() != 0 && !symbol.empty()) {
+        std::ostringstream whole;
+        whole.copyfmt(out);
+        whole.width(0);
+        writeValue(value, units, whole);
+        out << whole.str();
+        return;
+    }
+    out << value;
+    if (!symbol.empty()) {
+        out << ' ' << symbol;
+    }
+}
+
+template <class T> typename UnitizedValue<T>::UnitPtr
+UnitizedValue<T>::lookup(const std::string& unitName, const UnitDictionary* first, const UnitDictionary* last)
+{
+    UnitPtr found = first != nullptr ? first->LookupUnit(unitName) : UnitPtr();
+    if (!found) {
+        found = GetGlobalDictionary()->LookupUnit(unitName);
+    }
+    if (!found && last != nullptr) {
+        found = last->LookupUnit(unitName);
+    }
+    if (!found) {
+        XUnitNotFound(unitName).RaiseError(QOR_CODE_CONTEXT(), kLogName, false);
+    }
+    return found;
+}
+
+template class UnitizedValue<double>;
+
+} // namespace Core
+} // namespace Qor
