@@ -101,9 +101,14 @@ std::string Leaf(const char* path)
     return slash == nullptr ? path : slash + 1;
 }
 
-// The name without parameters, qualifiers and return type: "ns::C::f" of "int ns::C::f(int) const".
+// The name without parameters, qualifiers and return type: "ns::C::f" of "int ns::C::f(int) const";
+// an anonymous namespace reads "{anonymous}", as in the compiler's own function names.
 std::string NameOnly(std::string name)
 {
+    static const std::string anonymous = "(anonymous namespace)";
+    for (auto at = name.find(anonymous); at != std::string::npos; at = name.find(anonymous, at)) {
+        name.replace(at, anonymous.size(), "{anonymous}");
+    }
     const auto clone = name.find(" [clone");
     if (clone != std::string::npos) {
         name.erase(clone);

@@ -10,10 +10,7 @@ qorcore_probe(qorcore_debughelp_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/probes/D
 set_target_properties(qorcore_debughelp_probe PROPERTIES OUTPUT_NAME debughelp_probe RUNTIME_OUTPUT_DIRECTORY ${probes}/none)
 add_dependencies(qorcore_tests_errorhandling_debughelp qorcore_debughelp_probe qorcore_debughelp)
 target_compile_definitions(qorcore_tests_errorhandling_debughelp PRIVATE DEBUGHELP_PROBES="${probes}")
-add_custom_command(TARGET qorcore_debughelp_probe POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${probes}/provider
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:qorcore_debughelp> ${probes}/provider/)
-add_dependencies(qorcore_debughelp_probe qorcore_debughelp)
+qorcore_copy_debughelp(qorcore_debughelp_probe DESTINATION ${probes}/provider)
 
 # The real provider and one stub provider per failure, each in its own folder with a copy of the probe.
 foreach(folder provider nosymsetoptions syminitfails nostackwalk)
