@@ -1,6 +1,7 @@
 // SystemProcesses.cpp - the process snapshot, taken through the library's own process functions.
 #include "Infrastructure/QorCore/SystemProcesses.h"
 
+#include "SystemTools/ProcessIds.h"
 #include "Platform/DynamicLibrary.h"
 #include "Platform/ProcessModules.h"
 
@@ -12,7 +13,6 @@ namespace Core {
 
 namespace {
 
-typedef Platform::BOOL (*EnumProcessesFunction)(Platform::DWORD*, Platform::DWORD, Platform::DWORD*);
 typedef Platform::BOOL (*EnumProcessModulesFunction)(Platform::HANDLE, Platform::HMODULE*, Platform::DWORD, Platform::DWORD*);
 typedef Platform::DWORD (*GetModuleFileNameExFunction)(Platform::HANDLE, Platform::HMODULE, char*, Platform::DWORD);
 
@@ -60,6 +60,23 @@ bool ModuleFileName(GetModuleFileNameExFunction function, Platform::HANDLE proce
 std::string FileNameOf(const std::string& path) { return PathName(path, PathName::UNIX).GetLeafAndExt(); }
 
 } // namespace
+
+std::optional<std::vector<Platform::DWORD>> ReadProcessIds(EnumProcessesFunction enumerate)
+{
+    std::vector<Platform::DWORD> ids(1024);
+    Platform::DWORD bytes = 0;
+    for (;;) {
+        const auto room = static_cast<Platform::DWORD>(ids.size() * sizeof(Platform::DWORD));
+        if (!enumerate(ids.data(), room, &bytes)) {
+            return std::nullopt;
+        }
+        if (bytes < room) {
+            ids.resize(bytes / sizeof(Platform::DWORD));
+            return ids;
+        }
+        ids.resize(ids.size() * 2);
+    }
+}
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const
 {
@@ -132,22 +149,8 @@ bool SystemProcesses::Update()
     if (!m_processLibrary && !LoadProcessLibrary()) {
         return false;
     }
-    const auto enumProcesses = m_processLibrary->GetFunction<EnumProcessesFunction>("EnumProcesses");
-    // The buffer grows until the ids do not fill it: a full one may have dropped some.
-    std::vector<Platform::DWORD> ids(1024);
-    Platform::DWORD bytes = 0;
-    for (;;) {
-        const auto room = static_cast<Platform::DWORD>(ids.size() * sizeof(Platform::DWORD));
-        if (!enumProcesses(ids.data(), room, &bytes)) {
-            return true;
-        }
-        if (bytes < room) {
-            break;
-        }
-        ids.resize(ids.size() * 2);
-    }
-    ids.resize(bytes / sizeof(Platform::DWORD));
-    for (const Platform::DWORD pid : ids) {
+    const auto ids = ReadProcessIds(m_processLibrary->GetFunction<EnumProcessesFunction>("EnumProcesses"));
+    for (const Platform::DWORD pid : ids.value_or(std::vector<Platform::DWORD>())) {
         AddProcess(pid);
     }
     return true;

@@ -1,5 +1,6 @@
 // SystemProcessesTests.cpp - the process snapshot seen from the test process itself.
 #include "Infrastructure/QorCore/SystemProcesses.h"
+#include "SystemTools/ProcessIds.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,35 @@ TEST(SystemProcesses, CopiesIndexTheirOwnRecords)
     ASSERT_NE(nullptr, own);
     const auto& list = copy->GetProcessList();
     EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const SystemProcesses::ProcessInfo& p) { return &p == own; }));
+}
+
+} // namespace
+
+namespace {
+
+// Stands in for a system with this many processes, ids 1 and up.
+constexpr Qor::Platform::DWORD kManyProcesses = 3000;
+
+Qor::Platform::BOOL EnumerateMany(Qor::Platform::DWORD* ids, Qor::Platform::DWORD bytes, Qor::Platform::DWORD* returned)
+{
+    const Qor::Platform::DWORD count = std::min<Qor::Platform::DWORD>(kManyProcesses, bytes / sizeof(Qor::Platform::DWORD));
+    for (Qor::Platform::DWORD i = 0; i < count; ++i) {
+        ids[i] = i + 1;
+    }
+    *returned = count * static_cast<Qor::Platform::DWORD>(sizeof(Qor::Platform::DWORD));
+    return 1;
+}
+
+Qor::Platform::BOOL EnumerationFails(Qor::Platform::DWORD*, Qor::Platform::DWORD, Qor::Platform::DWORD*) { return 0; }
+
+TEST(SystemProcesses, MoreThan1024ProcessesAreAllRead)
+{
+    const auto ids = ReadProcessIds(EnumerateMany);
+    ASSERT_TRUE(ids);
+    ASSERT_EQ(kManyProcesses, ids->size());
+    EXPECT_EQ(1u, ids->front());
+    EXPECT_EQ(kManyProcesses, ids->back());
+    EXPECT_FALSE(ReadProcessIds(EnumerationFails));
 }
 
 } // namespace

@@ -76,7 +76,7 @@ private:
     DebugHelp(const DebugHelp&);
     DebugHelp& operator=(const DebugHelp&);
     bool RequireWalkFunctions() const;
-    void AddFrame(std::uint64_t pc, ContextStack& frames) const;
+    void AddFrame(std::uint64_t pc, const Qor::Core::CodeContext& blank, ContextStack& frames) const;
 
     std::unique_ptr<Qor::Platform::DebugHelpFunctions> m_functions;
     void* m_module;

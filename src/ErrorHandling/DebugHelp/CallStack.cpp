@@ -24,6 +24,7 @@ namespace Platform = Qor::Platform;
 namespace {
 
 constexpr Platform::DWORD kMaxSymbolName = 1024;
+const char* const kModuleKey = "Module";
 
 // The symbol record with room for its longest name.
 struct SymbolBuffer {
@@ -35,6 +36,20 @@ void SetFlat(Platform::ADDRESS64& address, Platform::DWORD64 offset)
 {
     address.Offset = offset;
     address.Mode = Platform::AddrModeFlat;
+}
+
+// The symbol's undecorated name, else the fallback from the module or its base.
+std::string FunctionNameOf(const Platform::DebugHelpFunctions& f, void* process, std::uint64_t pc, const std::string& module,
+                           std::uint64_t base)
+{
+    SymbolBuffer symbol = {};
+    symbol.symbol.SizeOfStruct = sizeof symbol;
+    symbol.symbol.MaxNameLength = kMaxSymbolName;
+    Platform::DWORD64 displacement = 0;
+    if (f.SymGetSymFromAddr64 != nullptr && f.SymGetSymFromAddr64(process, pc, &displacement, &symbol.symbol)) {
+        return symbol.symbol.Name;
+    }
+    return FallbackFunctionName(module, base, pc - base);
 }
 
 AlertInfo::ContextStackPtr CaptureForError(int maxDepth)
@@ -83,7 +98,7 @@ bool DebugHelp::RequireWalkFunctions() const
 
 // Appends the frame at `pc` unless it has no line, comes from a hidden file or an MFC module, or
 // has no module information.
-void DebugHelp::AddFrame(std::uint64_t pc, ContextStack& frames) const
+void DebugHelp::AddFrame(std::uint64_t pc, const CodeContext& blank, ContextStack& frames) const
 {
     const Platform::DebugHelpFunctions& f = *m_functions;
     Platform::IMAGEHLP_LINE64 line = {};
@@ -108,25 +123,18 @@ void DebugHelp::AddFrame(std::uint64_t pc, ContextStack& frames) const
     } else {
         base = f.SymGetModuleBase64 != nullptr ? f.SymGetModuleBase64(m_process, pc) : 0;
     }
-    CodeContext context;
-    context.SetContextInfo(CodeContext::sFILE, line.FileName);
-    context.SetContextInfo(CodeContext::sLINE, line.LineNumber);
+    // The items are set as texts directly: streaming each one costs more than the whole lookup.
+    FieldMap items = blank.GetContextInfo();
+    items[CodeContext::sFILE] = line.FileName;
+    items[CodeContext::sLINE] = std::to_string(line.LineNumber);
     if (!moduleName.empty()) {
-        context.SetContextInfo("Module", moduleName);
+        items[kModuleKey] = moduleName;
     }
-    SymbolBuffer symbol = {};
-    symbol.symbol.SizeOfStruct = sizeof symbol;
-    symbol.symbol.MaxNameLength = kMaxSymbolName;
-    Platform::DWORD64 displacement = 0;
-    if (f.SymGetSymFromAddr64 != nullptr && f.SymGetSymFromAddr64(m_process, pc, &displacement, &symbol.symbol)) {
-        context.SetContextInfo(CodeContext::sFUNCTION, symbol.symbol.Name);
-    } else {
-        const std::string fallback = FallbackFunctionName(moduleName, base, pc - base);
-        if (!fallback.empty()) {
-            context.SetContextInfo(CodeContext::sFUNCTION, fallback);
-        }
+    const std::string function = FunctionNameOf(f, m_process, pc, moduleName, base);
+    if (!function.empty()) {
+        items[CodeContext::sFUNCTION] = function;
     }
-    frames.push_back(std::move(context));
+    frames.emplace_back(items, blank.GetVariables());
 }
 
 DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointers, int maxDepth)
@@ -145,13 +153,16 @@ DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointe
     const Platform::TranslatorSwitch noTranslator(nullptr);
     std::unordered_set<Platform::DWORD64> frameAddresses;
     const Platform::DebugHelpFunctions& f = *m_functions;
+    // Every frame starts as a default code context; the facts it carries are the same for all
+    // frames of one walk, so they are read once.
+    const CodeContext blank;
     while (static_cast<int>(frames->size()) <= maxDepth) {
         if (!f.StackWalk64(Platform::kIMAGE_FILE_MACHINE_AMD64, m_process, nullptr, &frame, &context, nullptr,
                            f.SymFunctionTableAccess64, f.SymGetModuleBase64, nullptr) ||
             frame.AddrFrame.Offset == 0 || !frameAddresses.insert(frame.AddrFrame.Offset).second) {
             break;
         }
-        AddFrame(frame.AddrPC.Offset, *frames);
+        AddFrame(frame.AddrPC.Offset, blank, *frames);
     }
     return frames;
 }
