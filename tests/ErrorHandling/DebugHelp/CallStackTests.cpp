@@ -2,6 +2,7 @@
 #include "ErrorHandling/DebugHelp/CallStack.h"
 #include "Infrastructure/QorCore/Error.h"
 #include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
+#include "Infrastructure/QorCore/SystemLibrary.h"
 #include "Platform/DebugHelpApi.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,24 @@ __attribute__((noinline)) AlertInfo::ContextStackPtr CaptureAtDepth(int depth, i
     AlertInfo::ContextStackPtr stack = CaptureAtDepth(depth - 1, maxDepth);
     CallChain::g_after = CallChain::g_after + 1;
     return stack;
+}
+
+TEST(CallStack, ModuleLoadedAfterTheSymbolsHasItsFrames)
+{
+    ASSERT_TRUE(MSWindows::DebugHelp::Instance());
+    const auto module = SystemLibrary::Load(PathName(RAISING_MODULE, PathName::UNIX));
+    ASSERT_TRUE(module);
+    AlertInfo::ContextStackPtr stack;
+    try {
+        module->GetFunction<void (*)()>("RaiseFromModule")();
+    } catch (const Error& error) {
+        stack = error.GetCallStack();
+    }
+    ASSERT_TRUE(stack);
+    ASSERT_FALSE(stack->empty());
+    EXPECT_EQ("RaiseFromModule", stack->front().Get(CodeContext::sFUNCTION));
+    EXPECT_EQ("RaisingModule.cpp", LeafOf(stack->front().Get(CodeContext::sFILE)));
+    EXPECT_EQ(LeafOf(RAISING_MODULE), stack->front().Get("Module"));
 }
 
 TEST(CallStack, DepthLimitKeepsTheInnermostFramesAndOneMore)

@@ -28,3 +28,12 @@ foreach(stub nosymsetoptions syminitfails nostackwalk)
 endforeach()
 target_compile_definitions(qorcore_stub_debughelp_nosymsetoptions PRIVATE STUB_WITHOUT_SYMSETOPTIONS)
 target_compile_definitions(qorcore_stub_debughelp_syminitfails PRIVATE STUB_SYMINITIALIZE_FAILS)
+
+# A module the call-stack tests load after the provider read the process's modules.
+add_library(qorcore_test_raising_module MODULE ${CMAKE_CURRENT_LIST_DIR}/module/RaisingModule.cpp)
+set_target_properties(qorcore_test_raising_module PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/modules)
+target_link_libraries(qorcore_test_raising_module PRIVATE qorcore)
+target_compile_options(qorcore_test_raising_module PRIVATE ${QORCORE_WARNINGS})
+add_dependencies(qorcore_tests_errorhandling_debughelp qorcore_test_raising_module)
+target_compile_definitions(qorcore_tests_errorhandling_debughelp PRIVATE
+  RAISING_MODULE="$<TARGET_FILE:qorcore_test_raising_module>")
