@@ -139,6 +139,9 @@ void DebugHelp::AddFrame(std::uint64_t pc, const CodeContext& blank, ContextStac
 
 DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointers, int maxDepth)
 {
+    // Every frame starts as a default code context; the facts it carries are the same for all
+    // frames of one walk, so they are read once, before the lock: reading them takes other locks.
+    const CodeContext blank;
     Lock lock(DebugHelpLock(), UnboundedWait());
     if (!RequireWalkFunctions()) {
         return ContextStackPtr();
@@ -153,9 +156,6 @@ DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointe
     const Platform::TranslatorSwitch noTranslator(nullptr);
     std::unordered_set<Platform::DWORD64> frameAddresses;
     const Platform::DebugHelpFunctions& f = *m_functions;
-    // Every frame starts as a default code context; the facts it carries are the same for all
-    // frames of one walk, so they are read once.
-    const CodeContext blank;
     while (static_cast<int>(frames->size()) <= maxDepth) {
         if (!f.StackWalk64(Platform::kIMAGE_FILE_MACHINE_AMD64, m_process, nullptr, &frame, &context, nullptr,
                            f.SymFunctionTableAccess64, f.SymGetModuleBase64, nullptr) ||

@@ -5,7 +5,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <cstring>
 
 namespace Qor {
 namespace DebugHelp {
@@ -17,11 +16,12 @@ namespace {
 constexpr std::size_t kMaxFrames = 1024;
 
 // The walking thread's stack is read directly; anything else (an alternate signal stack, a
-// stale pointer) through a checked read that fails instead of faulting.
-bool ReadMemory(Dwfl*, Dwarf_Addr address, Dwarf_Word* result, void*)
+// stale pointer) through a checked read that fails instead of faulting. The direct read may touch
+// slots of other frames that AddressSanitizer keeps poisoned, so it is not instrumented.
+__attribute__((no_sanitize("address"))) bool ReadMemory(Dwfl*, Dwarf_Addr address, Dwarf_Word* result, void*)
 {
     if (CurrentStackBounds().Contains(address, sizeof *result)) {
-        std::memcpy(result, reinterpret_cast<const void*>(address), sizeof *result);
+        *result = *reinterpret_cast<const volatile Dwarf_Word*>(address);
         return true;
     }
     iovec local = {result, sizeof *result};

@@ -50,6 +50,32 @@ AlertInfo::ContextStackPtr RaisedStack()
     return AlertInfo::ContextStackPtr();
 }
 
+// Names with a template argument, a const qualifier and an operator.
+template <class T> struct Holder {
+    __attribute__((noinline)) T Raise(int value) const
+    {
+        InvalidParameter("value", value).RaiseError(QOR_CODE_CONTEXT(), "Qor.Tests.CallStack");
+        return T();
+    }
+    __attribute__((noinline)) bool operator<(const Holder& other) const
+    {
+        Raise(1);
+        g_after = g_after + 1;
+        return this < &other;
+    }
+};
+
+AlertInfo::ContextStackPtr RaisedInOperator()
+{
+    try {
+        const Holder<long> a, b;
+        g_after = a < b;
+    } catch (const Error& error) {
+        return error.GetCallStack();
+    }
+    return AlertInfo::ContextStackPtr();
+}
+
 } // namespace CallChain
 
 namespace {
@@ -81,6 +107,15 @@ TEST(CallStack, RaisedErrorCarriesTheCallChainInnermostFirst)
 {
     ASSERT_TRUE(MSWindows::DebugHelp::Instance());
     ExpectCallChain(CallChain::RaisedStack());
+}
+
+TEST(CallStack, FunctionNamesHaveNoParametersQualifiersOrReturnType)
+{
+    const AlertInfo::ContextStackPtr stack = CallChain::RaisedInOperator();
+    ASSERT_TRUE(stack);
+    ASSERT_GE(stack->size(), 2u);
+    EXPECT_EQ("CallChain::Holder<long>::Raise", (*stack)[0].Get(CodeContext::sFUNCTION));
+    EXPECT_EQ("CallChain::Holder<long>::operator<", (*stack)[1].Get(CodeContext::sFUNCTION));
 }
 
 TEST(CallStack, AnotherThreadWalksItsOwnStack)
