@@ -140,7 +140,7 @@ void DebugHelp::AddFrame(std::uint64_t pc, const CodeContext& blank, ContextStac
 DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointers, int maxDepth)
 {
     // Every frame starts as a default code context; the facts it carries are the same for all
-    // frames of one walk, so they are read once, before the lock: reading them takes other locks.
+    // frames of one walk, so they are read once.
     const CodeContext blank;
     Lock lock(DebugHelpLock(), UnboundedWait());
     if (!RequireWalkFunctions()) {
