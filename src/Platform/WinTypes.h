@@ -12,7 +12,6 @@ typedef std::uint64_t DWORD64;
 typedef void* HANDLE;
 // A loaded library: the handle dlopen returned, or the base address of a module of a process.
 typedef void* HMODULE;
-typedef HMODULE HINSTANCE;
 
 constexpr BOOL kTRUE = 1;
 constexpr BOOL kFALSE = 0;
