@@ -29,7 +29,6 @@ TopLevelExceptionFilter SetUnhandledExceptionFilter(TopLevelExceptionFilter filt
     return g_filter.exchange(filter);
 }
 
-
 unsigned int SetErrorMode(unsigned int mode) noexcept { return g_errorMode.exchange(mode); }
 
 } // namespace Platform
