@@ -22,7 +22,7 @@ QORCORE_INTERNAL std::vector<std::string> DebugHelpCandidates(const std::string&
                                                               const std::string& libraryFolder,
                                                               const std::function<bool(const std::string&)>& exists);
 
-// The process-wide lock around every use of the provider; never destroyed.
+// The process-wide lock around every use of the provider, a load-tier object.
 QORCORE_INTERNAL Qor::Core::Mutex& DebugHelpLock();
 
 // "Microsoft.DebugHelp", under which the loader logs and its warnings are raised.

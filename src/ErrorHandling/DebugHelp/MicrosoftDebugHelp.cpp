@@ -27,8 +27,9 @@ const char* const kDebugHelpLogName = "Microsoft.DebugHelp";
 
 namespace {
 
-// The shared instance and whether loading was tried, guarded by the debug-help lock. The pointer
-// is released with the library's statics, after the unload handler.
+// The debug-help lock, then the shared instance and whether loading was tried, which it guards.
+// Both are released with the library's statics, after the unload handler: the instance first.
+Mutex g_debugHelpLock QOR_INIT(LOCKS);
 boost::shared_ptr<DebugHelp> g_instance QOR_INIT(LOCKS);
 bool g_loadingTried = false;
 
@@ -77,11 +78,7 @@ template <class F> void Find(void* module, F& function, const char* name)
 
 } // namespace
 
-Mutex& DebugHelpLock()
-{
-    static Mutex& lock = *new Mutex;
-    return lock;
-}
+Mutex& DebugHelpLock() { return g_debugHelpLock; }
 
 std::vector<std::string> DebugHelpCandidates(const std::string& processFolder, const std::optional<std::string>& programFiles,
                                              const std::string& libraryFolder,

@@ -1,7 +1,7 @@
 // ProviderState.h - the provider's process-wide state: the libdw session and its caches.
 //
 // The library serialises every call into the provider under its debug-help lock, so the state has
-// no lock of its own. It is leaked, never destroyed: no static destructor runs at unload.
+// no lock of its own. It is never destroyed; SymCleanup releases what it holds.
 #pragma once
 
 #include "Platform/DebugHelpApi.h"

@@ -9,16 +9,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace Qor {
 namespace DebugHelp {
 
 using namespace Platform;
 
+// Built in static storage and never destroyed, so no static destructor of the provider runs
+// before the library's last call into it; SymCleanup releases everything it holds.
 ProviderState& State()
 {
-    static ProviderState& state = *new ProviderState;
-    return state;
+    alignas(ProviderState) static unsigned char storage[sizeof(ProviderState)];
+    static ProviderState* const state = new (storage) ProviderState;
+    return *state;
 }
 
 namespace {
@@ -262,8 +266,10 @@ __attribute__((visibility("default"))) BOOL SymCleanup(HANDLE)
     }
     ::dwfl_end(state.dwfl);
     state.dwfl = nullptr;
-    state.addresses.clear();
-    state.frames.clear();
+    std::unordered_map<Dwarf_Addr, Qor::DebugHelp::AddressInfo>().swap(state.addresses);
+    std::vector<Qor::DebugHelp::WalkFrame>().swap(state.frames);
+    std::string().swap(state.debugInfoPath);
+    state.debugInfoPathText = nullptr;
     return kTRUE;
 }
 
