@@ -180,7 +180,7 @@ void SystemProcesses::AddProcess(unsigned int pid)
     modules.resize(std::min<std::size_t>(needed / sizeof(Platform::HMODULE), modules.size()));
     const auto fileName = m_processLibrary->GetFunction<GetModuleFileNameExFunction>("GetModuleFileNameExA");
     std::string executable;
-    if (modules.empty() || !ModuleFileName(fileName, process.Get(), nullptr, executable)) {
+    if (modules.empty() || !ModuleFileName(fileName, process.Get(), modules[0], executable)) {
         return;
     }
     m_processes.push_back(ProcessInfo(pid, FileNameOf(executable)));
