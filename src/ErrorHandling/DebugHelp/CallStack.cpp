@@ -12,6 +12,7 @@
 #include "Platform/LoadOrder.h"
 #include "Threads/UnboundedWait.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr Platform::DWORD kMaxSymbolName = 1024;
 const char* const kModuleKey = "Module";
+constexpr int kReservedFrames = 128;
 
 // The symbol record with room for its longest name.
 struct SymbolBuffer {
@@ -152,6 +154,8 @@ DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointe
     SetFlat(frame.AddrFrame, context.Rsp);
     SetFlat(frame.AddrStack, context.Rsp);
     ContextStackPtr frames(new ContextStack);
+    // Code contexts are copied when the vector grows: room for the usual depth is made at once.
+    frames->reserve(maxDepth < 0 ? 0 : static_cast<std::size_t>(std::min(maxDepth, kReservedFrames - 1)) + 1);
     // A fault inside the provider during the walk is not turned into a library error.
     const Platform::TranslatorSwitch noTranslator(nullptr);
     std::unordered_set<Platform::DWORD64> frameAddresses;
