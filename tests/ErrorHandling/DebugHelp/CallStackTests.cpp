@@ -40,7 +40,7 @@ __attribute__((noinline)) void Outer()
     g_after = g_after + 1;
 }
 
-AlertInfo::ContextStackPtr RaisedStack()
+__attribute__((noinline)) AlertInfo::ContextStackPtr RaisedStack()
 {
     try {
         Outer();
@@ -85,7 +85,7 @@ std::string LeafOf(const std::string& path) { return std::filesystem::path(path)
 void ExpectCallChain(const AlertInfo::ContextStackPtr& stack)
 {
     ASSERT_TRUE(stack);
-    ASSERT_GE(stack->size(), 3u);
+    ASSERT_GE(stack->size(), 4u);
     const std::string module = std::filesystem::read_symlink("/proc/self/exe").filename().string();
     const struct {
         const char* function;
