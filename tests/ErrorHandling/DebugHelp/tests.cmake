@@ -1,6 +1,6 @@
 # Debug-help tests: the call stacks of this program, which has the provider beside it, and probes in
-# folders of their own, each with another provider or none.
-qorcore_test_area(ErrorHandling/DebugHelp)
+# folders of their own, each with another provider or none; also run under ThreadSanitizer.
+qorcore_test_area(ErrorHandling/DebugHelp PROPERTIES LABELS threads)
 set_target_properties(qorcore_tests_errorhandling_debughelp PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/debughelp)
 qorcore_copy_debughelp(qorcore_tests_errorhandling_debughelp)
