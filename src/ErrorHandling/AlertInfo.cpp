@@ -113,12 +113,12 @@ void AlertInfo::SetSeverity(int severity)
     SetData(sSEVERITY, SeverityText(severity));
 }
 
-void AlertInfo::AddCallStack(const ContextStack& frames)
+void AlertInfo::AddCallStack(const ContextStackPtr& frames)
 {
     if (!m_callStack) {
-        m_callStack.reset(new ContextStack(frames));
+        m_callStack = frames;
     } else {
-        m_callStack->insert(m_callStack->end(), frames.begin(), frames.end());
+        m_callStack->insert(m_callStack->end(), frames->begin(), frames->end());
     }
 }
 

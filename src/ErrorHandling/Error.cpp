@@ -3,11 +3,14 @@
 #include "Infrastructure/QorCore/Error.h"
 
 #include "ErrorHandling/AlertOutput.h"
+#include "ErrorHandling/CallStackSource.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Platform/CancellationDisabled.h"
 #include "Platform/LoadOrder.h"
+
+#include <atomic>
 
 namespace Qor {
 namespace Core {
@@ -27,6 +30,9 @@ namespace {
 // copy of the first error of the chain, owned here.
 thread_local std::uint32_t t_raiseDepth = 0;
 thread_local Error* t_firstError = nullptr;
+
+// Constant-initialised, so it can be installed from any load-time constructor.
+std::atomic<CallStackSource> g_callStackSource{nullptr};
 
 void ForgetFirstError() noexcept
 {
@@ -116,10 +122,12 @@ void Error::Throw()
     throw Error(*this);
 }
 
+CallStackSource InstallCallStackSource(CallStackSource source) { return g_callStackSource.exchange(source); }
+
 Error::ContextStackPtr Error::CreateCallStack()
 {
-    // The library captures no call stacks: the empty pointer tells RaiseError to add none.
-    return ContextStackPtr();
+    const CallStackSource source = g_callStackSource.load();
+    return source == nullptr ? ContextStackPtr() : source(100);
 }
 
 void Error::RaiseError(const CodeContext& context, const std::string& logName, bool handleInPlace)
@@ -144,7 +152,7 @@ void Error::RaiseError(const CodeContext& context, const std::string& logName, b
         ThrowFirstOfChain();
     }
     if (const ContextStackPtr frames = CreateCallStack()) {
-        AddCallStack(*frames);
+        AddCallStack(frames);
     }
     m_raised = true;
     if (AlertManager* manager = AlertManager::Instance()) {

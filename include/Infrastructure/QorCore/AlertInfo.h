@@ -76,8 +76,8 @@ public:
 protected:
     // Stores the severity and writes its text under "Severity".
     void SetSeverity(int severity);
-    // Makes `frames` the call stack, or appends them when there is one already.
-    void AddCallStack(const ContextStack& frames);
+    // Adopts `frames` (not null) as the call stack, or appends copies of them to the one there is.
+    void AddCallStack(const ContextStackPtr& frames);
 
     // Sets the severity and the "Message" formatted from a Boost.Format template fed with `args`
     // in order. On any failure reports it on standard error, stores the fallback message and

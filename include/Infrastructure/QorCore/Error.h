@@ -38,7 +38,8 @@ public:
     // Throws a copy of this object as its own class. A class without its own Throw is thrown as a
     // plain Error, after the warning ErrorSlicedOnThrow.
     virtual void Throw();
-    // The calling thread's call stack of at most 100 frames; empty when no capture is available.
+    // The calling thread's call stack, captured with the depth 100 (at most 101 frames) by the
+    // installed capture; empty when none is available (no debug-help provider).
     virtual ContextStackPtr CreateCallStack();
 
     // Raises the error (see the class comment). With handleInPlace false it returns normally only

@@ -1,0 +1,188 @@
+// CallStack.cpp - call stacks walked through the debug-help provider.
+#include "ErrorHandling/DebugHelp/CallStack.h"
+
+#include "ErrorHandling/CallStackSource.h"
+#include "ErrorHandling/DebugHelp/DebugHelpCandidates.h"
+#include "Infrastructure/QorCore/Lock.h"
+#include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
+#include "Infrastructure/QorCore/PathName.h"
+#include "Platform/CaptureContext.h"
+#include "Platform/DebugHelpApi.h"
+#include "Platform/FaultHooks.h"
+#include "Platform/LoadOrder.h"
+#include "Threads/UnboundedWait.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+namespace MSWindows {
+
+using namespace Qor::Core;
+namespace Platform = Qor::Platform;
+
+namespace {
+
+constexpr Platform::DWORD kMaxSymbolName = 1024;
+const char* const kModuleKey = "Module";
+constexpr int kReservedFrames = 128;
+
+// The symbol record with room for its longest name.
+struct SymbolBuffer {
+    Platform::IMAGEHLP_SYMBOL64 symbol;
+    char name[kMaxSymbolName];
+};
+
+void SetFlat(Platform::ADDRESS64& address, Platform::DWORD64 offset)
+{
+    address.Offset = offset;
+    address.Mode = Platform::AddrModeFlat;
+}
+
+// The symbol's undecorated name, else the fallback from the module or its base.
+std::string FunctionNameOf(const Platform::DebugHelpFunctions& f, void* process, std::uint64_t pc, const std::string& module,
+                           std::uint64_t base)
+{
+    SymbolBuffer symbol = {};
+    symbol.symbol.SizeOfStruct = sizeof symbol;
+    symbol.symbol.MaxNameLength = kMaxSymbolName;
+    Platform::DWORD64 displacement = 0;
+    if (f.SymGetSymFromAddr64 != nullptr && f.SymGetSymFromAddr64(process, pc, &displacement, &symbol.symbol)) {
+        return symbol.symbol.Name;
+    }
+    return FallbackFunctionName(module, base, pc - base);
+}
+
+AlertInfo::ContextStackPtr CaptureForError(int maxDepth)
+{
+    const boost::shared_ptr<DebugHelp> debugHelp = DebugHelp::Instance();
+    return debugHelp ? debugHelp->CreateCallStack(maxDepth) : AlertInfo::ContextStackPtr();
+}
+
+QOR_INIT_FUNCTION(LOCKS) void InstallCapture() { InstallCallStackSource(&CaptureForError); }
+
+} // namespace
+
+std::string FallbackFunctionName(const std::string& module, std::uint64_t base, std::uint64_t offset)
+{
+    if (!module.empty()) {
+        return module + "+" + std::to_string(offset);
+    }
+    if (base == 0) {
+        return std::string();
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "0x%llx+%llx", static_cast<unsigned long long>(base),
+                  static_cast<unsigned long long>(offset));
+    return text;
+}
+
+bool DebugHelp::IsSourceFileShown(const IMAGEHLP_LINE64& line) const
+{
+    if (line.FileName == nullptr || line.FileName[0] == '\0') {
+        return false;
+    }
+    return m_hiddenFiles.count(PathName(line.FileName, PathName::NT).GetLeafAndExt()) == 0;
+}
+
+bool DebugHelp::RequireWalkFunctions() const
+{
+    const char* missing = m_functions->StackWalk64 == nullptr                ? "StackWalk64"
+                          : m_functions->SymFunctionTableAccess64 == nullptr ? "SymFunctionTableAccess64"
+                          : m_functions->SymGetModuleBase64 == nullptr       ? "SymGetModuleBase64"
+                                                                             : nullptr;
+    if (missing != nullptr) {
+        FunctionNotFound(missing).RaiseWarning(QOR_CODE_CONTEXT(), kDebugHelpLogName);
+    }
+    return missing == nullptr;
+}
+
+// Appends the frame at `pc` unless it has no line, comes from a hidden file or an MFC module, or
+// has no module information.
+void DebugHelp::AddFrame(std::uint64_t pc, const CodeContext& blank, ContextStack& frames) const
+{
+    const Platform::DebugHelpFunctions& f = *m_functions;
+    Platform::IMAGEHLP_LINE64 line = {};
+    line.SizeOfStruct = sizeof line;
+    Platform::DWORD lineDisplacement = 0;
+    if (f.SymGetLineFromAddr64 == nullptr || !f.SymGetLineFromAddr64(m_process, pc, &lineDisplacement, &line) ||
+        !IsSourceFileShown(line)) {
+        return;
+    }
+    Platform::IMAGEHLP_MODULE64 module = {};
+    module.SizeOfStruct = sizeof module;
+    std::uint64_t base = 0;
+    std::string moduleName;
+    if (f.SymGetModuleInfo64 != nullptr && f.SymGetModuleInfo64(m_process, pc, &module)) {
+        base = module.BaseOfImage;
+        moduleName = module.ModuleName;
+        if (m_skipMFCFrames && m_mfcModules.count(moduleName) != 0) {
+            return;
+        }
+    } else if (m_skipFramesWithoutModule) {
+        return;
+    } else {
+        base = f.SymGetModuleBase64 != nullptr ? f.SymGetModuleBase64(m_process, pc) : 0;
+    }
+    // The items are set as texts directly: streaming each one costs more than the whole lookup.
+    FieldMap items = blank.GetContextInfo();
+    items[CodeContext::sFILE] = line.FileName;
+    items[CodeContext::sLINE] = std::to_string(line.LineNumber);
+    if (!moduleName.empty()) {
+        items[kModuleKey] = moduleName;
+    }
+    const std::string function = FunctionNameOf(f, m_process, pc, moduleName, base);
+    if (!function.empty()) {
+        items[CodeContext::sFUNCTION] = function;
+    }
+    frames.emplace_back(items, blank.GetVariables());
+}
+
+DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointers, int maxDepth)
+{
+    // Every frame starts as a default code context; the facts it carries are the same for all
+    // frames of one walk, so they are read once.
+    const CodeContext blank;
+    Lock lock(DebugHelpLock(), UnboundedWait());
+    if (!RequireWalkFunctions()) {
+        return ContextStackPtr();
+    }
+    Platform::CONTEXT context = *pointers.ContextRecord;
+    Platform::STACKFRAME64 frame = {};
+    SetFlat(frame.AddrPC, context.Rip);
+    SetFlat(frame.AddrFrame, context.Rsp);
+    SetFlat(frame.AddrStack, context.Rsp);
+    ContextStackPtr frames(new ContextStack);
+    // Code contexts are copied when the vector grows: room for the usual depth is made at once.
+    frames->reserve(maxDepth < 0 ? 0 : static_cast<std::size_t>(std::min(maxDepth, kReservedFrames - 1)) + 1);
+    // A fault inside the provider during the walk is not turned into a library error.
+    const Platform::TranslatorSwitch noTranslator(nullptr);
+    std::unordered_set<Platform::DWORD64> frameAddresses;
+    const Platform::DebugHelpFunctions& f = *m_functions;
+    while (static_cast<int>(frames->size()) <= maxDepth) {
+        if (!f.StackWalk64(Platform::kIMAGE_FILE_MACHINE_AMD64, m_process, nullptr, &frame, &context, nullptr,
+                           f.SymFunctionTableAccess64, f.SymGetModuleBase64, nullptr) ||
+            frame.AddrFrame.Offset == 0 || !frameAddresses.insert(frame.AddrFrame.Offset).second) {
+            break;
+        }
+        AddFrame(frame.AddrPC.Offset, blank, *frames);
+    }
+    return frames;
+}
+
+__attribute__((noinline)) DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(int maxDepth)
+{
+    Lock lock(DebugHelpLock(), UnboundedWait());
+    Platform::CONTEXT context;
+    std::memset(&context, 0, sizeof context);
+    context.ContextFlags = Platform::kCONTEXT_FULL;
+    Platform::RtlCaptureContext(&context);
+    Platform::EXCEPTION_RECORD record;
+    std::memset(&record, 0, sizeof record);
+    record.ExceptionAddress = reinterpret_cast<void*>(context.Rip);
+    Platform::EXCEPTION_POINTERS pointers = {&record, &context};
+    return CreateCallStack(pointers, maxDepth);
+}
+
+} // namespace MSWindows

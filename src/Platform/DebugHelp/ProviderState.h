@@ -1,0 +1,67 @@
+// ProviderState.h - the provider's process-wide state: the libdw session and its caches.
+//
+// The library serialises every call into the provider under its debug-help lock, so the state has
+// no lock of its own. It is never destroyed; SymCleanup releases what it holds.
+#pragma once
+
+#include "Platform/DebugHelpApi.h"
+
+#include <elfutils/libdwfl.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Qor {
+namespace DebugHelp {
+
+// What an address resolves to; read once per address and kept until a module is unloaded.
+struct AddressInfo {
+    Dwfl_Module* module = nullptr;
+    Dwarf_Addr moduleBase = 0;
+    Dwarf_Addr moduleEnd = 0;
+    std::string moduleName;
+    std::string imageName;
+    bool hasSymbol = false;
+    Dwarf_Addr symbolAddress = 0;
+    Dwarf_Addr symbolSize = 0;
+    std::string symbolName;
+    bool hasLine = false;
+    int line = 0;
+    std::string file;
+};
+
+// One unwound frame: its pc, whether it is the interrupted (activation) frame, and the registers
+// the walk hands back in the context.
+struct WalkFrame {
+    Dwarf_Addr pc;
+    bool activation;
+    Dwarf_Word rsp, rbp, rbx, r12, r13, r14, r15;
+};
+
+struct ProviderState {
+    Dwfl* dwfl = nullptr;
+    Dwfl_Callbacks callbacks = {};
+    std::string debugInfoPath;
+    char* debugInfoPathText = nullptr;
+    Platform::DWORD options = 0;
+    unsigned long long loaderAdds = 0;
+    unsigned long long loaderSubs = 0;
+    std::unordered_map<Dwarf_Addr, AddressInfo> addresses;
+    // The frames of the walk in progress, filled when a walk starts.
+    std::vector<WalkFrame> frames;
+    const Platform::CONTEXT* initialContext = nullptr;
+};
+
+ProviderState& State();
+
+// Reports the modules again when the dynamic loader has loaded or unloaded any since the last
+// report; an unload also empties the address cache. False without a session.
+bool RefreshModules(ProviderState& state);
+// The resolved facts of `address`, from the cache or read now.
+const AddressInfo& Resolve(ProviderState& state, Dwarf_Addr address);
+// The thread callbacks through which libdw unwinds this process's own threads.
+const Dwfl_Thread_Callbacks& ThreadCallbacks();
+
+} // namespace DebugHelp
+} // namespace Qor
