@@ -1,0 +1,426 @@
+// BinaryFileStream.cpp - the file stream over the platform's positioned reads and writes.
+//
+// The file pointer is this stream's own record: transfers go to explicit positions, so the input
+// and output positions never disturb each other and nothing seeks. Operations that move a position
+// or close collect the chain's locks first (filters above, then this stream), never the reverse.
+#include "Infrastructure/QorCore/BinaryFileStream.h"
+
+#include "Infrastructure/QorCore/Cancellation.h"
+#include "Infrastructure/QorCore/IOErrors.h"
+#include "Platform/CancellationDisabled.h"
+#include "Platform/ErrorText.h"
+#include "Platform/HostPath.h"
+#include "Platform/RandomAccessFile.h"
+#include "Threads/UnboundedWait.h"
+
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <optional>
+
+namespace Qor {
+namespace Core {
+
+namespace {
+
+const char* const kLOG_NAME = "Qor.Core.BinaryFileStream";
+
+Platform::EFileDisposition DispositionOf(BinaryFileStream::EOpenBehavior behavior)
+{
+    switch (behavior) {
+    case BinaryFileStream::eOPEN_IF_EXISTS:
+        return Platform::EFileDisposition::eOPEN_EXISTING;
+    case BinaryFileStream::eCREATE_IF_NOT_EXISTS:
+        return Platform::EFileDisposition::eCREATE_NEW;
+    case BinaryFileStream::eCREATE_ALWAYS:
+        return Platform::EFileDisposition::eCREATE_ALWAYS;
+    default:
+        return Platform::EFileDisposition::eOPEN_ALWAYS;
+    }
+}
+
+} // namespace
+
+BinaryFileStream::BinaryFileStream()
+    : m_mode(0), m_open(false), m_currentPos(0), m_inputPos(0), m_outputPos(0), m_handle(Platform::kNO_FILE)
+{
+}
+
+BinaryFileStream::BinaryFileStream(const std::string& name, unsigned int mode, EOpenBehavior behavior)
+    : BinaryFileStream()
+{
+    m_name = name;
+    m_mode = mode;
+    Open(name, mode, behavior);
+}
+
+BinaryFileStream::~BinaryFileStream()
+{
+    Platform::CancellationDisabled noCancel;
+    try {
+        CloseFile();
+    } catch (const IOError& error) {
+        IOErrorDuringFlush(error.GetData(AlertInfo::sMESSAGE)).RaiseWarning(QOR_CODE_CONTEXT(), kLOG_NAME);
+    } catch (...) {
+        Platform::RethrowIfCancellation();
+    }
+}
+
+bool BinaryFileStream::Open(const std::string& name, unsigned int mode, EOpenBehavior behavior)
+{
+    // The close collects the filters' locks before this stream's; another thread may open the
+    // file again meanwhile, so the state is looked at again under the lock.
+    for (;;) {
+        CloseFile();
+        Lock lock(m_mutex, UnboundedWait());
+        if (m_open) {
+            continue;
+        }
+        const std::optional<std::string> hostPath = Platform::ToHostPath(name, Platform::EPathSyntax::eNT);
+        if (!hostPath) {
+            return false;
+        }
+        const int handle = Platform::OpenRandomAccessFile(*hostPath, (mode & READ_MODE) != 0,
+                                                          (mode & WRITE_MODE) != 0, DispositionOf(behavior));
+        if (handle == Platform::kNO_FILE) {
+            return false;
+        }
+        const int64 size = Platform::RandomAccessFileSize(handle);
+        m_handle = handle;
+        m_name = name;
+        m_mode = mode;
+        m_inputPos = 0;
+        m_outputPos = size < 0 ? 0 : size;
+        m_currentPos = (mode & READ_MODE) != 0 ? 0 : m_outputPos;
+        m_open = true;
+        return true;
+    }
+}
+
+void BinaryFileStream::Close() { CloseFile(); }
+
+void BinaryFileStream::CloseFile()
+{
+    if (!m_open) {
+        return;
+    }
+    StreamLockSet locks;
+    std::exception_ptr failure;
+    try {
+        FlushAllBufferedOutput(locks);
+    } catch (const IOError&) {
+        failure = std::current_exception();
+    }
+    Lock lock(m_mutex, UnboundedWait());
+    if (!m_open) {
+        return; // another thread closed it; its failure is not ours to report
+    }
+    Platform::CloseRandomAccessFile(m_handle);
+    m_handle = Platform::kNO_FILE;
+    m_open = false;
+    lock.Release();
+    locks.clear();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+std::string BinaryFileStream::GetFileName() const
+{
+    Lock lock(m_mutex, UnboundedWait());
+    return m_name;
+}
+
+bool BinaryFileStream::CheckOpen() const
+{
+    if (m_open) {
+        return true;
+    }
+    XIOFileNotOpen().RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
+    return false;
+}
+
+bool BinaryFileStream::CheckReadable() const
+{
+    if (!CheckOpen()) {
+        return false;
+    }
+    if ((m_mode & READ_MODE) != 0) {
+        return true;
+    }
+    XIOWriteOnlyFile().RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
+    return false;
+}
+
+bool BinaryFileStream::CheckWritable() const
+{
+    if (!CheckOpen()) {
+        return false;
+    }
+    if ((m_mode & WRITE_MODE) != 0) {
+        return true;
+    }
+    XIOReadOnlyFile().RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
+    return false;
+}
+
+void BinaryFileStream::RaiseSystemFailure(const char* call, const char* operation) const
+{
+    XIOSystemCallFailure failure(call, operation);
+    failure.SetData("SystemError", Platform::LastErrorMessage());
+    failure.RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
+}
+
+int64 BinaryFileStream::SizeOrRaise(const char* operation) const
+{
+    const int64 size = Platform::RandomAccessFileSize(m_handle);
+    if (size < 0) {
+        RaiseSystemFailure("::GetFileSize()", operation);
+    }
+    return size;
+}
+
+int64 BinaryFileStream::Target(int64 offset, EMoveMethod method, int64 current, int64 size) const
+{
+    switch (method) {
+    case eMOVE_FROM_BEGIN:
+        return offset;
+    case eMOVE_FROM_CURRENT:
+        return current + offset;
+    default:
+        return size + offset;
+    }
+}
+
+int64 BinaryFileStream::GetFileSize()
+{
+    Lock lock(m_mutex, UnboundedWait());
+    if (!CheckOpen()) {
+        return -1;
+    }
+    return Platform::RandomAccessFileSize(m_handle);
+}
+
+int64 BinaryFileStream::GetCurrentPos()
+{
+    Lock lock(m_mutex, UnboundedWait());
+    if (!CheckOpen()) {
+        return -1;
+    }
+    return m_currentPos;
+}
+
+int64 BinaryFileStream::GetInputPos() const
+{
+    Lock lock(m_mutex, UnboundedWait());
+    return m_inputPos;
+}
+
+int64 BinaryFileStream::GetOutputPos() const
+{
+    Lock lock(m_mutex, UnboundedWait());
+    return m_outputPos;
+}
+
+bool BinaryFileStream::SetFilePos(const int64& position, EMoveMethod method)
+{
+    const int64 size = method == eMOVE_FROM_END ? Platform::RandomAccessFileSize(m_handle) : 0;
+    const int64 target = Target(position, method, m_currentPos, size);
+    if (size < 0 || target < 0) {
+        return false;
+    }
+    m_currentPos = target;
+    return true;
+}
+
+int64 BinaryFileStream::SetInputPos(int64 offset, EMoveMethod method)
+{
+    {
+        Lock lock(m_mutex, UnboundedWait());
+        if (!CheckOpen()) {
+            return m_inputPos;
+        }
+        const int64 size = SizeOrRaise("BinaryFileStream::SetInputPos");
+        if (size < 0 || Target(offset, method, m_inputPos, size) == m_inputPos) {
+            return m_inputPos;
+        }
+    }
+    StreamLockSet locks;
+    InvalidateAllBufferedInput(locks);
+    // The set holds this stream's lock now; the file may have changed since the look above.
+    if (!CheckOpen()) {
+        return m_inputPos;
+    }
+    const int64 size = SizeOrRaise("BinaryFileStream::SetInputPos");
+    const int64 target = Target(offset, method, m_inputPos, size);
+    if (size < 0) {
+        return m_inputPos;
+    }
+    if (target < 0 || target > size) {
+        XIOBadFilePosition(target, size).RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
+        return m_inputPos;
+    }
+    m_inputPos = target;
+    SetFilePos(target, eMOVE_FROM_BEGIN);
+    return m_inputPos;
+}
+
+int64 BinaryFileStream::SetOutputPos(int64 offset, EMoveMethod method)
+{
+    if (!m_open) {
+        CheckOpen();
+        return GetOutputPos();
+    }
+    StreamLockSet locks;
+    FlushAllBufferedOutput(locks);
+    const int64 size = SizeOrRaise("BinaryFileStream::SetOutputPos");
+    const int64 target = Target(offset, method, m_outputPos, size);
+    if (size < 0 || target == m_outputPos) {
+        return m_outputPos;
+    }
+    if (target < 0 || target > size) {
+        XIOBadFilePosition(target, size).RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
+        return m_outputPos;
+    }
+    m_outputPos = target;
+    SetFilePos(target, eMOVE_FROM_BEGIN);
+    return m_outputPos;
+}
+
+void BinaryFileStream::SetEndOfFile(int64 offset, EMoveMethod method)
+{
+    {
+        Lock lock(m_mutex, UnboundedWait());
+        if (!CheckWritable()) {
+            return;
+        }
+    }
+    // The output chain is written down and released before the input chain's locks are taken,
+    // so that no filter lock is ever taken while this stream's lock is held.
+    {
+        StreamLockSet writeLocks;
+        FlushAllBufferedOutput(writeLocks);
+    }
+    StreamLockSet readLocks;
+    InvalidateAllBufferedInput(readLocks);
+    if (!CheckWritable()) {
+        return;
+    }
+    const int64 size = SizeOrRaise("BinaryFileStream::SetEndOfFile");
+    const int64 end = Target(offset, method, m_outputPos, size);
+    if (size < 0 || end == size) {
+        return;
+    }
+    if (end < 0 || end > size) {
+        XIOBadFilePosition(end, size).RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
+        return;
+    }
+    if (!SetFilePos(end, eMOVE_FROM_BEGIN)) {
+        RaiseSystemFailure("::SetFilePos()", "BinaryFileStream::SetEndOfFile");
+        return;
+    }
+    m_inputPos = std::min(m_inputPos, end);
+    m_outputPos = std::min(m_outputPos, end);
+    if (!Platform::TruncateRandomAccessFile(m_handle, end)) {
+        RaiseSystemFailure("::SetEndOfFile()", "BinaryFileStream::SetEndOfFile");
+    }
+}
+
+int64 BinaryFileStream::Read(void* buffer, int64 count)
+{
+    Lock lock(m_mutex, UnboundedWait());
+    if (!CheckReadable()) {
+        return -1;
+    }
+    if (count < 1) {
+        return 0;
+    }
+    if (m_currentPos != m_inputPos && !SetFilePos(m_inputPos, eMOVE_FROM_BEGIN)) {
+        RaiseSystemFailure("::SetFilePointer()", "BinaryFileStream::Read");
+        return -1;
+    }
+    const int64 result = Platform::ReadAt(m_handle, buffer, static_cast<uint64>(count), m_inputPos);
+    if (result < 0) {
+        // Nothing was transferred: the input position stays where the system left it.
+        RaiseSystemFailure("::ReadFile()", "BinaryFileStream::Read");
+        return -1;
+    }
+    m_currentPos += result;
+    m_inputPos = m_currentPos;
+    return result == 0 ? -1 : result;
+}
+
+int BinaryFileStream::Read()
+{
+    unsigned char byte = 0;
+    return Read(&byte, 1) == 1 ? byte : -1;
+}
+
+bool BinaryFileStream::Skip(uint64 count)
+{
+    // SetInputPos collects the chain's locks itself, so this stream's lock is not held around it.
+    if (count == 0) {
+        Lock lock(m_mutex, UnboundedWait());
+        return CheckOpen();
+    }
+    const uint64 available = AvailableBytes();
+    if (!m_open) {
+        return false;
+    }
+    if (count <= available) {
+        SetInputPos(static_cast<int64>(count), eMOVE_FROM_CURRENT);
+        return true;
+    }
+    SetInputPos(0, eMOVE_FROM_END);
+    return false;
+}
+
+uint64 BinaryFileStream::AvailableBytes()
+{
+    Lock lock(m_mutex, UnboundedWait());
+    if (!CheckOpen()) {
+        return 0;
+    }
+    const int64 size = SizeOrRaise("BinaryFileStream::AvailableBytes");
+    // Another process may have cut the file below the input position.
+    return size > m_inputPos ? static_cast<uint64>(size - m_inputPos) : 0;
+}
+
+void BinaryFileStream::AcquireReadLocks(StreamLockSet& locks)
+{
+    locks.insert(boost::make_shared<Lock>(m_mutex, UnboundedWait()));
+}
+
+void BinaryFileStream::Write(const void* buffer, uint64 count)
+{
+    Lock lock(m_mutex, UnboundedWait());
+    if (!CheckWritable() || count == 0) {
+        return;
+    }
+    if (m_currentPos != m_outputPos && !SetFilePos(m_outputPos, eMOVE_FROM_BEGIN)) {
+        RaiseSystemFailure("::SetFilePointer()", "BinaryFileStream::Write");
+        return;
+    }
+    const uint64 written = Platform::WriteAt(m_handle, buffer, count, m_outputPos);
+    m_currentPos += static_cast<int64>(written);
+    m_outputPos = m_currentPos;
+    if (written < count) {
+        RaiseSystemFailure("::WriteFile()", "BinaryFileStream::Write");
+    }
+}
+
+void BinaryFileStream::Write(unsigned char byte) { Write(&byte, 1); }
+
+void BinaryFileStream::Flush()
+{
+    Lock lock(m_mutex, UnboundedWait());
+    CheckOpen();
+}
+
+void BinaryFileStream::AcquireWriteLocks(StreamLockSet& locks)
+{
+    locks.insert(boost::make_shared<Lock>(m_mutex, UnboundedWait()));
+}
+
+} // namespace Core
+} // namespace Qor
