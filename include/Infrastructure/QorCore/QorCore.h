@@ -7,6 +7,7 @@
 #include "Infrastructure/QorCore/AlertRecords.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/Assert.h"
+#include "Infrastructure/QorCore/Base64Stream.h"
 #include "Infrastructure/QorCore/BinaryFileStream.h"
 #include "Infrastructure/QorCore/BinaryStream.h"
 #include "Infrastructure/QorCore/BinaryStreamFilter.h"

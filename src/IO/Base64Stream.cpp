@@ -1,0 +1,372 @@
+// Base64Stream.cpp - the Base64 encoder and decoder filters.
+//
+// The block operations give exactly the characters and bytes of the byte-by-byte forms, in the
+// same order; only the calls differ: the encoder hands many groups (with their newlines) to the
+// target in one write, and the decoder asks its source for as many characters as the digit places
+// it still needs, so it never reads a character the byte-by-byte form would not have read.
+#include "Infrastructure/QorCore/Base64Stream.h"
+
+#include "Infrastructure/QorCore/Assert.h"
+#include "Infrastructure/QorCore/Cancellation.h"
+#include "Infrastructure/QorCore/IOErrors.h"
+#include "Platform/CancellationDisabled.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace Qor {
+namespace Core {
+
+namespace {
+
+const char kALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+constexpr unsigned char kPAD = 64;
+constexpr unsigned char kINVALID = 255;
+// Output characters gathered before one write to the target.
+constexpr std::size_t kENCODE_CHUNK = 4096;
+// A newline text longer than this takes the byte-by-byte path.
+constexpr std::size_t kMAX_CHUNKED_NEWLINE = 256;
+// Groups decoded from one round of block reads.
+constexpr int64 kDECODE_GROUPS = 1024;
+
+const std::array<unsigned char, 256>& ReverseTable()
+{
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> values;
+        values.fill(kINVALID);
+        for (unsigned char i = 0; i <= kPAD; ++i) {
+            values[static_cast<unsigned char>(kALPHABET[i])] = i;
+        }
+        return values;
+    }();
+    return table;
+}
+
+void EncodeGroup(const unsigned char* b, int n, char* out)
+{
+    out[0] = kALPHABET[b[0] >> 2];
+    out[1] = kALPHABET[((b[0] & 3) << 4) | (b[1] >> 4)];
+    out[2] = n >= 2 ? kALPHABET[(b[2] >> 6) | ((b[1] & 15) << 2)] : '=';
+    out[3] = n == 3 ? kALPHABET[b[2] & 63] : '=';
+}
+
+// Decodes the four places of a group (64 for "=") into `out`; returns the bytes produced.
+int DecodeGroup(const unsigned char* places, unsigned char* out)
+{
+    int real = 0;
+    unsigned char d[4];
+    for (int i = 0; i < 4; ++i) {
+        real += places[i] < kPAD ? 1 : 0;
+        d[i] = places[i] < kPAD ? places[i] : 0;
+    }
+    static const int kBYTES[] = {0, 1, 1, 2, 3};
+    if (real >= 1) {
+        out[0] = static_cast<unsigned char>((d[0] << 2) | (d[1] >> 4));
+    }
+    if (real >= 3) {
+        out[1] = static_cast<unsigned char>((d[1] << 4) | (d[2] >> 2));
+    }
+    if (real == 4) {
+        out[2] = static_cast<unsigned char>((d[2] << 6) | d[3]);
+    }
+    return kBYTES[real];
+}
+
+void WarnReadError(int64 count, int64 produced)
+{
+    try {
+        throw;
+    } catch (const IOError& error) {
+        IOErrorDuringRead(static_cast<uint64>(count), static_cast<uint64>(produced), error.GetData(AlertInfo::sMESSAGE))
+            .RaiseWarning(QOR_CODE_CONTEXT(), "Qor.Core.BinaryInputStream");
+    }
+}
+
+} // namespace
+
+Base64EncoderStream::Base64EncoderStream(BinaryOutputStream& target, bool insertNewlines, int lineLength,
+                                         const std::string& newline)
+    : BinaryOutputStreamFilter(target), m_pending{0, 0, 0}, m_insertNewlines(insertNewlines), m_newline(newline),
+      m_numPending(0), m_lineLength(lineLength), m_lineCount(0)
+{
+}
+
+Base64EncoderStream::~Base64EncoderStream()
+{
+    Platform::CancellationDisabled noCancel;
+    if (m_numPending == 0) {
+        return;
+    }
+    try {
+        ZeroUnusedPending();
+        EncodeDataBlock();
+    } catch (const IOError& error) {
+        IOErrorDuringFlush(error.GetData(AlertInfo::sMESSAGE)).RaiseWarning(QOR_CODE_CONTEXT(), "Qor.Core.Base64EncoderStream");
+    } catch (...) {
+        Platform::RethrowIfCancellation();
+    }
+}
+
+void Base64EncoderStream::InsertNewlines(bool insertNewlines, int lineLength, const std::string& newline)
+{
+    m_insertNewlines = insertNewlines;
+    m_lineLength = lineLength;
+    m_newline = newline;
+}
+
+bool Base64EncoderStream::CountGroup()
+{
+    if (!m_insertNewlines) {
+        return false;
+    }
+    m_lineCount += 4;
+    if (m_lineCount < m_lineLength) {
+        return false;
+    }
+    m_lineCount = 0;
+    return true;
+}
+
+void Base64EncoderStream::ZeroUnusedPending()
+{
+    for (int i = m_numPending; i < 3; ++i) {
+        m_pending[i] = 0;
+    }
+}
+
+void Base64EncoderStream::EncodeDataBlock()
+{
+    char group[4];
+    EncodeGroup(m_pending, m_numPending, group);
+    m_numPending = 0;
+    GetTarget().Write(group, 4);
+    if (CountGroup()) {
+        GetTarget().Write(m_newline.data(), m_newline.size());
+    }
+}
+
+void Base64EncoderStream::Write(unsigned char byte)
+{
+    m_pending[m_numPending++] = byte;
+    if (m_numPending == 3) {
+        EncodeDataBlock();
+    }
+}
+
+void Base64EncoderStream::Write(const void* buffer, uint64 count)
+{
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    uint64 i = 0;
+    while (m_numPending != 0 && i < count) {
+        Write(bytes[i++]);
+    }
+    if (m_newline.size() > kMAX_CHUNKED_NEWLINE) {
+        BinaryOutputStream::Write(bytes + i, count - i);
+        return;
+    }
+    char out[kENCODE_CHUNK];
+    std::size_t used = 0;
+    const std::size_t room = kENCODE_CHUNK - 4 - m_newline.size();
+    for (; count - i >= 3; i += 3) {
+        if (used > room) {
+            GetTarget().Write(out, used);
+            used = 0;
+        }
+        EncodeGroup(bytes + i, 3, out + used);
+        used += 4;
+        if (CountGroup()) {
+            std::memcpy(out + used, m_newline.data(), m_newline.size());
+            used += m_newline.size();
+        }
+    }
+    if (used != 0) {
+        GetTarget().Write(out, used);
+    }
+    for (; i < count; ++i) {
+        m_pending[m_numPending++] = bytes[i];
+    }
+}
+
+void Base64EncoderStream::Flush()
+{
+    if (m_numPending != 0) {
+        ZeroUnusedPending();
+        EncodeDataBlock();
+    }
+    GetTarget().Flush();
+}
+
+Base64DecoderStream::Base64DecoderStream(BinaryInputStream& source)
+    : BinaryInputStreamFilter(source), m_decoded{0, 0, 0}, m_iNumDecodedBytes(0), m_iDecodeIndex(0), m_nextPlace(0)
+{
+}
+
+int Base64DecoderStream::NextPlace()
+{
+    if (m_nextPlace < m_places.size()) {
+        return static_cast<unsigned char>(m_places[m_nextPlace++]);
+    }
+    const auto& table = ReverseTable();
+    for (;;) {
+        const int byte = GetSource().Read();
+        if (byte < 0) {
+            return -1;
+        }
+        if (table[static_cast<unsigned char>(byte)] != kINVALID) {
+            return table[static_cast<unsigned char>(byte)];
+        }
+    }
+}
+
+int Base64DecoderStream::DecodeNextBlock()
+{
+    m_iDecodeIndex = 0;
+    QOR_ASSERT(0 == m_iNumDecodedBytes);
+    // After the end of the source the remaining places are 0 and count as no digit, like "=".
+    unsigned char places[4] = {kPAD, kPAD, kPAD, kPAD};
+    for (int i = 0; i < 4; ++i) {
+        const int place = NextPlace();
+        if (place < 0) {
+            break;
+        }
+        places[i] = static_cast<unsigned char>(place);
+    }
+    m_iNumDecodedBytes = DecodeGroup(places, m_decoded);
+    QOR_ASSERT(0 <= m_iNumDecodedBytes && 4 > m_iNumDecodedBytes);
+    return m_iNumDecodedBytes;
+}
+
+int Base64DecoderStream::Read()
+{
+    if (m_iNumDecodedBytes == 0 && DecodeNextBlock() == 0) {
+        return -1;
+    }
+    QOR_ASSERT(0 < m_iNumDecodedBytes && 4 > m_iNumDecodedBytes);
+    QOR_ASSERT(0 <= m_iDecodeIndex && m_iDecodeIndex < 4);
+    --m_iNumDecodedBytes;
+    return m_decoded[m_iDecodeIndex++];
+}
+
+int64 Base64DecoderStream::DecodeGroups(unsigned char* out, int64 groups, bool& ended, std::exception_ptr& failure)
+{
+    const auto& table = ReverseTable();
+    unsigned char places[4 * kDECODE_GROUPS];
+    const std::size_t need = static_cast<std::size_t>(4 * groups);
+    std::size_t have = std::min(need, m_places.size() - m_nextPlace);
+    std::memcpy(places, m_places.data() + m_nextPlace, have);
+    m_nextPlace += have;
+    bool sourceEnded = false;
+    while (have < need) {
+        unsigned char raw[4 * kDECODE_GROUPS];
+        int64 result = 0;
+        try {
+            result = GetSource().Read(raw, static_cast<int64>(need - have));
+        } catch (const IOError&) {
+            failure = std::current_exception();
+            break;
+        }
+        if (result <= 0) {
+            sourceEnded = true;
+            break;
+        }
+        for (int64 i = 0; i < result; ++i) {
+            const unsigned char place = table[raw[i]];
+            places[have] = place;
+            have += place != kINVALID ? 1 : 0;
+        }
+    }
+    int64 produced = 0;
+    std::size_t start = 0;
+    for (; start + 4 <= have; start += 4) {
+        const int bytes = DecodeGroup(places + start, out + produced);
+        if (bytes == 0) {
+            // Byte by byte, the characters after this group are read by later calls.
+            ended = true;
+            m_places.assign(reinterpret_cast<const char*>(places) + start + 4, have - start - 4);
+            m_nextPlace = 0;
+            failure = nullptr;
+            return produced;
+        }
+        produced += bytes;
+    }
+    if (sourceEnded) {
+        unsigned char last[4] = {kPAD, kPAD, kPAD, kPAD};
+        std::memcpy(last, places + start, have - start);
+        const int bytes = DecodeGroup(last, out + produced);
+        ended = bytes == 0;
+        produced += bytes;
+    }
+    return produced;
+}
+
+int64 Base64DecoderStream::Read(void* buffer, int64 count)
+{
+    if (count < 1) {
+        return 0;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    int64 produced = 0;
+    for (; produced < count && m_iNumDecodedBytes > 0; ++produced) {
+        out[produced] = m_decoded[m_iDecodeIndex++];
+        --m_iNumDecodedBytes;
+    }
+    while (produced < count) {
+        const int64 groups = std::min((count - produced) / 3, kDECODE_GROUPS);
+        if (groups == 0) {
+            // The last one or two bytes: a whole group, the rest of it kept for the next read.
+            int byte = -1;
+            try {
+                byte = Read();
+            } catch (const IOError&) {
+                if (produced == 0) {
+                    throw;
+                }
+                WarnReadError(count, produced);
+                return produced;
+            }
+            if (byte < 0) {
+                return produced == 0 ? byte : produced;
+            }
+            out[produced++] = static_cast<unsigned char>(byte);
+            continue;
+        }
+        bool ended = false;
+        std::exception_ptr failure;
+        produced += DecodeGroups(out + produced, groups, ended, failure);
+        if (failure) {
+            if (produced == 0) {
+                std::rethrow_exception(failure);
+            }
+            try {
+                std::rethrow_exception(failure);
+            } catch (const IOError&) {
+                WarnReadError(count, produced);
+            }
+            return produced;
+        }
+        if (ended) {
+            return produced == 0 ? -1 : produced;
+        }
+    }
+    return produced;
+}
+
+bool Base64DecoderStream::Skip(uint64 count) { return BinaryInputStream::Skip(count); }
+
+uint64 Base64DecoderStream::AvailableBytes()
+{
+    const uint64 waiting = m_places.size() - m_nextPlace;
+    return (GetSource().AvailableBytes() + waiting) * 3 / 4 + static_cast<uint64>(m_iNumDecodedBytes);
+}
+
+void Base64DecoderStream::DoBufferedInputInvalidation()
+{
+    m_iNumDecodedBytes = 0;
+    m_iDecodeIndex = 0;
+    m_places.clear();
+    m_nextPlace = 0;
+}
+
+} // namespace Core
+} // namespace Qor
