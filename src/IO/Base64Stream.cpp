@@ -279,7 +279,16 @@ int64 Base64DecoderStream::DecodeGroups(unsigned char* out, int64 groups, bool& 
     int64 produced = 0;
     std::size_t start = 0;
     for (; start + 4 <= have; start += 4) {
-        const int bytes = DecodeGroup(places + start, out + produced);
+        const unsigned char* group = places + start;
+        if ((group[0] | group[1] | group[2] | group[3]) < kPAD) {
+            const unsigned int bits = group[0] << 18 | group[1] << 12 | group[2] << 6 | group[3];
+            out[produced] = static_cast<unsigned char>(bits >> 16);
+            out[produced + 1] = static_cast<unsigned char>(bits >> 8);
+            out[produced + 2] = static_cast<unsigned char>(bits);
+            produced += 3;
+            continue;
+        }
+        const int bytes = DecodeGroup(group, out + produced);
         if (bytes == 0) {
             // Byte by byte, the characters after this group are read by later calls.
             ended = true;

@@ -358,21 +358,25 @@ int BinaryFileStream::Read()
 
 bool BinaryFileStream::Skip(uint64 count)
 {
-    // SetInputPos collects the chain's locks itself, so this stream's lock is not held around it.
-    if (count == 0) {
+    if (count == 0 || !m_open) {
         Lock lock(m_mutex, UnboundedWait());
         return CheckOpen();
     }
-    const uint64 available = AvailableBytes();
-    if (!m_open) {
+    // The chain's read locks first, this stream's last: the look at the size and the move are one step.
+    StreamLockSet locks;
+    InvalidateAllBufferedInput(locks);
+    if (!CheckOpen()) {
         return false;
     }
-    if (count <= available) {
-        SetInputPos(static_cast<int64>(count), eMOVE_FROM_CURRENT);
-        return true;
+    const int64 size = SizeOrRaise("BinaryFileStream::AvailableBytes");
+    if (size < 0) {
+        return false;
     }
-    SetInputPos(0, eMOVE_FROM_END);
-    return false;
+    const uint64 available = size > m_inputPos ? static_cast<uint64>(size - m_inputPos) : 0;
+    const bool skipped = count <= available;
+    m_inputPos = skipped ? m_inputPos + static_cast<int64>(count) : size;
+    SetFilePos(m_inputPos, eMOVE_FROM_BEGIN);
+    return skipped;
 }
 
 uint64 BinaryFileStream::AvailableBytes()

@@ -51,8 +51,9 @@ public:
 
     // Closes an open file first (also when the new open fails), then opens `name` (mode bits 1
     // read, 2 write) only when it is a regular file and no other stream of this kind holds it in a
-    // conflicting way (readers share; a writer excludes every other). On success the name (as
-    // given) and mode are kept, the input position is 0 and the output position the file size.
+    // conflicting way (readers share; a writer, or an open that empties the file, excludes every
+    // other). On success the name (as given) and mode are kept, the input position is 0 and the
+    // output position the file size.
     bool Open(const std::string& name, unsigned int mode, EOpenBehavior behavior);
     // Both parts: CloseFile().
     void Close() override;
@@ -75,7 +76,8 @@ public:
     // One transfer of at most `count` bytes at the input position: the bytes read, -1 at the end.
     int64 Read(void* buffer, int64 count) override;
     int Read() override;
-    // False, leaving the input position at the end, when fewer than `count` bytes remain.
+    // False, leaving the input position at the end, when fewer than `count` bytes remain. Moves
+    // like SetInputPos, the filters above dropping their buffered input.
     bool Skip(uint64 count) override;
     // The bytes from the input position to the end, 0 when the file was cut below it.
     uint64 AvailableBytes() override;
