@@ -51,6 +51,31 @@ void EncodeGroup(const unsigned char* b, int n, char* out)
     out[3] = n == 3 ? kALPHABET[b[2] & 63] : '=';
 }
 
+// The two characters of every 12 bits.
+const std::array<char, 2 * 4096>& PairTable()
+{
+    static const std::array<char, 2 * 4096> table = [] {
+        std::array<char, 2 * 4096> pairs{};
+        for (int bits = 0; bits < 4096; ++bits) {
+            pairs[2 * bits] = kALPHABET[bits >> 6];
+            pairs[2 * bits + 1] = kALPHABET[bits & 63];
+        }
+        return pairs;
+    }();
+    return table;
+}
+
+// Encodes `groups` whole groups of three bytes.
+void EncodeGroups(const unsigned char* bytes, uint64 groups, char* out)
+{
+    const char* pairs = PairTable().data();
+    for (uint64 g = 0; g < groups; ++g, bytes += 3, out += 4) {
+        const unsigned int bits = bytes[0] << 16 | bytes[1] << 8 | bytes[2];
+        std::memcpy(out, pairs + 2 * (bits >> 12), 2);
+        std::memcpy(out + 2, pairs + 2 * (bits & 0xFFF), 2);
+    }
+}
+
 // Decodes the four places of a group (64 for "=") into `out`; returns the bytes produced.
 int DecodeGroup(const unsigned char* places, unsigned char* out)
 {
@@ -167,17 +192,28 @@ void Base64EncoderStream::Write(const void* buffer, uint64 count)
     }
     char out[kENCODE_CHUNK];
     std::size_t used = 0;
-    const std::size_t room = kENCODE_CHUNK - 4 - m_newline.size();
-    for (; count - i >= 3; i += 3) {
-        if (used > room) {
+    while (count - i >= 3) {
+        // A run of groups up to the next newline, as many as the chunk has room for.
+        uint64 groups = (count - i) / 3;
+        if (m_insertNewlines) {
+            groups = std::min<uint64>(groups, std::max(1, (m_lineLength - m_lineCount + 3) / 4));
+        }
+        groups = std::min<uint64>(groups, (kENCODE_CHUNK - used - m_newline.size()) / 4);
+        if (groups == 0) {
             GetTarget().Write(out, used);
             used = 0;
+            continue;
         }
-        EncodeGroup(bytes + i, 3, out + used);
-        used += 4;
-        if (CountGroup()) {
-            std::memcpy(out + used, m_newline.data(), m_newline.size());
-            used += m_newline.size();
+        EncodeGroups(bytes + i, groups, out + used);
+        i += 3 * groups;
+        used += 4 * groups;
+        if (m_insertNewlines) {
+            m_lineCount += static_cast<int>(4 * groups);
+            if (m_lineCount >= m_lineLength) {
+                std::memcpy(out + used, m_newline.data(), m_newline.size());
+                used += m_newline.size();
+                m_lineCount = 0;
+            }
         }
     }
     if (used != 0) {
@@ -251,60 +287,73 @@ int Base64DecoderStream::Read()
 int64 Base64DecoderStream::DecodeGroups(unsigned char* out, int64 groups, bool& ended, std::exception_ptr& failure)
 {
     const auto& table = ReverseTable();
-    unsigned char places[4 * kDECODE_GROUPS];
-    const std::size_t need = static_cast<std::size_t>(4 * groups);
-    std::size_t have = std::min(need, m_places.size() - m_nextPlace);
-    std::memcpy(places, m_places.data() + m_nextPlace, have);
-    m_nextPlace += have;
-    bool sourceEnded = false;
-    while (have < need) {
-        unsigned char raw[4 * kDECODE_GROUPS];
-        int64 result = 0;
-        try {
-            result = GetSource().Read(raw, static_cast<int64>(need - have));
-        } catch (const IOError&) {
-            failure = std::current_exception();
-            break;
-        }
-        if (result <= 0) {
-            sourceEnded = true;
-            break;
-        }
-        for (int64 i = 0; i < result; ++i) {
-            const unsigned char place = table[raw[i]];
-            places[have] = place;
-            have += place != kINVALID ? 1 : 0;
-        }
-    }
     int64 produced = 0;
-    std::size_t start = 0;
-    for (; start + 4 <= have; start += 4) {
-        const unsigned char* group = places + start;
-        if ((group[0] | group[1] | group[2] | group[3]) < kPAD) {
-            const unsigned int bits = group[0] << 18 | group[1] << 12 | group[2] << 6 | group[3];
-            out[produced] = static_cast<unsigned char>(bits >> 16);
-            out[produced + 1] = static_cast<unsigned char>(bits >> 8);
-            out[produced + 2] = static_cast<unsigned char>(bits);
-            produced += 3;
-            continue;
+    int64 done = 0;
+    unsigned char group[4];
+    int have = 0;
+    // Takes one digit place; false when it completed a group without digits.
+    auto take = [&](unsigned char place) {
+        group[have++] = place;
+        if (have < 4) {
+            return true;
         }
+        have = 0;
+        ++done;
         const int bytes = DecodeGroup(group, out + produced);
-        if (bytes == 0) {
-            // Byte by byte, the characters after this group are read by later calls.
+        produced += bytes;
+        return bytes != 0;
+    };
+    while (done < groups && m_nextPlace < m_places.size()) {
+        if (!take(static_cast<unsigned char>(m_places[m_nextPlace++]))) {
             ended = true;
-            m_places.assign(reinterpret_cast<const char*>(places) + start + 4, have - start - 4);
-            m_nextPlace = 0;
-            failure = nullptr;
             return produced;
         }
-        produced += bytes;
     }
-    if (sourceEnded) {
-        unsigned char last[4] = {kPAD, kPAD, kPAD, kPAD};
-        std::memcpy(last, places + start, have - start);
-        const int bytes = DecodeGroup(last, out + produced);
-        ended = bytes == 0;
-        produced += bytes;
+    unsigned char raw[4 * kDECODE_GROUPS];
+    while (done < groups) {
+        // Every character is at most one place, so this never reads past the last group's.
+        int64 result = 0;
+        try {
+            result = GetSource().Read(raw, 4 * (groups - done) - have);
+        } catch (const IOError&) {
+            failure = std::current_exception();
+            return produced;
+        }
+        if (result <= 0) {
+            unsigned char last[4] = {kPAD, kPAD, kPAD, kPAD};
+            std::memcpy(last, group, static_cast<std::size_t>(have));
+            const int bytes = DecodeGroup(last, out + produced);
+            ended = bytes == 0;
+            return produced + bytes;
+        }
+        for (int64 i = 0; i < result;) {
+            if (have == 0 && i + 4 <= result) {
+                const unsigned char a = table[raw[i]], b = table[raw[i + 1]], c = table[raw[i + 2]], d = table[raw[i + 3]];
+                if ((a | b | c | d) < kPAD) {
+                    const unsigned int bits = a << 18 | b << 12 | c << 6 | d;
+                    out[produced] = static_cast<unsigned char>(bits >> 16);
+                    out[produced + 1] = static_cast<unsigned char>(bits >> 8);
+                    out[produced + 2] = static_cast<unsigned char>(bits);
+                    produced += 3;
+                    ++done;
+                    i += 4;
+                    continue;
+                }
+            }
+            const unsigned char place = table[raw[i++]];
+            if (place != kINVALID && !take(place)) {
+                // Byte by byte, the characters after this group are read by later calls.
+                ended = true;
+                m_places.clear();
+                m_nextPlace = 0;
+                for (; i < result; ++i) {
+                    if (table[raw[i]] != kINVALID) {
+                        m_places.push_back(static_cast<char>(table[raw[i]]));
+                    }
+                }
+                return produced;
+            }
+        }
     }
     return produced;
 }
