@@ -82,20 +82,23 @@ private:
     std::size_t m_next = 0;
 };
 
+// Appends what it is given to a text.
+class KeepSink : public BinaryOutputStream {
+public:
+    explicit KeepSink(std::string& out) : m_out(out) {}
+    using BinaryOutputStream::Write;
+    void Write(const void* buffer, uint64 count) override { m_out.append(static_cast<const char*>(buffer), count); }
+    void Write(unsigned char byte) override { m_out.push_back(static_cast<char>(byte)); }
+    void Flush() override {}
+
+private:
+    std::string& m_out;
+};
+
 std::string Encoded(const std::string& bytes, bool newlines)
 {
     std::string text;
-    class Keep : public BinaryOutputStream {
-    public:
-        explicit Keep(std::string& out) : m_out(out) {}
-        using BinaryOutputStream::Write;
-        void Write(const void* buffer, uint64 count) override { m_out.append(static_cast<const char*>(buffer), count); }
-        void Write(unsigned char byte) override { m_out.push_back(static_cast<char>(byte)); }
-        void Flush() override {}
-
-    private:
-        std::string& m_out;
-    } keep(text);
+    KeepSink keep(text);
     Base64EncoderStream encoder(keep, newlines, 76, "\r\n");
     encoder.Write(bytes.data(), bytes.size());
     encoder.Flush();
@@ -261,17 +264,7 @@ void BM_DataStreamReadRecords(benchmark::State& state)
 {
     std::string records;
     {
-        class Keep : public BinaryOutputStream {
-        public:
-            explicit Keep(std::string& out) : m_out(out) {}
-            using BinaryOutputStream::Write;
-            void Write(const void* buffer, uint64 count) override { m_out.append(static_cast<const char*>(buffer), count); }
-            void Write(unsigned char byte) override { m_out.push_back(static_cast<char>(byte)); }
-            void Flush() override {}
-
-        private:
-            std::string& m_out;
-        } keep(records);
+        KeepSink keep(records);
         DataOutputStream out(keep);
         for (int i = 0; i < 1000; ++i) {
             WriteRecord(out, i);

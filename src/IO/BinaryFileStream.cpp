@@ -140,27 +140,19 @@ bool BinaryFileStream::CheckOpen() const
     return false;
 }
 
-bool BinaryFileStream::CheckReadable() const
+bool BinaryFileStream::CheckMode(unsigned int right) const
 {
     if (!CheckOpen()) {
         return false;
     }
-    if ((m_mode & READ_MODE) != 0) {
+    if ((m_mode & right) != 0) {
         return true;
     }
-    XIOWriteOnlyFile().RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
-    return false;
-}
-
-bool BinaryFileStream::CheckWritable() const
-{
-    if (!CheckOpen()) {
-        return false;
+    if (right == READ_MODE) {
+        XIOWriteOnlyFile().RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
+    } else {
+        XIOReadOnlyFile().RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
     }
-    if ((m_mode & WRITE_MODE) != 0) {
-        return true;
-    }
-    XIOReadOnlyFile().RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
     return false;
 }
 
@@ -291,7 +283,7 @@ void BinaryFileStream::SetEndOfFile(int64 offset, EMoveMethod method)
 {
     {
         Lock lock(m_mutex, UnboundedWait());
-        if (!CheckWritable()) {
+        if (!CheckMode(WRITE_MODE)) {
             return;
         }
     }
@@ -303,7 +295,7 @@ void BinaryFileStream::SetEndOfFile(int64 offset, EMoveMethod method)
     }
     StreamLockSet readLocks;
     InvalidateAllBufferedInput(readLocks);
-    if (!CheckWritable()) {
+    if (!CheckMode(WRITE_MODE)) {
         return;
     }
     const int64 size = SizeOrRaise("BinaryFileStream::SetEndOfFile");
@@ -329,7 +321,7 @@ void BinaryFileStream::SetEndOfFile(int64 offset, EMoveMethod method)
 int64 BinaryFileStream::Read(void* buffer, int64 count)
 {
     Lock lock(m_mutex, UnboundedWait());
-    if (!CheckReadable()) {
+    if (!CheckMode(READ_MODE)) {
         return -1;
     }
     if (count < 1) {
@@ -398,7 +390,7 @@ void BinaryFileStream::AcquireReadLocks(StreamLockSet& locks)
 void BinaryFileStream::Write(const void* buffer, uint64 count)
 {
     Lock lock(m_mutex, UnboundedWait());
-    if (!CheckWritable() || count == 0) {
+    if (!CheckMode(WRITE_MODE) || count == 0) {
         return;
     }
     if (m_currentPos != m_outputPos && !SetFilePos(m_outputPos, eMOVE_FROM_BEGIN)) {

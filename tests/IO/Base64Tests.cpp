@@ -6,6 +6,7 @@
 #include "Infrastructure/QorCore/BinaryFileStream.h"
 #include "Infrastructure/QorCore/BoundedBinaryStream.h"
 #include "Infrastructure/QorCore/DataStream.h"
+#include "TestSupport/ExpectRaised.h"
 #include "TestSupport/Files.h"
 
 #include <gtest/gtest.h>
@@ -303,4 +304,43 @@ TEST(Base64RoundTrip, RecordWithStringsIsFortyOneGroups)
     EXPECT_TRUE(wide == L"UnicodeString value");
     EXPECT_EQ(std::string(55, 'x'), filler);
     EXPECT_EQ(-1, decoder.Read());
+}
+
+TEST(Base64Decoder, SourceErrorAfterDecodedBytesKeepsThemAndOtherwiseReachesTheCaller)
+{
+    // Gives its text in one block, then fails every read.
+    class FailingAfterText : public BinaryInputStream {
+    public:
+        explicit FailingAfterText(std::string text) : m_text(std::move(text)) {}
+        int Read() override { return Fail(); }
+        int64 Read(void* buffer, int64 count) override
+        {
+            if (m_text.empty()) {
+                return Fail();
+            }
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), m_text.size());
+            m_text.copy(static_cast<char*>(buffer), n);
+            m_text.erase(0, n);
+            return static_cast<int64>(n);
+        }
+        uint64 AvailableBytes() override { return m_text.size(); }
+
+    private:
+        static int Fail()
+        {
+            IOTimeout("Read", "test").RaiseError(QOR_CODE_CONTEXT(), "Test");
+            return -1;
+        }
+        std::string m_text;
+    } source("YWJjZGVm");
+    WarningRecorder warnings;
+    Base64DecoderStream decoder(source);
+    char buffer[9];
+    EXPECT_EQ(6, decoder.Read(buffer, 9));
+    EXPECT_EQ("abcdef", std::string(buffer, 6));
+    const auto messages = warnings.Messages<IOErrorDuringRead>();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ("Read of 9 bytes ended after 6 bytes read due to error:\nTimeout occurred during Read.  Info: test",
+              messages[0]);
+    TestSupport::ExpectRaised<IOTimeout>([&] { decoder.Read(buffer, 9); });
 }

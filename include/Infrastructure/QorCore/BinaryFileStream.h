@@ -101,8 +101,8 @@ protected:
 private:
     // The checks of an operation, under the lock: false when the raise returned.
     bool CheckOpen() const;
-    bool CheckReadable() const;
-    bool CheckWritable() const;
+    // READ_MODE or WRITE_MODE: the right the operation needs.
+    bool CheckMode(unsigned int right) const;
     int64 SizeOrRaise(const char* operation) const;
     int64 Target(int64 offset, EMoveMethod method, int64 current, int64 size) const;
     void RaiseSystemFailure(const char* call, const char* operation) const;
