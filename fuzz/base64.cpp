@@ -25,8 +25,10 @@ std::string Decode(const std::string& text, int64 block)
     std::vector<char> buffer(static_cast<std::size_t>(block));
     for (std::size_t reads = 0; reads < text.size() + 4; ++reads) {
         const int64 n = block == 1 ? decoder.Read() : decoder.Read(buffer.data(), block);
-        if (n >= 0) {
-            block == 1 ? bytes.push_back(static_cast<char>(n)) : bytes.append(buffer.data(), static_cast<std::size_t>(n));
+        if (n >= 0 && block == 1) {
+            bytes.push_back(static_cast<char>(n));
+        } else if (n >= 0) {
+            bytes.append(buffer.data(), static_cast<std::size_t>(n));
         }
     }
     QorFuzz::Require(source.AvailableBytes() == 0, "the reads pass the whole text");
