@@ -1,0 +1,268 @@
+// Base64DecoderStream.cpp - the Base64 decoder filter.
+//
+// A block read gives exactly the bytes of byte-by-byte reads and reads the same source characters:
+// it asks its source for as many characters as the digit places it still needs, and keeps the
+// places read beyond a group without digits for the next read.
+#include "Infrastructure/QorCore/Base64Stream.h"
+
+#include "IO/Base64Alphabet.h"
+#include "Infrastructure/QorCore/Assert.h"
+#include "Infrastructure/QorCore/IOErrors.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace Qor {
+namespace Core {
+
+using Base64::kALPHABET;
+using Base64::kPAD;
+
+namespace {
+
+constexpr unsigned char kINVALID = 255;
+// Groups decoded from one round of block reads.
+constexpr int64 kDECODE_GROUPS = 1024;
+
+const std::array<unsigned char, 256>& ReverseTable()
+{
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> values;
+        values.fill(kINVALID);
+        for (unsigned char i = 0; i <= kPAD; ++i) {
+            values[static_cast<unsigned char>(kALPHABET[i])] = i;
+        }
+        return values;
+    }();
+    return table;
+}
+
+int DecodeGroup(const unsigned char* places, unsigned char* out)
+{
+    int real = 0;
+    unsigned char d[4];
+    for (int i = 0; i < 4; ++i) {
+        real += places[i] < kPAD ? 1 : 0;
+        d[i] = places[i] < kPAD ? places[i] : 0;
+    }
+    static const int kBYTES[] = {0, 1, 1, 2, 3};
+    if (real >= 1) {
+        out[0] = static_cast<unsigned char>((d[0] << 2) | (d[1] >> 4));
+    }
+    if (real >= 3) {
+        out[1] = static_cast<unsigned char>((d[1] << 4) | (d[2] >> 2));
+    }
+    if (real == 4) {
+        out[2] = static_cast<unsigned char>((d[2] << 6) | d[3]);
+    }
+    return kBYTES[real];
+}
+
+void WarnReadError(int64 count, int64 produced)
+{
+    try {
+        throw;
+    } catch (const IOError& error) {
+        IOErrorDuringRead(static_cast<uint64>(count), static_cast<uint64>(produced), error.GetData(AlertInfo::sMESSAGE))
+            .RaiseWarning(QOR_CODE_CONTEXT(), "Qor.Core.BinaryInputStream");
+    }
+}
+
+} // namespace
+
+Base64DecoderStream::Base64DecoderStream(BinaryInputStream& source)
+    : BinaryInputStreamFilter(source), m_decoded{0, 0, 0}, m_iNumDecodedBytes(0), m_iDecodeIndex(0), m_nextPlace(0)
+{
+}
+
+int Base64DecoderStream::NextPlace()
+{
+    if (m_nextPlace < m_places.size()) {
+        return static_cast<unsigned char>(m_places[m_nextPlace++]);
+    }
+    const auto& table = ReverseTable();
+    for (;;) {
+        const int byte = GetSource().Read();
+        if (byte < 0) {
+            return -1;
+        }
+        if (table[static_cast<unsigned char>(byte)] != kINVALID) {
+            return table[static_cast<unsigned char>(byte)];
+        }
+    }
+}
+
+int Base64DecoderStream::DecodeNextBlock()
+{
+    m_iDecodeIndex = 0;
+    QOR_ASSERT(0 == m_iNumDecodedBytes);
+    // After the end of the source the remaining places are 0 and count as no digit, like "=".
+    unsigned char places[4] = {kPAD, kPAD, kPAD, kPAD};
+    for (int i = 0; i < 4; ++i) {
+        const int place = NextPlace();
+        if (place < 0) {
+            break;
+        }
+        places[i] = static_cast<unsigned char>(place);
+    }
+    m_iNumDecodedBytes = DecodeGroup(places, m_decoded);
+    QOR_ASSERT(0 <= m_iNumDecodedBytes && 4 > m_iNumDecodedBytes);
+    return m_iNumDecodedBytes;
+}
+
+int Base64DecoderStream::Read()
+{
+    if (m_iNumDecodedBytes == 0 && DecodeNextBlock() == 0) {
+        return -1;
+    }
+    QOR_ASSERT(0 < m_iNumDecodedBytes && 4 > m_iNumDecodedBytes);
+    QOR_ASSERT(0 <= m_iDecodeIndex && m_iDecodeIndex < 4);
+    --m_iNumDecodedBytes;
+    return m_decoded[m_iDecodeIndex++];
+}
+
+int64 Base64DecoderStream::DecodeGroups(unsigned char* out, int64 groups, bool& ended, std::exception_ptr& failure)
+{
+    const auto& table = ReverseTable();
+    int64 produced = 0;
+    int64 done = 0;
+    unsigned char group[4];
+    int have = 0;
+    // Takes one digit place; false when it completed a group without digits.
+    auto take = [&](unsigned char place) {
+        group[have++] = place;
+        if (have < 4) {
+            return true;
+        }
+        have = 0;
+        ++done;
+        const int bytes = DecodeGroup(group, out + produced);
+        produced += bytes;
+        return bytes != 0;
+    };
+    while (done < groups && m_nextPlace < m_places.size()) {
+        if (!take(static_cast<unsigned char>(m_places[m_nextPlace++]))) {
+            ended = true;
+            return produced;
+        }
+    }
+    unsigned char raw[4 * kDECODE_GROUPS];
+    while (done < groups) {
+        // Every character is at most one place, so this never reads past the last group's.
+        int64 result = 0;
+        try {
+            result = GetSource().Read(raw, 4 * (groups - done) - have);
+        } catch (const IOError&) {
+            failure = std::current_exception();
+            return produced;
+        }
+        if (result <= 0) {
+            unsigned char last[4] = {kPAD, kPAD, kPAD, kPAD};
+            std::memcpy(last, group, static_cast<std::size_t>(have));
+            const int bytes = DecodeGroup(last, out + produced);
+            ended = bytes == 0;
+            return produced + bytes;
+        }
+        for (int64 i = 0; i < result;) {
+            if (have == 0 && i + 4 <= result) {
+                const unsigned char a = table[raw[i]], b = table[raw[i + 1]], c = table[raw[i + 2]], d = table[raw[i + 3]];
+                if ((a | b | c | d) < kPAD) {
+                    const unsigned int bits = a << 18 | b << 12 | c << 6 | d;
+                    out[produced] = static_cast<unsigned char>(bits >> 16);
+                    out[produced + 1] = static_cast<unsigned char>(bits >> 8);
+                    out[produced + 2] = static_cast<unsigned char>(bits);
+                    produced += 3;
+                    ++done;
+                    i += 4;
+                    continue;
+                }
+            }
+            const unsigned char place = table[raw[i++]];
+            if (place != kINVALID && !take(place)) {
+                // Byte by byte, the characters after this group are read by later calls.
+                ended = true;
+                m_places.clear();
+                m_nextPlace = 0;
+                for (; i < result; ++i) {
+                    if (table[raw[i]] != kINVALID) {
+                        m_places.push_back(static_cast<char>(table[raw[i]]));
+                    }
+                }
+                return produced;
+            }
+        }
+    }
+    return produced;
+}
+
+int64 Base64DecoderStream::Read(void* buffer, int64 count)
+{
+    if (count < 1) {
+        return 0;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    int64 produced = 0;
+    for (; produced < count && m_iNumDecodedBytes > 0; ++produced) {
+        out[produced] = m_decoded[m_iDecodeIndex++];
+        --m_iNumDecodedBytes;
+    }
+    while (produced < count) {
+        const int64 groups = std::min((count - produced) / 3, kDECODE_GROUPS);
+        if (groups == 0) {
+            // The last one or two bytes: a whole group, the rest of it kept for the next read.
+            int byte = -1;
+            try {
+                byte = Read();
+            } catch (const IOError&) {
+                if (produced == 0) {
+                    throw;
+                }
+                WarnReadError(count, produced);
+                return produced;
+            }
+            if (byte < 0) {
+                return produced == 0 ? byte : produced;
+            }
+            out[produced++] = static_cast<unsigned char>(byte);
+            continue;
+        }
+        bool ended = false;
+        std::exception_ptr failure;
+        produced += DecodeGroups(out + produced, groups, ended, failure);
+        if (failure) {
+            if (produced == 0) {
+                std::rethrow_exception(failure);
+            }
+            try {
+                std::rethrow_exception(failure);
+            } catch (const IOError&) {
+                WarnReadError(count, produced);
+            }
+            return produced;
+        }
+        if (ended) {
+            return produced == 0 ? -1 : produced;
+        }
+    }
+    return produced;
+}
+
+bool Base64DecoderStream::Skip(uint64 count) { return BinaryInputStream::Skip(count); }
+
+uint64 Base64DecoderStream::AvailableBytes()
+{
+    const uint64 waiting = m_places.size() - m_nextPlace;
+    return (GetSource().AvailableBytes() + waiting) * 3 / 4 + static_cast<uint64>(m_iNumDecodedBytes);
+}
+
+void Base64DecoderStream::DoBufferedInputInvalidation()
+{
+    m_iNumDecodedBytes = 0;
+    m_iDecodeIndex = 0;
+    m_places.clear();
+    m_nextPlace = 0;
+}
+
+} // namespace Core
+} // namespace Qor
