@@ -1,7 +1,7 @@
 // DataStream.cpp - the binary encoding of typed values, byte by byte little-endian.
 #include "Infrastructure/QorCore/DataStream.h"
 
-#include "IO/Utf16.h"
+#include "io/Utf16.h"
 #include "Infrastructure/QorCore/IOErrors.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // places read beyond a group without digits for the next read.
 #include "Infrastructure/QorCore/Base64Stream.h"
 
-#include "IO/Base64Alphabet.h"
+#include "io/Base64Alphabet.h"
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/IOErrors.h"
 

@@ -1,5 +1,5 @@
 // Utf16.cpp - surrogate pairs between 32-bit wide characters and UTF-16 units.
-#include "IO/Utf16.h"
+#include "io/Utf16.h"
 
 namespace Qor {
 namespace Core {

@@ -4,7 +4,7 @@
 // calls differ: many groups, with their newlines, reach the target in one write.
 #include "Infrastructure/QorCore/Base64Stream.h"
 
-#include "IO/Base64Alphabet.h"
+#include "io/Base64Alphabet.h"
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/IOErrors.h"
