@@ -175,7 +175,7 @@ ReadersWriterFastPath::ReadersWriterFastPath()
 {
 }
 
-ReadersWriterFastPath::Held* ReadersWriterFastPath::Lookup(Slot*& free)
+inline ReadersWriterFastPath::Held* ReadersWriterFastPath::Lookup(Slot*& free)
 {
     free = nullptr;
     for (Slot& slot : t_table.slots) {
@@ -186,15 +186,17 @@ ReadersWriterFastPath::Held* ReadersWriterFastPath::Lookup(Slot*& free)
             free = &slot;
         }
     }
-    if (t_table.overflowed == 0) {
-        return nullptr;
-    }
+    return t_table.overflowed == 0 ? nullptr : LookupOverflow();
+}
+
+ReadersWriterFastPath::Held* ReadersWriterFastPath::LookupOverflow()
+{
     const std::lock_guard<std::mutex> guard(m_overflowLock);
     const auto it = m_overflow.find(Platform::CurrentThreadId());
     return it == m_overflow.end() ? nullptr : &it->second;
 }
 
-ReadersWriterFastPath::Held* ReadersWriterFastPath::Claim(Held* held, Slot* free)
+inline ReadersWriterFastPath::Held* ReadersWriterFastPath::Claim(Held* held, Slot* free)
 {
     if (held) {
         return held;
@@ -209,13 +211,18 @@ ReadersWriterFastPath::Held* ReadersWriterFastPath::Claim(Held* held, Slot* free
     return &entry;
 }
 
-void ReadersWriterFastPath::Drop(Held* held)
+inline void ReadersWriterFastPath::Drop(Held* held)
 {
     if (!Holds(*held) && !InTable(held)) {
-        const std::lock_guard<std::mutex> guard(m_overflowLock);
-        m_overflow.erase(Platform::CurrentThreadId());
-        --t_table.overflowed;
+        DropOverflow();
     }
+}
+
+void ReadersWriterFastPath::DropOverflow()
+{
+    const std::lock_guard<std::mutex> guard(m_overflowLock);
+    m_overflow.erase(Platform::CurrentThreadId());
+    --t_table.overflowed;
 }
 
 bool ReadersWriterFastPath::GrantRead(Word& state, bool reads, Word leave)

@@ -81,9 +81,11 @@ private:
 
     // This thread's counts for this lock, or null and the first free slot of its table.
     Held* Lookup(Slot*& free);
+    Held* LookupOverflow();
     Held* Claim(Held* held, Slot* free);
     // Frees an overflow entry whose counts both reached 0.
     void Drop(Held* held);
+    void DropOverflow();
 
     alignas(64) std::atomic<std::uint64_t> m_state;
     alignas(64) const std::uint64_t m_serial;
