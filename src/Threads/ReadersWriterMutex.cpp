@@ -4,7 +4,6 @@
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/Thread.h"
-#include "Platform/CancellationDisabled.h"
 #include "Platform/Clock.h"
 #include "Threads/ReadersWriterFastPath.h"
 #include "Threads/ReadersWriterProbe.h"
@@ -80,17 +79,6 @@ private:
     std::uint32_t m_threadId;
     bool m_out;
 };
-
-// Reports an unlock that found nothing of the calling thread's to give back.
-void ReportUnlock(ReadersWriterFastPath::Unlocked outcome, const char* nothingHeld, const char* otherWrites,
-                  const CodeContext& context)
-{
-    if (outcome == ReadersWriterFastPath::Unlocked::kNothingHeld) {
-        AssertFailed(nothingHeld, context);
-    } else if (outcome == ReadersWriterFastPath::Unlocked::kOtherThreadWrites) {
-        AssertFailed(otherWrites, context);
-    }
-}
 
 } // namespace
 
@@ -318,8 +306,10 @@ void ReadersWriterMutex::WriterUnlock()
     if (m_fast) {
         GaveBackWrite();
         const ReadersWriterFastPath::Unlocked outcome = m_fast->WriteUnlock();
-        if (outcome != ReadersWriterFastPath::Unlocked::kDone) {
-            ReportUnlock(outcome, "m_writer.second > 0", "m_writer.first == threadID", QOR_CODE_CONTEXT());
+        if (outcome == ReadersWriterFastPath::Unlocked::kNothingHeld) {
+            AssertFailed("m_writer.second > 0", QOR_CODE_CONTEXT());
+        } else if (outcome == ReadersWriterFastPath::Unlocked::kOtherThreadWrites) {
+            AssertFailed("m_writer.first == threadID", QOR_CODE_CONTEXT());
         }
         return;
     }
@@ -341,90 +331,6 @@ void ReadersWriterMutex::WriterUnlock()
         CallLogger("WB*", "WriterUnlock broadcast all");
         m_condition.Broadcast();
     }
-}
-
-ReaderLock::ReaderLock(const ReadersWriterMutex& mutex) : ReaderLock(&mutex) {}
-
-ReaderLock::ReaderLock(const ReadersWriterMutex* mutex) : m_rwMutex(const_cast<ReadersWriterMutex*>(mutex))
-{
-    if (!m_rwMutex) {
-        AssertFailed("m_rwMutex != 0", QOR_CODE_CONTEXT());
-        return;
-    }
-    m_rwMutex->WaitReaderLock();
-}
-
-ReaderLock::~ReaderLock()
-{
-    if (m_rwMutex && m_rwMutex->Traced()) {
-        const Platform::CancellationDisabled noCancellation; // the traced unlock waits for its lock
-        Release();
-    } else {
-        Release();
-    }
-}
-
-// Gives back what the scope object holds, if anything, which the analysis cannot tell.
-void ReaderLock::Release() QOR_NO_THREAD_SAFETY_ANALYSIS
-{
-    if (m_rwMutex) {
-        m_rwMutex->ReaderUnlock();
-        m_rwMutex = nullptr;
-    }
-}
-
-// Switches the scope object to another mutex, which the analysis cannot express.
-void ReaderLock::Reset(const ReadersWriterMutex& mutex) QOR_NO_THREAD_SAFETY_ANALYSIS
-{
-    if (&mutex == m_rwMutex) {
-        return;
-    }
-    Release();
-    ReadersWriterMutex* next = const_cast<ReadersWriterMutex*>(&mutex);
-    next->WaitReaderLock();
-    m_rwMutex = next;
-}
-
-WriterLock::WriterLock(const ReadersWriterMutex& mutex) : WriterLock(&mutex) {}
-
-WriterLock::WriterLock(const ReadersWriterMutex* mutex) : m_rwMutex(const_cast<ReadersWriterMutex*>(mutex))
-{
-    if (!m_rwMutex) {
-        AssertFailed("m_rwMutex != 0", QOR_CODE_CONTEXT());
-        return;
-    }
-    m_rwMutex->WaitWriterLock();
-}
-
-WriterLock::~WriterLock()
-{
-    if (m_rwMutex && m_rwMutex->Traced()) {
-        const Platform::CancellationDisabled noCancellation; // the traced unlock waits for its lock
-        Release();
-    } else {
-        Release();
-    }
-}
-
-// Gives back what the scope object holds, if anything, which the analysis cannot tell.
-void WriterLock::Release() QOR_NO_THREAD_SAFETY_ANALYSIS
-{
-    if (m_rwMutex) {
-        m_rwMutex->WriterUnlock();
-        m_rwMutex = nullptr;
-    }
-}
-
-// Switches the scope object to another mutex, which the analysis cannot express.
-void WriterLock::Reset(const ReadersWriterMutex& mutex) QOR_NO_THREAD_SAFETY_ANALYSIS
-{
-    if (&mutex == m_rwMutex) {
-        return;
-    }
-    Release();
-    ReadersWriterMutex* next = const_cast<ReadersWriterMutex*>(&mutex);
-    next->WaitWriterLock();
-    m_rwMutex = next;
 }
 
 ReadersWriterWaiting WaitingThreads(const ReadersWriterMutex& mutex) QOR_NO_THREAD_SAFETY_ANALYSIS

@@ -23,8 +23,10 @@ struct ReadersWriterWaiting;
 // take the write lock (its read locks stay), the writer may take read locks, and a thread that
 // reads nothing yet gives way to waiting writers. A traced mutex keeps all state under one
 // Condition and wakes every waiter by broadcast; an untraced one grants without a lock on one
-// state word and wakes only threads that a change can grant (a refused new reader wakes the
-// waiting writers only). The order of waiting threads is not fixed.
+// state word and wakes only threads that a change can grant: a refused new reader wakes the
+// waiting writers only, and a reader refused again after a wake wakes nobody (so a timed upgrader
+// waiting beside two or more refused readers is woken less often than on the traced mutex, where
+// their broadcasts wake it). The order of waiting threads is not fixed.
 // Unlocks by a thread without such a lock are reported as failed assertions and change nothing.
 // Errors of the condition pass through. A thread cancelled while it waits gives back its place
 // among the waiters. Thread-safe.
