@@ -10,8 +10,8 @@ namespace Qor {
 namespace Platform {
 
 // Re-entrant for its holder, one Leave per Enter. A lock word (free, held, held with sleepers) that
-// the system sleeps on, the holder and its depth: re-entry does not touch the lock word, and a
-// spinning waiter reads the word and tries to take it only when it reads free.
+// the system sleeps on, the holder and its depth: re-entry does not touch the lock word. A waiter
+// sleeps at once instead of spinning (under contention spinning costs the holder more than it saves).
 class QORCORE_INTERNAL CriticalSection {
 public:
     CriticalSection() noexcept : m_state(0), m_owner(0), m_depth(0) {}
@@ -19,7 +19,7 @@ public:
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
-    // Spins up to 100 turns, then sleeps without limit. Not a cancellation point.
+    // Takes the lock, sleeping without limit while another thread holds it. Not a cancellation point.
     void Enter() noexcept;
     // One attempt without blocking; the holder re-entering succeeds.
     bool TryEnter() noexcept;

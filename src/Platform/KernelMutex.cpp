@@ -61,10 +61,12 @@ WaitOutcome KernelMutex::Sleep(std::uint32_t self, std::uint32_t milliseconds)
             return WaitOutcome{WAIT_OBJECT_0, 0};
         }
         const bool expired = deadline.Expired();
+        m_wakePending.store(false); // the next release wakes a sleeper again
         if ((expired || m_released.wait_until(guard, deadline.NextWake(kLivenessSlice)) == std::cv_status::timeout)
             && TakeFromEnded(self)) {
             return WaitOutcome{WAIT_ABANDONED, 0};
         }
+        m_wakePending.store(false);
         if (expired) {
             if (m_owner.load() == 0) {
                 m_released.notify_one(); // a release that woke this thread goes to another
@@ -106,8 +108,9 @@ bool KernelMutex::Release()
         return true;
     }
     m_owner.store(0);
-    if (m_sleepers.load() != 0) {
-        const std::lock_guard<std::mutex> guard(m_lock);
+    if (m_sleepers.load() != 0 && !m_wakePending.exchange(true)) {
+        // Taking the lock once orders this wake after any sleeper's last test of the owner.
+        { const std::lock_guard<std::mutex> guard(m_lock); }
         m_released.notify_one();
     }
     return true;

@@ -15,7 +15,8 @@ namespace Platform {
 // A re-entrant lock owned by a thread, as a Windows mutex object: its owner may take it again and
 // frees it after as many releases. When its owner ends while holding it, the next waiter takes it
 // with WAIT_ABANDONED. The owner is an atomic word: taking a free lock and releasing it take no
-// other lock; a waiter spins briefly, then sleeps, and each release wakes one sleeper. Waits that
+// other lock; a waiter spins briefly, then sleeps, and a release wakes one sleeper unless one it
+// woke has not run yet. Waits that
 // sleep are cancellation points; releases have none. Thread-safe.
 class QORCORE_INTERNAL KernelMutex {
 public:
@@ -44,6 +45,8 @@ private:
     std::atomic<std::uint32_t> m_owner{0};
     std::atomic<std::uint32_t> m_depth{0}; // written by the owner only
     std::atomic<std::uint32_t> m_sleepers{0};
+    // A sleeper was woken and has not run yet: releases meanwhile wake nobody more.
+    std::atomic<bool> m_wakePending{false};
     std::mutex m_lock;
     std::condition_variable m_released;
 };

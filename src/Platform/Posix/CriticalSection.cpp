@@ -1,10 +1,7 @@
-// CriticalSection.cpp - the critical section on a futex word, with a short read-only spin before
-// sleeping.
+// CriticalSection.cpp - the critical section on a futex word: a compare-and-swap when free, else a
+// sleep until a release wakes one sleeper.
 #include "Platform/CriticalSection.h"
 
-#include "Platform/SpinPause.h"
-
-#include <climits>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -17,8 +14,6 @@ namespace {
 constexpr std::uint32_t kFree = 0;
 constexpr std::uint32_t kHeld = 1;
 constexpr std::uint32_t kSleepers = 2; // held, and a thread may sleep on the word
-
-constexpr int kSpinCount = 100;
 
 // The holder's mark: its thread pointer, unique among running threads and read without a call.
 std::uintptr_t Self() noexcept { return reinterpret_cast<std::uintptr_t>(__builtin_thread_pointer()); }
@@ -44,16 +39,8 @@ void CriticalSection::Enter() noexcept
     }
     std::uint32_t state = kFree;
     if (!m_state.compare_exchange_strong(state, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
-        for (int spin = 0; spin < kSpinCount && state == kHeld; ++spin) {
-            SpinPause();
-            state = m_state.load(std::memory_order_relaxed);
-            if (state == kFree
-                && m_state.compare_exchange_strong(state, kHeld, std::memory_order_acquire,
-                                                   std::memory_order_relaxed)) {
-                Own(self);
-                return;
-            }
-        }
+        // No spin: waiters that spin on the lock's line slow its holder down more than their
+        // sleeps cost them.
         while (m_state.exchange(kSleepers, std::memory_order_acquire) != kFree) {
             FutexWait(m_state, kSleepers);
         }
