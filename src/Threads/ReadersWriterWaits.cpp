@@ -208,8 +208,13 @@ void ReadersWriterFastPath::ReadersMayTry(Word state)
     }
 }
 
-bool ReadersWriterFastPath::Sleep(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
-                                  std::uint64_t& epoch, const Clock::time_point* deadline)
+// The cancellation point of the waits. A cancelled thread leaves this frame by forced unwinding,
+// which skips the epilogue that would clear AddressSanitizer's marks around its locals; without
+// instrumentation the frame has none, so the unwinding through the callers' frames sees clean memory.
+__attribute__((no_sanitize("address"))) bool ReadersWriterFastPath::Sleep(std::unique_lock<std::mutex>& lock,
+                                                                       std::condition_variable& wake,
+                                                                       std::uint64_t& epoch,
+                                                                       const Clock::time_point* deadline)
 {
     while (m_epoch == epoch) {
         if (!deadline) {
