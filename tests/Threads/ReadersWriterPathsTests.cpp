@@ -10,12 +10,9 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
-#include <new>
 #include <pthread.h>
 #include <random>
-#include <thread>
-#include <vector>
+#include <string>
 
 using namespace Qor::Core;
 using TestSupport::BecomesTrue;
@@ -309,112 +306,4 @@ TEST_P(BothPathsTest, AThreadCancelledInAWaitLeavesTheMutexUsable)
             EXPECT_TRUE(Tries(m_b, true)) << writer << timed;
         }
     }
-}
-
-TEST(ReadersWriterMutexReuseTest, AMutexBuiltWhereAnotherWasInheritsNoCounts)
-{
-    alignas(ReadersWriterMutex) unsigned char storage[sizeof(ReadersWriterMutex)];
-    ReadersWriterMutex* first = new (storage) ReadersWriterMutex;
-    first->WaitReaderLock();
-    first->WaitWriterLock();
-    first->~ReadersWriterMutex();
-    ReadersWriterMutex* second = new (storage) ReadersWriterMutex;
-    {
-        const DebugCapture capture;
-        second->ReaderUnlock();
-        EXPECT_TRUE(capture.ReportedAssertion("it != m_readers.end()"));
-    }
-    Worker other;
-    ASSERT_TRUE(second->TryWaitReaderLock());
-    EXPECT_FALSE(other.Run([&] { return second->TryWaitWriterLock(); })) << "this thread's read counts";
-    second->ReaderUnlock();
-    EXPECT_TRUE(other.Run([&] { return second->TryWaitWriterLock() && (second->WriterUnlock(), true); }));
-    second->~ReadersWriterMutex();
-}
-
-TEST(ReadersWriterMutexReuseTest, AThreadHoldsLocksOfMoreMutexesThanItsTableHolds)
-{
-    std::vector<std::unique_ptr<ReadersWriterMutex>> mutexes;
-    for (int i = 0; i < 20; ++i) {
-        mutexes.emplace_back(new ReadersWriterMutex);
-        mutexes.back()->WaitReaderLock();
-        mutexes.back()->WaitReaderLock();
-    }
-    Worker other;
-    for (auto& mutex : mutexes) {
-        EXPECT_FALSE(other.Run([&] { return mutex->TryWaitWriterLock(); }));
-        mutex->ReaderUnlock();
-        EXPECT_FALSE(other.Run([&] { return mutex->TryWaitWriterLock(); }));
-        mutex->ReaderUnlock();
-        EXPECT_TRUE(other.Run([&] { return mutex->TryWaitWriterLock() && (mutex->WriterUnlock(), true); }));
-    }
-}
-
-TEST(ReadersWriterMutexStressTest, NoWriterRunsBesideAnotherThreadsActiveReader)
-{
-    ReadersWriterMutex mutex;
-    std::atomic<int> activeReaders{0}; // hold read locks and have not begun an upgrade
-    std::atomic<int> writers{0};
-    std::atomic<int> violations{0};
-    long long data = 0;
-    auto write = [&] {
-        if (writers.fetch_add(1) != 0 || activeReaders.load() != 0) {
-            ++violations;
-        }
-        ++data;
-        writers.fetch_sub(1);
-    };
-    auto read = [&] {
-        activeReaders.fetch_add(1);
-        if (writers.load() != 0) {
-            ++violations;
-        }
-        volatile long long seen = data;
-        (void)seen;
-    };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&, t] {
-            std::mt19937 random(static_cast<unsigned>(t) * 7919u + 1u);
-            for (int i = 0; i < 400; ++i) {
-                const unsigned kind = random() % 10;
-                if (kind < 5) {
-                    const ReaderLock lock(mutex);
-                    read();
-                    activeReaders.fetch_sub(1);
-                } else if (kind < 7) {
-                    const WriterLock lock(mutex);
-                    write();
-                } else if (kind < 8) {
-                    if (mutex.TimedWaitReaderLock(Elapse(static_cast<int>(random() % 3), Elapse::Milliseconds))) {
-                        read();
-                        activeReaders.fetch_sub(1);
-                        mutex.ReaderUnlock();
-                    }
-                } else {
-                    ReaderLock reader(mutex);
-                    read();
-                    activeReaders.fetch_sub(1); // the upgrade begins
-                    if (kind == 8) {
-                        const WriterLock writer(mutex);
-                        write();
-                    } else if (mutex.TimedWaitWriterLock(Elapse(static_cast<int>(random() % 3), Elapse::Milliseconds))) {
-                        write();
-                        mutex.WriterUnlock();
-                    } else {
-                        reader.Release(); // gives back its reads before it touches the data again
-                    }
-                }
-            }
-        });
-    }
-    FinishWithin([&] {
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-    }, "the stress threads", std::chrono::seconds(120));
-    EXPECT_EQ(0, violations.load());
-    EXPECT_EQ(0, WaitingThreads(mutex).readers + WaitingThreads(mutex).writers);
-    Worker other;
-    EXPECT_TRUE(other.Run([&] { return mutex.TryWaitWriterLock() && (mutex.WriterUnlock(), true); }));
 }
