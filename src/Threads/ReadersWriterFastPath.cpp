@@ -4,7 +4,6 @@
 #include "Platform/ThreadId.h"
 #include "Threads/ReadersWriterWord.h"
 
-#include <cstddef>
 #include <limits>
 
 namespace Qor {
@@ -44,24 +43,14 @@ namespace {
 // block (small enough for a library loaded by dlopen).
 struct Table {
     ReadersWriterFastPath::Slot slots[kSlots];
-    std::uint32_t used;       // bit i: slot i holds counts
     std::uint32_t overflowed; // locks whose counts for this thread live in their overflow map
 };
 
 __attribute__((tls_model("initial-exec"))) thread_local Table t_table;
 
-constexpr std::uint32_t kAllSlots = (1u << kSlots) - 1;
-
 bool InTable(const ReadersWriterFastPath::Held* held)
 {
     return held >= &t_table.slots[0].held && held <= &t_table.slots[kSlots - 1].held;
-}
-
-std::uint32_t SlotBit(const ReadersWriterFastPath::Held* held)
-{
-    return 1u << (reinterpret_cast<const ReadersWriterFastPath::Slot*>(reinterpret_cast<const char*>(held)
-                                                                         - offsetof(ReadersWriterFastPath::Slot, held))
-                  - t_table.slots);
 }
 
 } // namespace
@@ -75,14 +64,14 @@ ReadersWriterFastPath::ReadersWriterFastPath()
 ReadersWriterFastPath::Held* ReadersWriterFastPath::Lookup(Slot*& free)
 {
     free = nullptr;
-    const std::uint32_t used = t_table.used;
-    for (std::uint32_t rest = used; rest != 0; rest &= rest - 1) {
-        Slot& slot = t_table.slots[__builtin_ctz(rest)];
+    for (Slot& slot : t_table.slots) {
         if (slot.serial == m_serial) {
             return &slot.held;
         }
+        if (!free && !Holds(slot.held)) {
+            free = &slot;
+        }
     }
-    free = used == kAllSlots ? nullptr : &t_table.slots[__builtin_ctz(~used)];
     return t_table.overflowed == 0 ? nullptr : LookupOverflow();
 }
 
@@ -100,7 +89,6 @@ ReadersWriterFastPath::Held* ReadersWriterFastPath::Claim(Held* held, Slot* free
     }
     if (free) {
         free->serial = m_serial;
-        t_table.used |= 1u << (free - t_table.slots);
         return &free->held;
     }
     const std::lock_guard<std::mutex> guard(m_overflowLock);
@@ -111,12 +99,7 @@ ReadersWriterFastPath::Held* ReadersWriterFastPath::Claim(Held* held, Slot* free
 
 void ReadersWriterFastPath::Drop(Held* held)
 {
-    if (Holds(*held)) {
-        return;
-    }
-    if (InTable(held)) {
-        t_table.used &= ~SlotBit(held);
-    } else {
+    if (!Holds(*held) && !InTable(held)) {
         DropOverflow();
     }
 }
