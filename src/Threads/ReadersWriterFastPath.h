@@ -87,9 +87,11 @@ private:
     void Drop(Held* held);
     void DropOverflow();
 
+    // The word and the serial share a line that every operation reads; what sleeping threads
+    // write lives on the lines after it.
     alignas(64) std::atomic<std::uint64_t> m_state;
-    alignas(64) const std::uint64_t m_serial;
-    std::mutex m_wait;
+    const std::uint64_t m_serial;
+    alignas(64) std::mutex m_wait;
     std::condition_variable m_readersWake;
     std::condition_variable m_writersWake;
     std::uint64_t m_epoch;
