@@ -1,4 +1,5 @@
-// errors.cpp - raising and catching an InvalidParameter against throwing a std::runtime_error.
+// errors.cpp - raising and catching an InvalidParameter against throwing a std::runtime_error, with
+// the library initialised once for the whole run (so every raise is logged).
 #include "Infrastructure/QorCore/Error.h"
 #include "Infrastructure/QorCore/Library.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 void RaiseAndCatchInvalidParameter(benchmark::State& state)
 {
-    Qor::Core::Initialize();
     for (auto _ : state) {
         try {
             Qor::Core::InvalidParameter("units", 8).RaiseError(QOR_CODE_CONTEXT(), "Qor.Bench", false);
@@ -18,7 +18,6 @@ void RaiseAndCatchInvalidParameter(benchmark::State& state)
             benchmark::DoNotOptimize(e.what());
         }
     }
-    Qor::Core::Shutdown();
 }
 BENCHMARK(RaiseAndCatchInvalidParameter);
 
@@ -35,3 +34,13 @@ void ThrowAndCatchRuntimeError(benchmark::State& state)
 BENCHMARK(ThrowAndCatchRuntimeError);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    Qor::Core::Initialize();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Qor::Core::Shutdown();
+    return 0;
+}

@@ -1,4 +1,6 @@
-// Benchmarks of logging: synchronous delivery to a counting handler, and a filtered-out write.
+// Benchmarks of logging: synchronous delivery (buffering off) to a counting handler, and a
+// filtered-out write, with the library initialised once for the whole run.
+#include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/LogManager.h"
 
 #include <benchmark/benchmark.h>
@@ -49,3 +51,14 @@ static void FilteredOutWrite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(FilteredOutWrite);
+
+int main(int argc, char** argv)
+{
+    Qor::Core::Initialize();
+    LogManager::Instance()->SetBufferingMode(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Qor::Core::Shutdown();
+    return 0;
+}

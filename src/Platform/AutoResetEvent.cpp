@@ -34,7 +34,7 @@ WaitOutcome AutoResetEvent::Waiter::Wait(std::uint32_t milliseconds)
     const WaitDeadline deadline(milliseconds);
     std::unique_lock<std::mutex> guard(m_event.m_lock);
     while (!m_released && !deadline.Expired()) {
-        m_event.m_wake.wait_until(guard, deadline.NextWake(kEventSlice));
+        m_wake.wait_until(guard, deadline.NextWake(kEventSlice));
     }
     if (!m_released) {
         m_event.Dequeue(*this);
@@ -64,9 +64,10 @@ void AutoResetEvent::Set()
         m_signalled = true;
         return;
     }
-    m_queue.front()->m_released = true;
+    Waiter& released = *m_queue.front();
     m_queue.pop_front();
-    m_wake.notify_all();
+    released.m_released = true;
+    released.m_wake.notify_one();
 }
 
 void AutoResetEvent::Reset()

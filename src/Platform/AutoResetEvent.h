@@ -16,6 +16,7 @@ namespace Platform {
 // An auto-reset event, created not signalled. Setting it with threads waiting releases the
 // longest-waiting one at once (the event stays not signalled, and a later Reset cannot take the
 // release back); without waiters it stays signalled until one wait takes it or Reset clears it.
+// A release wakes only the waiter it released.
 // Waits are cancellation points. Thread-safe.
 class QORCORE_INTERNAL AutoResetEvent {
 public:
@@ -37,6 +38,7 @@ public:
     private:
         friend class AutoResetEvent;
         AutoResetEvent& m_event;
+        std::condition_variable m_wake;
         bool m_released = false;
         bool m_queued = false;
     };
@@ -61,7 +63,6 @@ private:
     void Dequeue(Waiter& waiter);
 
     mutable std::mutex m_lock;
-    std::condition_variable m_wake;
     bool m_signalled = false;
     std::deque<Waiter*> m_queue;
 };

@@ -1,6 +1,7 @@
-// KernelMutex.cpp - owner, depth and abandonment of the mutex stand-in under a std::mutex.
+// KernelMutex.cpp - the mutex stand-in: an atomic owner word, a short spin, then a sleep in slices.
 #include "Platform/KernelMutex.h"
 
+#include "Platform/SpinPause.h"
 #include "Platform/ThreadId.h"
 #include "Platform/WaitDeadline.h"
 #include "Platform/WaitResult.h"
@@ -12,49 +13,104 @@ namespace Platform {
 
 namespace {
 
-// An owner that ended is noticed when a slice of the wait expires.
+// An owner that ended is noticed when a slice of the wait expires, and before a time-out.
 constexpr std::chrono::milliseconds kLivenessSlice(50);
 
+constexpr int kSpins = 64;
+
 } // namespace
+
+// A thread counted among the sleepers while it may sleep, so that releases know to wake one.
+class KernelMutex::Sleeper {
+public:
+    explicit Sleeper(std::atomic<std::uint32_t>& count) : m_count(count) { m_count.fetch_add(1); }
+    Sleeper(const Sleeper&) = delete;
+    Sleeper& operator=(const Sleeper&) = delete;
+    ~Sleeper() { m_count.fetch_sub(1); }
+
+private:
+    std::atomic<std::uint32_t>& m_count;
+};
 
 WaitOutcome KernelMutex::Wait(std::uint32_t milliseconds)
 {
     const std::uint32_t self = CurrentThreadId();
-    const WaitDeadline deadline(milliseconds);
-    std::unique_lock<std::mutex> guard(m_lock);
-    std::uint32_t result = WAIT_TIMEOUT;
-    bool checkOwner = true; // on the first attempt and after each slice, not after each wake
-    while (!TryTake(self, checkOwner, result) && !deadline.Expired()) {
-        checkOwner = m_released.wait_until(guard, deadline.NextWake(kLivenessSlice)) == std::cv_status::timeout;
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+        m_depth.store(m_depth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return WaitOutcome{WAIT_OBJECT_0, 0};
     }
-    return WaitOutcome{result, 0};
+    if (TryClaim(self)) {
+        return WaitOutcome{WAIT_OBJECT_0, 0};
+    }
+    for (int spin = 0; milliseconds != 0 && spin < kSpins; ++spin) {
+        SpinPause();
+        if (m_owner.load(std::memory_order_relaxed) == 0 && TryClaim(self)) {
+            return WaitOutcome{WAIT_OBJECT_0, 0};
+        }
+    }
+    return Sleep(self, milliseconds);
 }
 
-bool KernelMutex::TryTake(std::uint32_t self, bool checkOwner, std::uint32_t& result)
+WaitOutcome KernelMutex::Sleep(std::uint32_t self, std::uint32_t milliseconds)
 {
-    if (m_depth > 0 && m_owner == self) {
-        ++m_depth;
-        result = WAIT_OBJECT_0;
-        return true;
+    const WaitDeadline deadline(milliseconds);
+    std::unique_lock<std::mutex> guard(m_lock);
+    const Sleeper sleeper(m_sleepers);
+    for (;;) {
+        if (TryClaim(self)) {
+            return WaitOutcome{WAIT_OBJECT_0, 0};
+        }
+        const bool expired = deadline.Expired();
+        m_wakePending.store(false); // the next release wakes a sleeper again
+        if ((expired || m_released.wait_until(guard, deadline.NextWake(kLivenessSlice)) == std::cv_status::timeout)
+            && TakeFromEnded(self)) {
+            return WaitOutcome{WAIT_ABANDONED, 0};
+        }
+        m_wakePending.store(false);
+        if (expired) {
+            if (m_owner.load() == 0) {
+                m_released.notify_one(); // a release that woke this thread goes to another
+            }
+            return WaitOutcome{WAIT_TIMEOUT, 0};
+        }
     }
-    if (m_depth > 0 && (!checkOwner || ThreadIsAlive(m_owner))) {
+}
+
+bool KernelMutex::TryClaim(std::uint32_t self)
+{
+    std::uint32_t expected = 0;
+    if (!m_owner.compare_exchange_strong(expected, self, std::memory_order_seq_cst, std::memory_order_relaxed)) {
         return false;
     }
-    result = m_depth > 0 ? WAIT_ABANDONED : WAIT_OBJECT_0;
-    m_owner = self;
-    m_depth = 1;
+    m_depth.store(1, std::memory_order_relaxed);
+    return true;
+}
+
+bool KernelMutex::TakeFromEnded(std::uint32_t self)
+{
+    std::uint32_t owner = m_owner.load();
+    if (owner == 0 || ThreadIsAlive(owner) || !m_owner.compare_exchange_strong(owner, self)) {
+        return false;
+    }
+    m_depth.store(1, std::memory_order_relaxed);
     return true;
 }
 
 bool KernelMutex::Release()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_depth == 0 || m_owner != CurrentThreadId()) {
+    if (m_owner.load(std::memory_order_relaxed) != CurrentThreadId()) {
         errno = EPERM;
         return false;
     }
-    if (--m_depth == 0) {
-        m_owner = 0;
+    const std::uint32_t depth = m_depth.load(std::memory_order_relaxed) - 1;
+    m_depth.store(depth, std::memory_order_relaxed);
+    if (depth > 0) {
+        return true;
+    }
+    m_owner.store(0);
+    if (m_sleepers.load() != 0 && !m_wakePending.exchange(true)) {
+        // Taking the lock once orders this wake after any sleeper's last test of the owner.
+        { const std::lock_guard<std::mutex> guard(m_lock); }
         m_released.notify_one();
     }
     return true;
@@ -62,8 +118,7 @@ bool KernelMutex::Release()
 
 bool KernelMutex::IsOwnedByCurrentThread() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_depth > 0 && m_owner == CurrentThreadId();
+    return m_owner.load(std::memory_order_relaxed) == CurrentThreadId();
 }
 
 } // namespace Platform

@@ -4,6 +4,7 @@
 #include "Infrastructure/QorCore/Export.h"
 #include "Platform/WaitResult.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,7 +14,10 @@ namespace Platform {
 
 // A re-entrant lock owned by a thread, as a Windows mutex object: its owner may take it again and
 // frees it after as many releases. When its owner ends while holding it, the next waiter takes it
-// with WAIT_ABANDONED. Waits are cancellation points. Thread-safe.
+// with WAIT_ABANDONED. The owner is an atomic word: taking a free lock and releasing it take no
+// other lock; a waiter spins briefly, then sleeps, and a release wakes one sleeper unless one it
+// woke has not run yet. Waits that
+// sleep are cancellation points; releases have none. Thread-safe.
 class QORCORE_INTERNAL KernelMutex {
 public:
     KernelMutex() = default;
@@ -31,12 +35,20 @@ public:
     bool IsOwnedByCurrentThread() const;
 
 private:
-    bool TryTake(std::uint32_t self, bool checkOwner, std::uint32_t& result);
+    class Sleeper;
 
-    mutable std::mutex m_lock;
+    bool TryClaim(std::uint32_t self);
+    // Takes the lock from an owner that no longer runs.
+    bool TakeFromEnded(std::uint32_t self);
+    WaitOutcome Sleep(std::uint32_t self, std::uint32_t milliseconds);
+
+    std::atomic<std::uint32_t> m_owner{0};
+    std::atomic<std::uint32_t> m_depth{0}; // written by the owner only
+    std::atomic<std::uint32_t> m_sleepers{0};
+    // A sleeper was woken and has not run yet: releases meanwhile wake nobody more.
+    std::atomic<bool> m_wakePending{false};
+    std::mutex m_lock;
     std::condition_variable m_released;
-    std::uint32_t m_owner = 0;
-    std::uint32_t m_depth = 0;
 };
 
 } // namespace Platform

@@ -13,7 +13,9 @@ namespace Core {
 namespace {
 
 constexpr int FIRST_BUFFER_SIZE = 4096;
-constexpr int BUFFER_SIZE_LIMIT = 32768; // never tried: the last size is 16384
+// The largest buffer: a text longer than 16383 characters is cut to its first 16383, as trying
+// 4096, 8192 and 16384 bytes in turn would leave it.
+constexpr int LARGEST_BUFFER_SIZE = 16384;
 
 // Characters that may follow "%" and open a conversion that is handed to vsnprintf.
 constexpr const char* CONVERSION_STARTS = "cCdiouxXeEfFgGaAnpPsS.+-*#'hlLqjzt0123456789";
@@ -127,6 +129,79 @@ bool IsUsable(const std::string& format, std::size_t start, const Conversion& co
            conversion.end != std::string::npos && conversion.character != 'n';
 }
 
+// One byte's class in a conversion that needs no escaping: "%", flag, digit, ".", length modifier,
+// or a conversion character that reads the next argument.
+enum CharClass : unsigned char { kOther, kPercent, kFlag, kDigit, kDot, kLength, kArgument };
+
+struct CharClasses {
+    CharClass of[256];
+    bool starts[256]; // may follow "%" in a conversion handed to vsnprintf
+
+    constexpr CharClasses() : of(), starts()
+    {
+        Mark(FLAGS, kFlag);
+        Mark("123456789", kDigit);
+        Mark("hlLqjzZt", kLength);
+        Mark("diouxXeEfFgGaAcCsSp", kArgument);
+        Mark("%", kPercent);
+        Mark(".", kDot);
+        for (const char* c = CONVERSION_STARTS; *c; ++c) {
+            starts[static_cast<unsigned char>(*c)] = *c != '*';
+        }
+    }
+
+    constexpr void Mark(const char* characters, CharClass charClass)
+    {
+        for (const char* c = characters; *c; ++c) {
+            of[static_cast<unsigned char>(*c)] = charClass;
+        }
+    }
+};
+
+constexpr CharClasses kClasses;
+
+// Whether every "%" of `format` is "%%" or a plain sequential conversion: flags, width and
+// precision in digits, a length modifier and a conversion character that reads an argument. Such
+// a format needs no escaping; any other goes through the full scan.
+bool IsPlain(const char* format)
+{
+    const CharClasses& classes = kClasses;
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(format);
+    for (;;) {
+        while (*c != '%') {
+            if (*c++ == '\0') {
+                return true;
+            }
+        }
+        ++c;
+        if (*c == '%') {
+            ++c;
+            continue;
+        }
+        if (!classes.starts[*c]) {
+            return false;
+        }
+        while (classes.of[*c] == kFlag) {
+            ++c;
+        }
+        while (classes.of[*c] == kDigit || *c == '0') {
+            ++c;
+        }
+        if (*c == '.') {
+            for (++c; classes.of[*c] == kDigit || *c == '0'; ++c) {
+            }
+        }
+        if (*c == 'h' || *c == 'l') {
+            c += c[1] == *c ? 2 : 1;
+        } else if (classes.of[*c] == kLength) {
+            ++c;
+        }
+        if (classes.of[*c++] != kArgument) {
+            return false;
+        }
+    }
+}
+
 void ReportFormatException()
 {
     std::fputs("Failed to format string due to exception!\n", stderr);
@@ -143,7 +218,7 @@ int FormatInto(std::string& text, int size, const char* format, va_list args)
     }
     try {
         std::string escaped;
-        const char* used = EscapeStrayPercents(format, escaped) ? escaped.c_str() : format;
+        const char* used = !IsPlain(format) && EscapeStrayPercents(format, escaped) ? escaped.c_str() : format;
         char stackBuffer[FIRST_BUFFER_SIZE];
         std::unique_ptr<char[]> heapBuffer(size > FIRST_BUFFER_SIZE ? new char[size] : nullptr);
         char* buffer = heapBuffer ? heapBuffer.get() : stackBuffer;
@@ -241,22 +316,27 @@ std::int32_t TryFormat(std::string& output, const char* format, va_list args, in
 
 std::string& FormatStringVarArgs(std::string& output, const char* format, va_list args)
 {
-    std::string text;
-    int size = FIRST_BUFFER_SIZE;
-    int written = FormatInto(text, size, format, args);
-    // glibc reports the length the text needs, so sizes known to be too small are skipped (a
-    // truncating vsnprintf is slow); the outcome is that of trying 8192 and 16384 in turn.
-    while (written >= size && size * 2 < BUFFER_SIZE_LIMIT) {
-        size *= 2;
-        if (written < size || size * 2 >= BUFFER_SIZE_LIMIT) {
-            written = FormatInto(text, size, format, args);
+    if (!format) {
+        format = "";
+    }
+    try {
+        std::string escaped;
+        const char* used = !IsPlain(format) && EscapeStrayPercents(format, escaped) ? escaped.c_str() : format;
+        alignas(64) char buffer[LARGEST_BUFFER_SIZE];
+        va_list copy;
+        va_copy(copy, args);
+        const int written = std::vsnprintf(buffer, sizeof buffer, used, copy);
+        va_end(copy);
+        if (written >= 0) {
+            // The whole text, or the first 16383 characters of one that fits no buffer; the C
+            // library's failure leaves the output as it was.
+            output.assign(buffer, static_cast<std::size_t>(std::min(written, LARGEST_BUFFER_SIZE - 1)));
         }
+    } catch (...) {
+        Platform::RethrowIfCancellation();
+        ReportFormatException();
+        output.clear();
     }
-    if (written < 0) {
-        return output; // the C library cannot format this text; a bigger buffer does not help
-    }
-    // Either the whole text, or the first 16383 characters of one that fits no buffer.
-    output.swap(text);
     return output;
 }
 

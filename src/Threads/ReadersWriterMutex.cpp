@@ -5,6 +5,8 @@
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/Thread.h"
 #include "Platform/Clock.h"
+#include "Threads/ReadersWriterFastPath.h"
+#include "Threads/ReadersWriterProbe.h"
 #include "Threads/UnboundedWait.h"
 
 #include <limits>
@@ -81,7 +83,8 @@ private:
 } // namespace
 
 ReadersWriterMutex::ReadersWriterMutex(TraceCallback callback)
-    : m_condition(true), m_writer(0, 0), m_waitingWriters(0), m_waitingReaders(0), m_callback(callback)
+    : m_condition(true), m_writer(0, 0), m_waitingWriters(0), m_waitingReaders(0), m_callback(callback),
+      m_fast(callback ? nullptr : new ReadersWriterFastPath)
 {
     CallLogger("RWC", "ReadersWriterMutex constructor");
 }
@@ -135,6 +138,11 @@ bool ReadersWriterMutex::PrivateTryWaitWriterLock()
 
 void ReadersWriterMutex::WaitReaderLock()
 {
+    if (m_fast) {
+        m_fast->WaitRead();
+        Granted();
+        return;
+    }
     const Lock lock(m_condition, UnboundedWait());
     WaitingCount waiting(m_waitingReaders);
     CallLogger("RW>", "WaitReaderLock started");
@@ -148,6 +156,9 @@ void ReadersWriterMutex::WaitReaderLock()
 
 bool ReadersWriterMutex::TimedWaitReaderLock(const Elapse& timeout)
 {
+    if (m_fast) {
+        return m_fast->TimedWaitRead(timeout) && (Granted(), true);
+    }
     const Lock lock(m_condition, UnboundedWait());
     const Deadline deadline(timeout);
     WaitingCount waiting(m_waitingReaders);
@@ -170,6 +181,9 @@ bool ReadersWriterMutex::TimedWaitReaderLock(const Elapse& timeout)
 
 bool ReadersWriterMutex::TryWaitReaderLock()
 {
+    if (m_fast) {
+        return m_fast->TryRead() && (Granted(), true);
+    }
     const Lock lock(m_condition, UnboundedWait());
     if (!PrivateTryWaitReaderLock()) {
         return false;
@@ -181,6 +195,13 @@ bool ReadersWriterMutex::TryWaitReaderLock()
 
 void ReadersWriterMutex::ReaderUnlock()
 {
+    if (m_fast) {
+        GaveBack();
+        if (m_fast->ReadUnlock() != ReadersWriterFastPath::Unlocked::kDone) {
+            AssertFailed("it != m_readers.end()", QOR_CODE_CONTEXT());
+        }
+        return;
+    }
     const Lock lock(m_condition, UnboundedWait());
     GaveBack();
     const Readers::iterator it = m_readers.find(Thread::GetCurrentId());
@@ -207,6 +228,11 @@ void ReadersWriterMutex::ReaderUnlock()
 
 void ReadersWriterMutex::WaitWriterLock()
 {
+    if (m_fast) {
+        m_fast->WaitWrite();
+        GrantedWrite();
+        return;
+    }
     const Lock lock(m_condition, UnboundedWait());
     WaitingCount waiting(m_waitingWriters);
     CallLogger("WW>", "WaitWriterLock started");
@@ -224,6 +250,9 @@ void ReadersWriterMutex::WaitWriterLock()
 
 bool ReadersWriterMutex::TimedWaitWriterLock(const Elapse& timeout)
 {
+    if (m_fast) {
+        return m_fast->TimedWaitWrite(timeout) && (GrantedWrite(), true);
+    }
     const Lock lock(m_condition, UnboundedWait());
     const Deadline deadline(timeout);
     WaitingCount waiting(m_waitingWriters);
@@ -260,6 +289,9 @@ void ReadersWriterMutex::TimedOutWriter()
 
 bool ReadersWriterMutex::TryWaitWriterLock()
 {
+    if (m_fast) {
+        return m_fast->TryWrite() && (GrantedWrite(), true);
+    }
     const Lock lock(m_condition, UnboundedWait());
     if (!PrivateTryWaitWriterLock()) {
         return false;
@@ -271,6 +303,16 @@ bool ReadersWriterMutex::TryWaitWriterLock()
 
 void ReadersWriterMutex::WriterUnlock()
 {
+    if (m_fast) {
+        GaveBackWrite();
+        const ReadersWriterFastPath::Unlocked outcome = m_fast->WriteUnlock();
+        if (outcome == ReadersWriterFastPath::Unlocked::kNothingHeld) {
+            AssertFailed("m_writer.second > 0", QOR_CODE_CONTEXT());
+        } else if (outcome == ReadersWriterFastPath::Unlocked::kOtherThreadWrites) {
+            AssertFailed("m_writer.first == threadID", QOR_CODE_CONTEXT());
+        }
+        return;
+    }
     const Lock lock(m_condition, UnboundedWait());
     GaveBackWrite();
     const std::uint32_t threadID = Thread::GetCurrentId();
@@ -291,72 +333,14 @@ void ReadersWriterMutex::WriterUnlock()
     }
 }
 
-ReaderLock::ReaderLock(const ReadersWriterMutex& mutex) : ReaderLock(&mutex) {}
-
-ReaderLock::ReaderLock(const ReadersWriterMutex* mutex) : m_rwMutex(const_cast<ReadersWriterMutex*>(mutex))
+ReadersWriterWaiting WaitingThreads(const ReadersWriterMutex& mutex) QOR_NO_THREAD_SAFETY_ANALYSIS
 {
-    if (!m_rwMutex) {
-        AssertFailed("m_rwMutex != 0", QOR_CODE_CONTEXT());
-        return;
+    if (mutex.m_fast) {
+        return mutex.m_fast->Waiting();
     }
-    m_rwMutex->WaitReaderLock();
-}
-
-ReaderLock::~ReaderLock() { Release(); }
-
-// Gives back what the scope object holds, if anything, which the analysis cannot tell.
-void ReaderLock::Release() QOR_NO_THREAD_SAFETY_ANALYSIS
-{
-    if (m_rwMutex) {
-        m_rwMutex->ReaderUnlock();
-        m_rwMutex = nullptr;
-    }
-}
-
-// Switches the scope object to another mutex, which the analysis cannot express.
-void ReaderLock::Reset(const ReadersWriterMutex& mutex) QOR_NO_THREAD_SAFETY_ANALYSIS
-{
-    if (&mutex == m_rwMutex) {
-        return;
-    }
-    Release();
-    ReadersWriterMutex* next = const_cast<ReadersWriterMutex*>(&mutex);
-    next->WaitReaderLock();
-    m_rwMutex = next;
-}
-
-WriterLock::WriterLock(const ReadersWriterMutex& mutex) : WriterLock(&mutex) {}
-
-WriterLock::WriterLock(const ReadersWriterMutex* mutex) : m_rwMutex(const_cast<ReadersWriterMutex*>(mutex))
-{
-    if (!m_rwMutex) {
-        AssertFailed("m_rwMutex != 0", QOR_CODE_CONTEXT());
-        return;
-    }
-    m_rwMutex->WaitWriterLock();
-}
-
-WriterLock::~WriterLock() { Release(); }
-
-// Gives back what the scope object holds, if anything, which the analysis cannot tell.
-void WriterLock::Release() QOR_NO_THREAD_SAFETY_ANALYSIS
-{
-    if (m_rwMutex) {
-        m_rwMutex->WriterUnlock();
-        m_rwMutex = nullptr;
-    }
-}
-
-// Switches the scope object to another mutex, which the analysis cannot express.
-void WriterLock::Reset(const ReadersWriterMutex& mutex) QOR_NO_THREAD_SAFETY_ANALYSIS
-{
-    if (&mutex == m_rwMutex) {
-        return;
-    }
-    Release();
-    ReadersWriterMutex* next = const_cast<ReadersWriterMutex*>(&mutex);
-    next->WaitWriterLock();
-    m_rwMutex = next;
+    ReadersWriterMutex& traced = const_cast<ReadersWriterMutex&>(mutex);
+    const Lock lock(traced.m_condition, UnboundedWait());
+    return ReadersWriterWaiting{traced.m_waitingReaders, traced.m_waitingWriters};
 }
 
 } // namespace Core

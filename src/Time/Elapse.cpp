@@ -4,8 +4,8 @@
 #include "Infrastructure/QorCore/CodeContext.h"
 #include "Infrastructure/QorCore/Error.h"
 
-#include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/StringTools.h"
+#include "Time/PaddedDigits.h"
 
 #include <charconv>
 #include <limits>
@@ -212,11 +212,23 @@ std::string Elapse::ToString() const
         wholeSeconds = -wholeSeconds;
         restNanoseconds = -restNanoseconds;
     }
+    // "%02d:%02d:%02d.%03d.%03d.%03d", with a leading "-" for a negative span.
+    const int fields[] = {static_cast<int>(wholeSeconds / 3600),           static_cast<int>(wholeSeconds % 3600 / 60),
+                          static_cast<int>(wholeSeconds % 60),             static_cast<int>(restNanoseconds / 1000000),
+                          static_cast<int>(restNanoseconds % 1000000 / 1000), static_cast<int>(restNanoseconds % 1000)};
+    static const char separators[] = "::...";
     std::string text;
-    return FormatString(text, negative ? "-%02d:%02d:%02d.%03d.%03d.%03d" : "%02d:%02d:%02d.%03d.%03d.%03d",
-                 static_cast<int>(wholeSeconds / 3600), static_cast<int>(wholeSeconds % 3600 / 60),
-                 static_cast<int>(wholeSeconds % 60), static_cast<int>(restNanoseconds / 1000000),
-                 static_cast<int>(restNanoseconds % 1000000 / 1000), static_cast<int>(restNanoseconds % 1000));
+    text.reserve(32);
+    if (negative) {
+        text += '-';
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) {
+            text += separators[i - 1];
+        }
+        AppendPadded(text, fields[i], i < 3 ? 2 : 3);
+    }
+    return text;
 }
 
 bool Elapse::ParseString(const std::string& text)

@@ -3,9 +3,9 @@
 
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/CodeContext.h"
-#include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/StringTools.h"
 #include "Platform/Clock.h"
+#include "Time/PaddedDigits.h"
 #include "Infrastructure/QorCore/WindowsErrorMessage.h"
 
 #include <algorithm>
@@ -206,9 +206,23 @@ std::string Time::MonthAbbreviation() const
 std::string Time::ToString() const
 {
     const Platform::CalendarFields f = LocalFieldsOf(m_ticks);
+    // "%04d/%02d/%02d %02d:%02d:%02d.%03d"
     std::string text;
-    return FormatString(text, "%04d/%02d/%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour, f.minute,
-                        f.second, f.millisecond);
+    text.reserve(24);
+    AppendPadded(text, f.year, 4);
+    text += '/';
+    AppendPadded(text, f.month, 2);
+    text += '/';
+    AppendPadded(text, f.day, 2);
+    text += ' ';
+    AppendPadded(text, f.hour, 2);
+    text += ':';
+    AppendPadded(text, f.minute, 2);
+    text += ':';
+    AppendPadded(text, f.second, 2);
+    text += '.';
+    AppendPadded(text, f.millisecond, 3);
+    return text;
 }
 
 bool Time::ParseString(const std::string& text)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdarg>
+#include <cstdio>
 #include <cstddef>
 #include <cstdlib>
 
@@ -295,3 +298,47 @@ TEST(FormatOnce, FinishedTextHasNoFormat)
 }
 
 } // namespace
+
+namespace {
+
+// Whether a "m$" of `format` names an argument past the last of `count`.
+bool NamesAPositionBeyond(const std::string& format, int count)
+{
+    for (std::size_t dollar = format.find('$'); dollar != std::string::npos; dollar = format.find('$', dollar + 1)) {
+        std::size_t first = dollar;
+        while (first > 0 && std::isdigit(static_cast<unsigned char>(format[first - 1]))) {
+            --first;
+        }
+        if (first < dollar && std::stoi(format.substr(first, dollar - first)) > count) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(FormatString, EveryFormatComesOutAsItsEscapedFormPrints)
+{
+    // Formats built from conversion syntax, plain and irregular, over integer arguments only: the
+    // output of FormatString is that of the C library given the escaped format.
+    const char alphabet[] = "%%%%-+ #0'19.$*diuxXy ";
+    std::srand(20261227);
+    for (int round = 0; round < 20000; ++round) {
+        std::string format;
+        for (int length = 1 + std::rand() % 6; length > 0; --length) {
+            format += alphabet[std::rand() % (sizeof alphabet - 1)];
+        }
+        if (NamesAPositionBeyond(format, 12)) {
+            continue;
+        }
+        std::string escaped;
+        const char* used = EscapeStrayPercents(format.c_str(), escaped) ? escaped.c_str() : format.c_str();
+        static char expected[16384];
+        const int written = std::snprintf(expected, sizeof expected, used, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
+        ASSERT_GE(written, 0) << format;
+        EXPECT_EQ(std::string(expected, std::min<int>(written, sizeof expected - 1)),
+                  Format(format.c_str(), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12))
+            << format;
+    }
+}

@@ -77,6 +77,17 @@ TEST(KernelMutexTest, WaiterTakesTheLockOfAnEndedOwnerAsAbandoned)
     mutex.Release();
 }
 
+TEST(KernelMutexTest, EveryKindOfWaitTakesTheLockOfAnEndedOwnerAsAbandoned)
+{
+    for (const std::uint32_t milliseconds : {0u, 1u, 20u, INFINITE}) {
+        KernelMutex mutex;
+        std::thread([&] { mutex.Wait(INFINITE); }).join();
+        EXPECT_EQ(WAIT_ABANDONED, mutex.Wait(milliseconds).result) << milliseconds;
+        EXPECT_TRUE(mutex.IsOwnedByCurrentThread()) << milliseconds;
+        EXPECT_TRUE(mutex.Release());
+    }
+}
+
 TEST(KernelMutexTest, BlockedWaiterNoticesTheOwnerEnding)
 {
     KernelMutex mutex;

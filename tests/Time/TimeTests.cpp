@@ -316,3 +316,22 @@ TEST(TimeRange, ResultsBeyondSixtyFourBitsOfTicksRaiseAndLeaveTheValue)
     EXPECT_EQ(t.GetRawTimerTicks(), 42);
     EXPECT_EQ((latest - tick + tick).GetRawTimerTicks(), maxTicks);
 }
+
+TEST(TimeText, ToStringShowsTheZoneInForceAtTheCall)
+{
+    // A child process, so that no other thread reads the environment while TZ changes.
+    EXPECT_EXIT(
+        {
+            const Time instant(UtcTicks(1389688092), Time::eGENERIC_TICKS);
+            setenv("TZ", "UTC", 1);
+            const std::string utc = instant.ToString();
+            setenv("TZ", "Asia/Kolkata", 1);
+            const std::string kolkata = instant.ToString();
+            setenv("TZ", "UTC", 1);
+            const std::string utcAgain = instant.ToString();
+            std::exit(utc == "2014/01/14 08:28:12.000" && kolkata == "2014/01/14 13:58:12.000" && utcAgain == utc
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

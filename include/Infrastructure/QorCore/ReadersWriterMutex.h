@@ -7,6 +7,7 @@
 #include "Infrastructure/QorCore/ThreadAnnotations.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -14,11 +15,18 @@
 namespace Qor {
 namespace Core {
 
+class ReadersWriterFastPath;
+struct ReadersWriterWaiting;
+
 // Many readers or one writer. Both locks are re-entrant per thread and counted: a thread gives
 // back each lock it took, and only the thread that took a lock gives it back. The only reader may
 // take the write lock (its read locks stay), the writer may take read locks, and a thread that
-// reads nothing yet gives way to waiting writers. All state lives under one Condition; every
-// waiter is woken by broadcast and tests again, so the order of waiting threads is not fixed.
+// reads nothing yet gives way to waiting writers. A traced mutex keeps all state under one
+// Condition and wakes every waiter by broadcast; an untraced one grants without a lock on one
+// state word and wakes only threads that a change can grant: a refused new reader wakes the
+// waiting writers only, and a reader refused again after a wake wakes nobody (so a timed upgrader
+// waiting beside two or more refused readers is woken less often than on the traced mutex, where
+// their broadcasts wake it). The order of waiting threads is not fixed.
 // Unlocks by a thread without such a lock are reported as failed assertions and change nothing.
 // Errors of the condition pass through. A thread cancelled while it waits gives back its place
 // among the waiters. Thread-safe.
@@ -61,6 +69,11 @@ private:
     // The end of a timed-out TimedWaitWriterLock: traces it and lets refused readers try again.
     void TimedOutWriter() QOR_REQUIRES(m_condition);
     void CallLogger(const char* code, const char* text) const QOR_REQUIRES(m_condition);
+    // Whether an unlock may wait for the internal lock (and so reach a cancellation point).
+    bool Traced() const { return m_callback != nullptr; }
+    friend class ReaderLock;
+    friend class WriterLock;
+    friend ReadersWriterWaiting WaitingThreads(const ReadersWriterMutex& mutex);
     // Tell the analysis that the calling thread now holds, or no longer holds, a lock of this
     // mutex: the lock is the state under the condition's lock, not a system lock.
     void Granted() const QOR_ACQUIRE_SHARED() QOR_NO_THREAD_SAFETY_ANALYSIS {}
@@ -75,6 +88,8 @@ private:
     int m_waitingReaders QOR_GUARDED_BY(m_condition);
     ReaderThreads m_readerThreads QOR_GUARDED_BY(m_condition);
     TraceCallback m_callback;
+    // The lock of an untraced mutex; null when traced.
+    std::unique_ptr<ReadersWriterFastPath> m_fast;
 };
 
 // Holds a read lock of a ReadersWriterMutex for the length of a scope.

@@ -4,7 +4,10 @@
 #include "Platform/ClockHost.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <string>
 #include <sched.h>
 #include <time.h>
 
@@ -61,6 +64,35 @@ int64 MonotonicFrequency()
     return clock_getres(CLOCK_MONOTONIC, &resolution) == 0 ? kNanosecondsPerSecond : 0;
 }
 
+namespace {
+
+// Brings the C library's zone up to date before a conversion. glibc's tzset() re-reads TZ, and
+// with TZ unset it stats the zone file on every call; so it is called when TZ changed, and with
+// TZ unset at most once a second.
+void RefreshZone()
+{
+    static std::mutex lock;
+    static std::string lastZone;
+    static bool hadZone = false;
+    static int64 nextFileCheck = 0;
+    constexpr int64 kFileCheckInterval = kNanosecondsPerSecond;
+    const std::lock_guard<std::mutex> guard(lock);
+    const char* zone = std::getenv("TZ");
+    const bool changed = (zone != nullptr) != hadZone || (zone != nullptr && lastZone != zone);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const int64 nanoseconds = static_cast<int64>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+    if (!changed && (zone != nullptr || nanoseconds < nextFileCheck)) {
+        return;
+    }
+    tzset();
+    hadZone = zone != nullptr;
+    lastZone = zone != nullptr ? zone : "";
+    nextFileCheck = nanoseconds + kFileCheckInterval;
+}
+
+} // namespace
+
 bool UtcTicksToLocal(int64 ticks, CalendarFields& local)
 {
     if (ticks < 0) {
@@ -68,7 +100,7 @@ bool UtcTicksToLocal(int64 ticks, CalendarFields& local)
         return false;
     }
     const time_t seconds = static_cast<time_t>(ticks / kTicksPerSecond - kSecondsFrom1601To1970);
-    tzset();
+    RefreshZone();
     std::tm fields{};
     if (localtime_r(&seconds, &fields) == nullptr) {
         return false;

@@ -1,60 +1,78 @@
-// CriticalSection.cpp - the critical section as a recursive pthread mutex, with a short spin before
-// blocking.
+// CriticalSection.cpp - the critical section on a futex word: a compare-and-swap when free, else a
+// sleep until a release wakes one sleeper.
 #include "Platform/CriticalSection.h"
 
-#include <new>
-#include <pthread.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace Qor {
 namespace Platform {
 
 namespace {
 
-static_assert(sizeof(pthread_mutex_t) <= CriticalSection::kStorageSize
-                  && alignof(pthread_mutex_t) <= CriticalSection::kStorageAlignment,
-              "the critical section keeps its pthread mutex in place");
+constexpr std::uint32_t kFree = 0;
+constexpr std::uint32_t kHeld = 1;
+constexpr std::uint32_t kSleepers = 2; // held, and a thread may sleep on the word
 
-constexpr int kSpinCount = 100;
+// The holder's mark: its thread pointer, unique among running threads and read without a call.
+std::uintptr_t Self() noexcept { return reinterpret_cast<std::uintptr_t>(__builtin_thread_pointer()); }
 
-inline void CpuRelax() noexcept
+void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected) noexcept
 {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
 }
 
-pthread_mutex_t* Native(unsigned char* storage) noexcept
+void FutexWakeOne(std::atomic<std::uint32_t>& word) noexcept
 {
-    return std::launder(reinterpret_cast<pthread_mutex_t*>(storage));
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 } // namespace
 
-CriticalSection::CriticalSection() noexcept
-{
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(new (m_storage) pthread_mutex_t, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-}
-
 void CriticalSection::Enter() noexcept
 {
-    for (int spin = 0; spin < kSpinCount; ++spin) {
-        if (TryEnter()) {
-            return;
-        }
-        CpuRelax();
+    const std::uintptr_t self = Self();
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+        ++m_depth;
+        return;
     }
-    pthread_mutex_lock(Native(m_storage));
+    std::uint32_t state = kFree;
+    if (!m_state.compare_exchange_strong(state, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+        // No spin: waiters that spin on the lock's line slow its holder down more than their
+        // sleeps cost them.
+        while (m_state.exchange(kSleepers, std::memory_order_acquire) != kFree) {
+            FutexWait(m_state, kSleepers);
+        }
+    }
+    Own(self);
 }
 
-bool CriticalSection::TryEnter() noexcept { return pthread_mutex_trylock(Native(m_storage)) == 0; }
+bool CriticalSection::TryEnter() noexcept
+{
+    const std::uintptr_t self = Self();
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+        ++m_depth;
+        return true;
+    }
+    std::uint32_t state = kFree;
+    if (!m_state.compare_exchange_strong(state, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+        return false;
+    }
+    Own(self);
+    return true;
+}
 
-void CriticalSection::Leave() noexcept { pthread_mutex_unlock(Native(m_storage)); }
-
-void CriticalSection::Delete() noexcept { pthread_mutex_destroy(Native(m_storage)); }
+void CriticalSection::Leave() noexcept
+{
+    if (m_owner.load(std::memory_order_relaxed) != Self() || --m_depth > 0) {
+        return;
+    }
+    m_owner.store(0, std::memory_order_relaxed);
+    if (m_state.exchange(kFree, std::memory_order_release) == kSleepers) {
+        FutexWakeOne(m_state);
+    }
+}
 
 } // namespace Platform
 } // namespace Qor

@@ -61,6 +61,14 @@ int WaitOnce(sem_t* semaphore, std::uint32_t milliseconds, const timespec& deadl
     return ::sem_clockwait(semaphore, CLOCK_MONOTONIC, &deadline);
 }
 
+void Post(sem_t* semaphore, std::uint32_t amount)
+{
+    for (std::uint32_t i = 0; i < amount; ++i) {
+        AnnotateRelease(semaphore);
+        ::sem_post(semaphore);
+    }
+}
+
 } // namespace
 
 SemaphoreObject::SemaphoreObject(std::uint32_t initialCount)
@@ -81,7 +89,8 @@ WaitOutcome SemaphoreObject::Wait(std::uint32_t milliseconds)
         return WaitFailed(EBADF);
     }
     sem_t* const semaphore = Native(m_storage);
-    const timespec deadline = MonotonicDeadline(milliseconds);
+    const bool bounded = milliseconds != 0 && milliseconds != INFINITE;
+    const timespec deadline = bounded ? MonotonicDeadline(milliseconds) : timespec{};
     int status;
     do {
         status = WaitOnce(semaphore, milliseconds, deadline);
@@ -110,10 +119,7 @@ bool SemaphoreObject::Release(std::uint32_t amount)
         errno = EOVERFLOW;
         return false;
     }
-    for (std::uint32_t i = 0; i < amount; ++i) {
-        AnnotateRelease(semaphore);
-        ::sem_post(semaphore);
-    }
+    Post(semaphore, amount);
     return true;
 }
 

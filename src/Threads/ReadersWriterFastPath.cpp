@@ -1,0 +1,276 @@
+// ReadersWriterFastPath.cpp - grants and unlocks by compare-and-swap on one word, with per-thread counts.
+#include "Threads/ReadersWriterFastPath.h"
+
+#include "Platform/ThreadId.h"
+#include "Threads/ReadersWriterWord.h"
+
+#include <limits>
+
+namespace Qor {
+namespace Core {
+
+using namespace ReadersWriterWord;
+
+namespace {
+
+constexpr int kSlots = 8;
+
+std::atomic<std::uint64_t> g_nextSerial{1};
+
+bool Holds(const ReadersWriterFastPath::Held& held) { return held.reads != 0 || held.writes != 0; }
+
+std::chrono::steady_clock::time_point DeadlineAfter(const Elapse& timeout)
+{
+    typedef std::chrono::steady_clock Clock;
+    const Clock::time_point now = Clock::now();
+    const std::int64_t ticks = timeout.GetRawTimerTicks();
+    const std::int64_t room = (std::numeric_limits<Clock::rep>::max() - now.time_since_epoch().count()) / 100;
+    return now + std::chrono::nanoseconds((ticks < room ? ticks : room) * 100);
+}
+
+} // namespace
+
+// One thread's counts for one lock, found by the lock's serial; a slot whose counts are both 0 is
+// free for any lock.
+struct ReadersWriterFastPath::Slot {
+    std::uint64_t serial;
+    Held held;
+};
+
+namespace {
+
+// A thread's counts for up to kSlots locks at once. Trivially destructible, in the static TLS
+// block (small enough for a library loaded by dlopen).
+struct Table {
+    ReadersWriterFastPath::Slot slots[kSlots];
+    std::uint32_t overflowed; // locks whose counts for this thread live in their overflow map
+};
+
+__attribute__((tls_model("initial-exec"))) thread_local Table t_table;
+
+bool InTable(const ReadersWriterFastPath::Held* held)
+{
+    return held >= &t_table.slots[0].held && held <= &t_table.slots[kSlots - 1].held;
+}
+
+} // namespace
+
+ReadersWriterFastPath::ReadersWriterFastPath()
+    : m_state(0), m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)), m_epoch(0), m_sleepingReaders(0),
+      m_sleepingWriters(0)
+{
+}
+
+ReadersWriterFastPath::Held* ReadersWriterFastPath::Lookup(Slot*& free)
+{
+    free = nullptr;
+    for (Slot& slot : t_table.slots) {
+        if (slot.serial == m_serial) {
+            return &slot.held;
+        }
+        if (!free && !Holds(slot.held)) {
+            free = &slot;
+        }
+    }
+    return t_table.overflowed == 0 ? nullptr : LookupOverflow();
+}
+
+ReadersWriterFastPath::Held* ReadersWriterFastPath::LookupOverflow()
+{
+    const std::lock_guard<std::mutex> guard(m_overflowLock);
+    const auto it = m_overflow.find(Platform::CurrentThreadId());
+    return it == m_overflow.end() ? nullptr : &it->second;
+}
+
+ReadersWriterFastPath::Held* ReadersWriterFastPath::Claim(Held* held, Slot* free)
+{
+    if (held) {
+        return held;
+    }
+    if (free) {
+        free->serial = m_serial;
+        return &free->held;
+    }
+    const std::lock_guard<std::mutex> guard(m_overflowLock);
+    Held& entry = m_overflow[Platform::CurrentThreadId()];
+    ++t_table.overflowed;
+    return &entry;
+}
+
+void ReadersWriterFastPath::Drop(Held* held)
+{
+    if (!Holds(*held) && !InTable(held)) {
+        DropOverflow();
+    }
+}
+
+void ReadersWriterFastPath::DropOverflow()
+{
+    const std::lock_guard<std::mutex> guard(m_overflowLock);
+    m_overflow.erase(Platform::CurrentThreadId());
+    --t_table.overflowed;
+}
+
+bool ReadersWriterFastPath::GrantRead(Word& state, bool reads, Word leave)
+{
+    const Word grant = reads ? 0 : kReader;
+    while (ReadGrantable(state, reads, false)) {
+        if (m_state.compare_exchange_weak(state, state + grant - leave)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadersWriterFastPath::GrantWrite(Word& state, bool inSet, Word change)
+{
+    while (WriteGrantable(state, inSet)) {
+        if (m_state.compare_exchange_weak(state, state + kWriteHeld + change)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadersWriterFastPath::TryRead()
+{
+    Slot* free;
+    Held* held = Lookup(free);
+    const bool reads = held && held->reads > 0;
+    if (held && held->writes > 0) { // the writer reads freely
+        if (!reads) {
+            m_state.fetch_add(kReader, std::memory_order_relaxed);
+        }
+        ++held->reads;
+        return true;
+    }
+    Word state = m_state.load(std::memory_order_relaxed);
+    if (reads) { // a reader reads again unless another thread writes, without touching the word
+        if (WriteHeld(state)) {
+            return false;
+        }
+        ++held->reads;
+        return true;
+    }
+    if (!GrantRead(state, false, 0)) {
+        if (!WriteHeld(state)) {
+            WakeSleepers(false, true); // a fresh refusal in favour of waiting writers
+        }
+        return false;
+    }
+    Claim(held, free)->reads = 1;
+    return true;
+}
+
+void ReadersWriterFastPath::WaitRead()
+{
+    if (!TryRead()) {
+        WaitRead(nullptr);
+    }
+}
+
+bool ReadersWriterFastPath::TimedWaitRead(const Elapse& timeout)
+{
+    if (TryRead()) {
+        return true;
+    }
+    const Clock::time_point deadline = DeadlineAfter(timeout);
+    return WaitRead(&deadline);
+}
+
+ReadersWriterFastPath::Unlocked ReadersWriterFastPath::ReadUnlock()
+{
+    Slot* free;
+    Held* held = Lookup(free);
+    if (!held || held->reads == 0) {
+        return Unlocked::kNothingHeld;
+    }
+    if (--held->reads > 0) {
+        return Unlocked::kDone;
+    }
+    const Word before = m_state.fetch_sub(kReader);
+    Drop(held);
+    if (WritersWait(before)) {
+        WakeSleepers(false, true);
+    }
+    return Unlocked::kDone;
+}
+
+bool ReadersWriterFastPath::TryWrite()
+{
+    Slot* free;
+    Held* held = Lookup(free);
+    if (held && held->writes > 0) {
+        ++held->writes;
+        return true;
+    }
+    Word state = m_state.load(std::memory_order_relaxed);
+    if (!GrantWrite(state, held && held->reads > 0, 0)) {
+        return false;
+    }
+    Claim(held, free)->writes = 1;
+    return true;
+}
+
+void ReadersWriterFastPath::WaitWrite()
+{
+    if (!TryWrite()) {
+        WaitWrite(nullptr);
+    }
+}
+
+bool ReadersWriterFastPath::TimedWaitWrite(const Elapse& timeout)
+{
+    if (TryWrite()) {
+        return true;
+    }
+    const Clock::time_point deadline = DeadlineAfter(timeout);
+    return WaitWrite(&deadline);
+}
+
+ReadersWriterFastPath::Unlocked ReadersWriterFastPath::WriteUnlock()
+{
+    Slot* free;
+    Held* held = Lookup(free);
+    if (!held || held->writes == 0) {
+        return WriteHeld(m_state.load(std::memory_order_relaxed)) ? Unlocked::kOtherThreadWrites
+                                                                   : Unlocked::kNothingHeld;
+    }
+    if (--held->writes > 0) {
+        return Unlocked::kDone;
+    }
+    const Word before = m_state.fetch_sub(kWriteHeld);
+    const bool reads = held->reads > 0;
+    Drop(held);
+    if ((WritersWait(before) || ReadersWait(before)) && (ReadersWait(before) || !reads)) {
+        WakeSleepers(ReadersWait(before), WritersWait(before));
+    }
+    return Unlocked::kDone;
+}
+
+void ReadersWriterFastPath::WakeSleepers(bool readers, bool writers)
+{
+    const bool wakeReaders = readers && m_sleepingReaders.load() > 0;
+    const bool wakeWriters = writers && m_sleepingWriters.load() > 0;
+    if (!wakeReaders && !wakeWriters) {
+        return;
+    }
+    const std::lock_guard<std::mutex> guard(m_wait);
+    ++m_epoch;
+    if (wakeReaders) {
+        m_readersWake.notify_all();
+    }
+    if (wakeWriters) {
+        m_writersWake.notify_all();
+    }
+}
+
+ReadersWriterWaiting ReadersWriterFastPath::Waiting() const
+{
+    const Word state = m_state.load();
+    return ReadersWriterWaiting{static_cast<int>((state & kWaitingReaderMask) >> 41),
+                                static_cast<int>((state & kWaitingWriterMask) >> 21)};
+}
+
+} // namespace Core
+} // namespace Qor
