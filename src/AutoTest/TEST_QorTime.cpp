@@ -6,6 +6,7 @@
 #include "Infrastructure/QorCore/TestCheck.h"
 #include "Infrastructure/QorCore/TestMethod.h"
 #include "Infrastructure/QorCore/Time.h"
+#include "Infrastructure/QorCore/UnitizedValue.h"
 
 #include <cmath>
 #include <ostream>
@@ -14,6 +15,7 @@
 using Qor::Core::Elapse;
 using Qor::Core::TestEquals;
 using Qor::Core::Time;
+using Qor::Core::UnitizedValue;
 
 namespace {
 
@@ -101,15 +103,20 @@ void TEST_QorTime::TestQorTime()
 
 void TEST_QorTime::TestQorElapse()
 {
+    UnitizedValue<double> tickSize = Qor::Core::GetTimeTickSize();
+    tickSize.ConvertTo("Second");
+    const double delta = tickSize;
     const Qor::Core::int64 tick = Qor::Core::GetTimeTickSize_ns(Time::eGENERIC_TICKS);
-    const double delta = static_cast<double>(tick) / Time::NSEC_PER_SEC;
 
     Elapse e1;
     TEST_CHECK(e1.GetElapsed(Elapse::Seconds) == 0.0, "Test default constructor");
     Elapse e5(5, Elapse::Seconds);
     TestEquals(5.0, e5.GetElapsed(Elapse::Seconds), delta, QOR_CODE_CONTEXT());
     const Elapse e2(1, 2, 3, 4);
-    TestEquals(3723.0 + 4.0 / Time::NSEC_PER_SEC, e2.GetElapsed(Elapse::Seconds), delta, QOR_CODE_CONTEXT());
+    UnitizedValue<double> expected(3723.0, "Second");
+    expected += UnitizedValue<double>(4.0, "Nanosecond");
+    expected.ConvertTo("Second");
+    TestEquals(static_cast<double>(expected), e2.GetElapsed(Elapse::Seconds), delta, QOR_CODE_CONTEXT());
     const Elapse e3(e2);
     TEST_CHECK(e2 == e3, "Test copy constructor");
     e5 = e1;

@@ -50,6 +50,7 @@
 #include "Infrastructure/QorCore/PerformanceTimer.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/ProcessMutex.h"
+#include "Infrastructure/QorCore/RangeTest.h"
 #include "Infrastructure/QorCore/ReadersWriterMutex.h"
 #include "Infrastructure/QorCore/RefCountedObject.h"
 #include "Infrastructure/QorCore/SEHAdapter.h"
