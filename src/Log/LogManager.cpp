@@ -1,4 +1,4 @@
-// LogManager.cpp - the log manager: logger registry, log services and synchronous delivery.
+// LogManager.cpp - the log manager: construction, logger registry and log services.
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/LogManager.h"
 
@@ -6,7 +6,9 @@
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
+#include "Infrastructure/QorCore/Time.h"
 #include "Log/DefaultLogService.h"
+#include "Log/LogManagerInternals.h"
 #include "Log/TempSet.h"
 #include "Platform/CancellationDisabled.h"
 #include "Platform/ServiceSlot.h"
@@ -21,7 +23,6 @@ const char* const kLOG_NAME = "Qor.Core.LogManager";
 
 // Per thread, so that only a re-entry on the same thread is affected (trivially destructible).
 thread_local bool t_registering = false;
-thread_local bool t_sending = false;
 
 // Runs `call`; an InvalidLogPath reaches the caller, a cancellation goes on, anything else is
 // swallowed. Returns whether it returned.
@@ -38,35 +39,22 @@ template <class Call> bool PassingInvalidLogPath(Call call)
     }
 }
 
-QorLogEntry MakeEntry(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path,
-                      const std::string& format)
-{
-    QorLogEntry entry;
-    entry.Severity = severity;
-    entry.LogName = path;
-    entry.Format = format;
-    if (!Platform::CallSwallowing([&] { entry.Message = message.GetText(); })) {
-        FormatString(entry.Message,
-                     "A formatting error occurred while writing a log message from logger <%s>\n"
-                     "The formatting string is:\n\t%s",
-                     path.c_str(), message.GetFormat() ? message.GetFormat() : "!!!NULL!!!");
-        entry.LogName = kLOG_NAME;
-        entry.Severity = QorLogError;
-        entry.Format = "plain";
-    }
-    return entry;
-}
-
 } // namespace
 
+// The writer thread is started without waiting for it: this may run at load, under the loader's
+// lock.
 LogManager::LogManager()
-    : m_defaultService(new DefaultLogService), m_activeService(m_defaultService.get()), m_deliverToActive(true),
-      m_buffering(false), m_shutDown(false)
+    : m_defaultService(new DefaultLogService), m_activeService(m_defaultService.get()),
+      m_queue(new Queue<QorLogEntry>("", nullptr, 1000, 100, 3000)), m_writerLeftBehind(false), m_stopBacklog(0),
+      m_queued(0), m_handled(0), m_dropped(0), m_deliverToActive(true), m_buffering(true), m_shutDown(false)
 {
+    InstallLogHooks();
+    StartWriter();
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->AddAlertListener(*this);
     }
     InstallAssertLogListener(*this);
+    QorSleep(Elapse(10, Elapse::Milliseconds), false);
 }
 
 LogManager::~LogManager()
@@ -77,6 +65,9 @@ LogManager::~LogManager()
         alerts->RemoveAlertListener(*this);
     }
     Shutdown();
+    if (m_writerLeftBehind.load()) {
+        m_queue.release(); // the writer left behind may still wait on it
+    }
 }
 
 LogManager* LogManager::Instance() { return Platform::ServiceSlot<LogManager>::Get(); }
@@ -291,24 +282,6 @@ void LogManager::OnLogHandlerChange()
     }
 }
 
-bool LogManager::GetBufferingMode() const { return m_buffering.load(); }
-
-// Every entry is delivered on the writing thread whatever is asked.
-void LogManager::SetBufferingMode(bool buffered) { static_cast<void>(buffered); }
-
-void LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path,
-                          const std::string& format)
-{
-    if (t_sending) {
-        return; // written from inside a delivery on this thread
-    }
-    Platform::CallSwallowing([&] {
-        const QorLogEntry entry = MakeEntry(severity, message, path, format);
-        TempSet<bool> sending(t_sending, true);
-        SendLogMessage(entry, true);
-    });
-}
-
 // When an installed service throws, the default service becomes active again and is handed the
 // entry once, so that it is not lost; a failure of the default service itself loses the entry.
 void LogManager::SendLogMessage(const QorLogEntry& entry, bool onCallersThread)
@@ -348,21 +321,6 @@ void LogManager::FallBackToDefaultService(bool onCallersThread)
     }
     m_activeService = m_defaultService.get();
     m_deliverToActive.store(true);
-}
-
-// The service lock is taken before the shut-down lock, which is held to the end: a concurrent call
-// waits for it and then finds the flag set.
-void LogManager::Shutdown()
-{
-    Platform::CallSwallowing([&] {
-        ReaderLock services(m_serviceLock);
-        const Lock shutdown(m_shutdownLock, UnboundedWait());
-        if (m_shutDown) {
-            return;
-        }
-        m_shutDown = true;
-        UnregisterAllLoggers();
-    });
 }
 
 // A service that throws stops the loop and leaves the rest in the registry.
