@@ -3,6 +3,7 @@
 
 #include "Infrastructure/QorCore/Lock.h"
 #include "Platform/CancellationDisabled.h"
+#include "Threads/MultiWaitProbe.h"
 #include "Threads/UnboundedWait.h"
 
 #include <chrono>
@@ -63,6 +64,12 @@ void MultiWait::releaseWaiters()
         Post(m_waiters);
         m_waiters = 0;
     }
+}
+
+std::uint32_t MultiWaitCountedWaiters(const MultiWait& gate)
+{
+    const Lock lock(gate.m_mutex, UnboundedWait());
+    return gate.m_waiters;
 }
 
 } // namespace Core

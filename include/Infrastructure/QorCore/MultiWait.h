@@ -30,9 +30,11 @@ public:
     void releaseWaiters();
 
 private:
+    friend std::uint32_t MultiWaitCountedWaiters(const MultiWait& gate);
+
     void addWaiter();
 
-    Mutex m_mutex;
+    mutable Mutex m_mutex;
     std::uint32_t m_waiters QOR_GUARDED_BY(m_mutex);
     // Threads inside wait, so the destructor lets them leave before the semaphore goes.
     std::atomic<std::int32_t> m_inside;
