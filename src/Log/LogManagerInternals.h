@@ -21,6 +21,8 @@ public:
     // writer thread and with buffering off.
     static bool WaitUntilDelivered(LogManager& manager, const Elapse& timeout);
     static boost::shared_ptr<Thread> Writer(const LogManager& manager);
+    // Writes an entry of the text through the manager, as a logger of the path does.
+    static void Write(LogManager& manager, QorLogSeverityEnum severity, const std::string& path, const std::string& text);
 };
 
 // Gives the thread code its log and the queue reports the process name (once per manager).

@@ -270,5 +270,12 @@ bool LogManagerInternals::WaitUntilDelivered(LogManager& manager, const Elapse& 
 
 boost::shared_ptr<Thread> LogManagerInternals::Writer(const LogManager& manager) { return manager.Writer(); }
 
+void LogManagerInternals::Write(LogManager& manager, QorLogSeverityEnum severity, const std::string& path,
+                                const std::string& text)
+{
+    FormatOnce message(text);
+    manager.WriteLog(severity, message, path, "plain");
+}
+
 } // namespace Core
 } // namespace Qor
