@@ -119,8 +119,8 @@ TEST(LogQueue, BufferingIsOnAndTheWriterThreadIsNamed)
     const boost::shared_ptr<Thread> writer = LogManagerInternals::Writer(Manager());
     ASSERT_TRUE(writer);
     EXPECT_EQ(writer->GetName(), "LogManager Thread");
-    ASSERT_TRUE(writer->TimedWaitForState(Thread::eTHREAD_RUNNING, Elapse(30, Elapse::Seconds)));
-    EXPECT_EQ(ProcComm(writer->GetThreadID()), "LogManager Thre");
+    // Named when its run begins, right after it is RUNNING.
+    EXPECT_TRUE(LogTest::WaitFor([&] { return ProcComm(writer->GetThreadID()) == "LogManager Thre"; }));
 }
 
 TEST(LogQueue, FullQueueDropsTheNewestEntryAndCountsIt)

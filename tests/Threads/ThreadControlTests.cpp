@@ -266,6 +266,7 @@ TEST(ThreadWaits, TimedWaitForAStateThatDoesNotComeTimesOut)
     EXPECT_GE(Clock::now() - begin, std::chrono::seconds(1));
     EXPECT_TRUE(thread->TimedWaitForState(Thread::eTHREAD_NOT_RUNNING, Elapse(0)));
     EXPECT_TRUE(thread->WaitFor(nullptr));
+    EXPECT_EQ(FinalExitCode(*thread), -1);
 }
 
 TEST(ThreadWaits, WaitForAllStopsAtTheFirstThreadThatDoesNotEnd)

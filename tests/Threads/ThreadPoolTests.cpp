@@ -176,7 +176,7 @@ TEST(CallbackTasks, ThrowingCallbackEndsItsThreadInError)
     Counter counter;
     const boost::shared_ptr<Thread> thread = StartThread(
         boost::shared_ptr<CallbackArg<int>>(new MethodCallbackArg<Counter, int>(&counter, &Counter::Add)), -1, Elapse(0));
-    ASSERT_TRUE(thread->WaitFor(&kLong));
+    ASSERT_EQ(ThreadsTest::FinalExitCode(*thread), -1); // the run, its logging included, is over
     EXPECT_EQ(thread->GetState(), Thread::eTHREAD_ERROR);
     ASSERT_TRUE(thread->GetLastError());
     EXPECT_NE(thread->GetLastError()->GetData(AlertInfo::sMESSAGE).find("unknown error thrown from Task Run()"),

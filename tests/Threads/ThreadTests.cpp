@@ -198,7 +198,7 @@ TEST(ThreadRun, RestartClearsTheLastError)
 {
     const boost::shared_ptr<Thread> thread = Thread::Create("");
     thread->Start(MakeTask([](TaskDirective&) -> int { throw LogicError("first run"); }));
-    ASSERT_TRUE(thread->WaitFor(&kLong));
+    ASSERT_EQ(FinalExitCode(*thread), -1);
     ASSERT_TRUE(thread->GetLastError());
     thread->Start(MakeTask([](TaskDirective&) { return 3; }));
     ASSERT_TRUE(thread->WaitFor(&kLong));
@@ -209,7 +209,13 @@ TEST(ThreadRun, RestartClearsTheLastError)
 TEST(ThreadNames, ProcShowsTheNameCutTo15Bytes)
 {
     const boost::shared_ptr<Thread> thread = Thread::Create("A rather long thread name");
-    ASSERT_TRUE(thread->Start(UntilStopped(), kLong));
+    std::atomic<bool> inTask{false};
+    thread->Start(MakeTask([&](TaskDirective& directive) {
+        inTask.store(true);
+        directive.WaitForStopRequest();
+        return 0;
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return inTask.load(); })); // named when its run began
     EXPECT_EQ(ThreadsTest::ProcComm(thread->GetThreadID()), "A rather long t");
     thread->Stop(kLong);
 }
