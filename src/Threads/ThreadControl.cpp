@@ -31,7 +31,8 @@ Thread::~Thread()
         const bool ok = TimedWaitForState(eTHREAD_NOT_RUNNING, Elapse(5, Elapse::Seconds));
         QOR_ASSERT(ok);
     }
-    const bool ok = PollForZeroRefCount(Elapse(2, Elapse::Seconds), Elapse(100, Elapse::Milliseconds));
+    // The poll sleeps at least once, so a count that is already 0 is not polled.
+    const bool ok = GetRefCount() == 0 || PollForZeroRefCount(Elapse(2, Elapse::Seconds), Elapse(100, Elapse::Milliseconds));
     QOR_ASSERT(ok);
 }
 
