@@ -85,6 +85,11 @@ private:
     int m_previous;
 };
 
+// Called where a cancellation's unwinding has reached: clears what AddressSanitizer still keeps of
+// the frames it left (their ended scopes), so that code running on that stack again is not taken
+// for a bad access. Does nothing in other builds.
+QORCORE_INTERNAL void ForgetUnwoundFrames() noexcept;
+
 // The stack given to the system for a computed size: 0 (the system default) stays 0; anything else
 // becomes at least 1 MiB, rounded up to whole MiB.
 QORCORE_INTERNAL std::size_t HostStackSize(std::uint32_t computed);

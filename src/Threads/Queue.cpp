@@ -8,22 +8,45 @@
 #include "Threads/ThreadHooks.h"
 #include "Threads/UnboundedWait.h"
 
+#include <atomic>
 #include <cstdio>
-#include <map>
-#include <mutex>
 
 namespace Qor {
 namespace Core {
 
 namespace {
 
-// Constant-initialised and never destroyed, so queues made or destroyed during unload still work.
-std::mutex g_namesMutex;
+// The next default-name number of one element type, found by a hash of its type name. Constant-
+// initialised and trivially destructible, so queues made or destroyed during unload still work.
+struct NameCounter {
+    std::atomic<std::uint64_t> key{0};
+    std::atomic<int> next{0};
+};
 
-std::map<std::string, int>& NameCounters()
+constexpr std::size_t kNAME_COUNTERS = 512;
+NameCounter g_nameCounters[kNAME_COUNTERS];
+
+std::uint64_t KeyOf(const char* typeName)
 {
-    static std::map<std::string, int>& counters = *new std::map<std::string, int>;
-    return counters;
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const char* c = typeName; *c != '\0'; ++c) {
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ULL;
+    }
+    return hash | 1; // never the empty slot's 0
+}
+
+// Open addressing; once every slot is taken, the types share the last one.
+int NextNumber(const char* typeName)
+{
+    const std::uint64_t key = KeyOf(typeName);
+    for (std::size_t probe = 0; probe < kNAME_COUNTERS; ++probe) {
+        NameCounter& counter = g_nameCounters[(key + probe) % kNAME_COUNTERS];
+        std::uint64_t found = 0;
+        if (counter.key.compare_exchange_strong(found, key) || found == key) {
+            return counter.next.fetch_add(1);
+        }
+    }
+    return g_nameCounters[kNAME_COUNTERS - 1].next.fetch_add(1);
 }
 
 std::string TimePrefix()
@@ -42,13 +65,8 @@ namespace QueueSupport {
 
 std::string DefaultName(const char* elementTypeName)
 {
-    int number = 0;
-    {
-        const std::lock_guard<std::mutex> guard(g_namesMutex);
-        number = NameCounters()[elementTypeName]++;
-    }
     std::string name;
-    return FormatString(name, "Queue #%d", number);
+    return FormatString(name, "Queue #%d", NextNumber(elementTypeName));
 }
 
 void WriteReport(const std::string& name, std::uint32_t count, std::uint32_t hardLimit)

@@ -325,6 +325,7 @@ int Thread::Invoker(Thread* thread, Platform::OsThread& run)
     } catch (Error& error) {
         thread->RecordFailure(error, "Thread %s terminated due to error thrown from Run():\n%s");
     } catch (...) {
+        Platform::ForgetUnwoundFrames();
         Platform::RethrowIfCancellation();
         thread->RecordUnknownFailure("Thread");
     }
@@ -361,6 +362,7 @@ unsigned int Thread::Run()
     } catch (Error& error) {
         RecordFailure(error, "Thread %s terminated due to error:\n%s");
     } catch (...) {
+        Platform::ForgetUnwoundFrames();
         Platform::RethrowIfCancellation();
         RecordUnknownFailure("Task");
     }

@@ -12,6 +12,10 @@
 #include <type_traits>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace Qor {
 namespace Platform {
 
@@ -73,6 +77,7 @@ void* OsThreadStart::Entry(void* argument)
 
 OsThreadStart::RunEnd::~RunEnd()
 {
+    ForgetUnwoundFrames();
     EndThreadFaultTranslation();
     // Unwound: a kill, or a cancellation or pthread_exit that is not ours (PTHREAD_CANCELED).
     m_run.Ended(m_returned ? m_code : (m_run.KillRequested() ? OsThread::kKilled : -1));
@@ -188,6 +193,25 @@ CancellationEnabled::CancellationEnabled() noexcept : m_previous(PTHREAD_CANCEL_
 }
 
 CancellationEnabled::~CancellationEnabled() { pthread_setcancelstate(m_previous, nullptr); }
+
+__attribute__((noinline)) void ForgetUnwoundFrames() noexcept
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr std::uintptr_t kUnwoundBytes = 256 * 1024;
+    const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    pthread_attr_t attributes;
+    void* low = nullptr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstack(&attributes, &low, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    const std::uintptr_t bottom = std::max(reinterpret_cast<std::uintptr_t>(low), here - kUnwoundBytes);
+    if (bottom < here) {
+        __asan_unpoison_memory_region(reinterpret_cast<void*>(bottom), here - bottom);
+    }
+#endif
+}
 
 std::size_t HostStackSize(std::uint32_t computed)
 {
