@@ -289,24 +289,57 @@ void LogManager::SendLogMessage(const QorLogEntry& entry, bool onCallersThread)
     bool installedFailed = false;
     const bool delivered = Platform::CallSwallowing([&] {
         ReaderLock services(m_serviceLock);
-        if (!m_deliverToActive.load()) {
-            m_defaultService->LogEntry(entry);
-            return;
-        }
-        installedFailed = InstalledServiceIsActive();
-        if (installedFailed && m_defaultService->HasKeptEntries()) {
-            m_defaultService->TransferKeptEntries(*m_activeService);
-        }
-        m_activeService->LogEntry(entry);
-        installedFailed = false;
+        DeliverToService(entry, installedFailed);
     });
     if (!delivered && installedFailed) {
-        Platform::CallSwallowing([&] { FallBackToDefaultService(onCallersThread); });
+        HandToDefaultService(entry, onCallersThread);
+    }
+}
+
+// The writer's batches: one hold of the service lock for as many entries as deliver; after an
+// entry that failed, the fallback as for a single entry, then the rest.
+void LogManager::SendLogMessages(const std::deque<QorLogEntry>& entries)
+{
+    std::size_t next = 0;
+    while (next < entries.size()) {
+        bool installedFailed = false;
         Platform::CallSwallowing([&] {
             ReaderLock services(m_serviceLock);
-            m_defaultService->LogEntry(entry);
+            for (; next < entries.size(); ++next) {
+                DeliverToService(entries[next], installedFailed);
+            }
         });
+        if (next < entries.size()) {
+            if (installedFailed) {
+                HandToDefaultService(entries[next], false);
+            }
+            ++next;
+        }
     }
+}
+
+void LogManager::DeliverToService(const QorLogEntry& entry, bool& installedFailed)
+{
+    installedFailed = false;
+    if (!m_deliverToActive.load()) {
+        m_defaultService->LogEntry(entry);
+        return;
+    }
+    installedFailed = InstalledServiceIsActive();
+    if (installedFailed && m_defaultService->HasKeptEntries()) {
+        m_defaultService->TransferKeptEntries(*m_activeService);
+    }
+    m_activeService->LogEntry(entry);
+    installedFailed = false;
+}
+
+void LogManager::HandToDefaultService(const QorLogEntry& entry, bool onCallersThread)
+{
+    Platform::CallSwallowing([&] { FallBackToDefaultService(onCallersThread); });
+    Platform::CallSwallowing([&] {
+        ReaderLock services(m_serviceLock);
+        m_defaultService->LogEntry(entry);
+    });
 }
 
 // On the caller's thread the writer lock is only tried: the caller may hold locks a waiter needs.

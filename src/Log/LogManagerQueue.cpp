@@ -90,9 +90,9 @@ void LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, cons
         return; // written from inside a synchronous delivery on this thread
     }
     Platform::CallSwallowing([&] {
-        const QorLogEntry entry = MakeEntry(severity, message, path, format);
+        QorLogEntry entry = MakeEntry(severity, message, path, format);
         if (m_buffering.load()) {
-            if (m_queue->Push(entry)) {
+            if (m_queue->Push(std::move(entry))) {
                 m_queued.fetch_add(1);
             } else {
                 m_dropped.fetch_add(1);
@@ -104,17 +104,19 @@ void LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, cons
     });
 }
 
+// Takes what is queued in batches, so that a burst costs one queue lock and one service lock.
 int LogManager::Run(TaskDirective& directive)
 {
-    QorLogEntry entry;
+    std::deque<QorLogEntry> batch;
     while (!directive.MustStop()) {
         m_queue->GetSemaphore().Wait();
         m_queue->RelayRelease();
-        if (m_queue->Pop(entry)) {
+        if (const std::size_t taken = m_queue->PopAll(batch)) {
             if (!IsUnloading()) {
-                SendLogMessage(entry, false);
+                SendLogMessages(batch);
             }
-            m_handled.fetch_add(1);
+            batch.clear();
+            m_handled.fetch_add(taken);
         }
     }
     DeliverBacklog();

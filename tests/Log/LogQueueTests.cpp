@@ -261,6 +261,9 @@ TEST(LogQueue, SwitchingBufferingOffOnTheWriterThreadDeliversAtOnce)
     const boost::shared_ptr<Logger> logger = Manager().GetLogger("LogQueue.OnWriter");
     std::atomic<bool> switched{false};
     handler.action = [&] {
+        for (int i = 0; i < 3; ++i) {
+            logger->WriteLog(QorLogError, "inner %d", i); // queued: buffering is still on
+        }
         Manager().SetBufferingMode(false);
         switched.store(true);
     };
@@ -271,11 +274,13 @@ TEST(LogQueue, SwitchingBufferingOffOnTheWriterThreadDeliversAtOnce)
         logger->WriteLog(QorLogError, "%d", i);
     }
     handler.Open();
-    ASSERT_TRUE(LogTest::WaitFor([&] { return handler.Messages().size() == 7; }));
+    ASSERT_TRUE(LogTest::WaitFor([&] { return handler.Messages().size() == 10; }));
     EXPECT_TRUE(switched.load());
     EXPECT_FALSE(Manager().GetBufferingMode());
-    // "act" is recorded after its action, which delivered the rest on the writer thread.
-    EXPECT_EQ(handler.Messages(), (std::vector<std::string>{"block", "0", "1", "2", "3", "4", "act"}));
+    // The action delivered what it had queued before "act" was recorded; the writer had already
+    // taken "act" and the numbers from the queue, and delivers them in order.
+    EXPECT_EQ(handler.Messages(), (std::vector<std::string>{"block", "inner 0", "inner 1", "inner 2", "act", "0", "1",
+                                                            "2", "3", "4"}));
     handler.action = nullptr;
     Manager().SetBufferingMode(true);
     logger->WriteLog(QorLogError, "after");

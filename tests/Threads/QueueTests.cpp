@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -120,6 +121,21 @@ TEST(QueueItems, PopOnEmptyLeavesTheArgumentAndItemsComeInOrder)
     EXPECT_EQ(item, 1);
     ASSERT_TRUE(queue.Pop(item));
     EXPECT_EQ(item, 2);
+}
+
+TEST(QueueItems, PopAllTakesEveryItemInOrderWithItsUnits)
+{
+    Queue<int> queue("All", nullptr, 100, 100, 100);
+    for (int i = 1; i <= 3; ++i) {
+        queue.Push(i);
+    }
+    queue.GetSemaphore().Wait();
+    std::deque<int> items{0};
+    EXPECT_EQ(queue.PopAll(items), 3u);
+    EXPECT_EQ(items, (std::deque<int>{0, 1, 2, 3}));
+    EXPECT_EQ(queue.GetCount(), 0u);
+    EXPECT_FALSE(queue.GetSemaphore().TryWait());
+    EXPECT_EQ(queue.PopAll(items), 0u);
 }
 
 TEST(QueueItems, DestructionHandsTheRestToThePerItemFunctionInOrder)

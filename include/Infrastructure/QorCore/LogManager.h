@@ -17,6 +17,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -159,6 +160,13 @@ private:
     void LogError(Error& error, const std::string& title, bool asXML);
     // Hands one entry to the active service (see the source for the fallback when it throws).
     void SendLogMessage(const QorLogEntry& entry, bool onCallersThread) QOR_EXCLUDES(m_registryLock);
+    // Delivers a batch in order on the writer thread, as SendLogMessage does each entry.
+    void SendLogMessages(const std::deque<QorLogEntry>& entries) QOR_EXCLUDES(m_registryLock);
+    // Hands the entry to the active service (or the default one while entries go there);
+    // `installedFailed` tells whether a throw came from an installed service.
+    void DeliverToService(const QorLogEntry& entry, bool& installedFailed) QOR_REQUIRES_SHARED(m_serviceLock);
+    // After an installed service failed on the entry: falls back and gives the entry to the default.
+    void HandToDefaultService(const QorLogEntry& entry, bool onCallersThread);
     // After an installed service threw: makes the default service active again. Not analysed: the
     // tried writer lock is handed over to a scope object.
     void FallBackToDefaultService(bool onCallersThread) QOR_NO_THREAD_SAFETY_ANALYSIS;

@@ -9,10 +9,13 @@
 #include "Infrastructure/QorCore/Types.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 namespace Qor {
 namespace Core {
@@ -52,20 +55,9 @@ public:
         QueueSupport::CallUncancellable([](void* queue) { static_cast<Queue*>(queue)->Drain(); }, this);
     }
 
-    // Appends a copy; false (and nothing stored) when the hard limit is reached.
-    bool Push(const T& item)
-    {
-        {
-            const Lock lock(m_mutex, QueueSupport::Unbounded());
-            if (m_items.size() >= m_hardLimit) {
-                return false;
-            }
-            m_items.push_back(item);
-            UpdateHighWatermark();
-        }
-        m_semaphore.Post(1);
-        return true;
-    }
+    // Appends the item; false (and nothing stored) when the hard limit is reached.
+    bool Push(const T& item) { return Append(item); }
+    bool Push(T&& item) { return Append(std::move(item)); }
 
     // Takes the oldest item; false, `item` unchanged, when empty. Does not touch the semaphore.
     bool Pop(T& item)
@@ -77,6 +69,28 @@ public:
         item = m_items.front();
         m_items.pop_front();
         return true;
+    }
+
+    // Moves every queued item, oldest first, to the end of `items` under one hold of the mutex, and
+    // takes the semaphore units posted for them beyond the one the caller's wait took. Returns
+    // how many it moved.
+    std::size_t PopAll(std::deque<T>& items)
+    {
+        std::size_t taken = 0;
+        {
+            const Lock lock(m_mutex, QueueSupport::Unbounded());
+            taken = m_items.size();
+            if (items.empty()) {
+                items.swap(m_items);
+            } else {
+                std::move(m_items.begin(), m_items.end(), std::back_inserter(items));
+                m_items.clear();
+            }
+        }
+        for (std::size_t unit = 1; unit < taken; ++unit) {
+            m_semaphore.TryWait();
+        }
+        return taken;
     }
 
     // Pops every item, handing each to the per-item function when there is one.
@@ -121,6 +135,29 @@ public:
     void UpdateHighWatermark()
     {
         const Lock lock(m_mutex, QueueSupport::Unbounded());
+        ReportHighWatermark();
+    }
+
+    Semaphore& GetSemaphore() { return m_semaphore; }
+    const std::string& GetName() const { return m_name; }
+
+private:
+    template <class U> bool Append(U&& item)
+    {
+        {
+            const Lock lock(m_mutex, QueueSupport::Unbounded());
+            if (m_items.size() >= m_hardLimit) {
+                return false;
+            }
+            m_items.push_back(std::forward<U>(item));
+            ReportHighWatermark();
+        }
+        m_semaphore.Post(1);
+        return true;
+    }
+
+    void ReportHighWatermark() QOR_REQUIRES(m_mutex)
+    {
         const std::uint32_t count = static_cast<std::uint32_t>(m_items.size());
         if (count <= m_highWatermark) {
             return;
@@ -133,10 +170,6 @@ public:
         m_lastReported = m_highWatermark;
     }
 
-    Semaphore& GetSemaphore() { return m_semaphore; }
-    const std::string& GetName() const { return m_name; }
-
-private:
     Semaphore m_semaphore;
     Mutex m_mutex;
     std::deque<T> m_items QOR_GUARDED_BY(m_mutex);
