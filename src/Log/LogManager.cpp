@@ -44,7 +44,7 @@ template <class Call> bool PassingInvalidLogPath(Call call)
 // The writer thread is started without waiting for it: this may run at load, under the loader's
 // lock.
 LogManager::LogManager()
-    : m_defaultService(new DefaultLogService), m_activeService(m_defaultService.get()),
+    : m_serviceLock(*new ReadersWriterMutex), m_defaultService(new DefaultLogService), m_activeService(m_defaultService),
       m_queue(new Queue<QorLogEntry>("", nullptr, 1000, 100, 3000)), m_writerLeftBehind(false), m_stopBacklog(0),
       m_queued(0), m_handled(0), m_dropped(0), m_deliverToActive(true), m_buffering(true), m_shutDown(false)
 {
@@ -65,14 +65,12 @@ LogManager::~LogManager()
         alerts->RemoveAlertListener(*this);
     }
     Shutdown();
-    if (m_writerLeftBehind.load()) {
-        m_queue.release(); // the writer left behind may still wait on it
-    }
+    ReleaseWriterState();
 }
 
 LogManager* LogManager::Instance() { return Platform::ServiceSlot<LogManager>::Get(); }
 
-bool LogManager::InstalledServiceIsActive() const { return m_activeService != m_defaultService.get(); }
+bool LogManager::InstalledServiceIsActive() const { return m_activeService != m_defaultService; }
 
 bool LogManager::IsActive(const IQorLogService& service) const
 {
@@ -198,7 +196,7 @@ void LogManager::UnregisterLogger(const std::string& path)
     }
     IQorLogService* const active = m_activeService;
     PassingInvalidLogPath([&] { active->UnregisterLogger(logger.get()); });
-    if (EraseLogger(path, logger) && active != m_defaultService.get()) {
+    if (EraseLogger(path, logger) && active != m_defaultService) {
         m_defaultService->UnregisterLogger(logger.get());
     }
 }
@@ -240,7 +238,7 @@ void LogManager::UninstallLogService(IQorLogService& service)
         }
     });
     m_deliverToActive.store(true);
-    m_activeService = m_defaultService.get();
+    m_activeService = m_defaultService;
 }
 
 void LogManager::RegisterHandler(IQorLogHandler* handler)
@@ -352,7 +350,7 @@ void LogManager::FallBackToDefaultService(bool onCallersThread)
     if (onCallersThread) {
         m_serviceLock.WriterUnlock(); // the scope object holds the tried lock from here on
     }
-    m_activeService = m_defaultService.get();
+    m_activeService = m_defaultService;
     m_deliverToActive.store(true);
 }
 
@@ -367,7 +365,7 @@ void LogManager::UnregisterAllLoggers()
     IQorLogService* const active = m_activeService;
     for (RegistryEntry entry = AnyLogger(); entry.second; entry = AnyLogger()) {
         active->UnregisterLogger(entry.second.get());
-        if (active != m_defaultService.get()) {
+        if (active != m_defaultService) {
             // The default tree still points at the logger, which the registry releases below.
             m_defaultService->UnregisterLogger(entry.second.get());
         }

@@ -7,6 +7,7 @@
 #include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/System.h"
 #include "Infrastructure/QorCore/Time.h"
+#include "Log/DefaultLogService.h"
 #include "Log/LogManagerInternals.h"
 #include "Log/TempSet.h"
 #include "Platform/CancellationDisabled.h"
@@ -25,6 +26,11 @@ namespace Core {
 namespace {
 
 const char* const kLOG_NAME = "Qor.Core.LogManager";
+
+// A manager whose writer was left behind at shut-down, and that writer: kept for the rest of the
+// process (reachable, so not counted as leaks).
+std::atomic<void*> g_leftBehindManager{nullptr};
+std::atomic<boost::shared_ptr<Thread>*> g_leftBehindWriter{nullptr};
 const char* const kWRITER_NAME = "LogManager Thread";
 constexpr std::uint32_t kWRITER_END_MS = 10000;
 
@@ -225,11 +231,31 @@ void LogManager::StopWriterForShutdown()
         if (!ThreadInternals::WaitForRunEnd(*writer, kWRITER_END_MS)) {
             m_writerLeftBehind.store(true);
             Platform::PinLibraryInMemory();
-            new boost::shared_ptr<Thread>(writer); // left alive with the thread
+            g_leftBehindWriter.store(new boost::shared_ptr<Thread>(writer));
             return;
         }
     }
     m_queue->Drain();
+}
+
+void LogManager::ReleaseWriterState()
+{
+    if (m_writerLeftBehind.load()) {
+        g_leftBehindManager.store(this);
+        return;
+    }
+    delete m_queue;
+    delete m_defaultService;
+    delete &m_serviceLock;
+}
+
+void* LogManager::operator new(std::size_t size) { return ::operator new(size); }
+
+void LogManager::operator delete(void* storage)
+{
+    if (storage != g_leftBehindManager.load()) {
+        ::operator delete(storage);
+    }
 }
 
 // The shut-down lock is held to the end: a concurrent call waits for it and then finds the flag

@@ -287,3 +287,26 @@ TEST(LogQueue, SwitchingBufferingOffOnTheWriterThreadDeliversAtOnce)
     AwaitDelivery();
     EXPECT_EQ(handler.Messages().back(), "after");
 }
+
+// The writer held past the shut-down's 10 s wait is left behind; the manager is destroyed while it
+// is still inside a delivery, and what the writer uses afterwards is still there.
+TEST(LogQueue, WriterLeftBehindAtShutdownOutlivesItsManager)
+{
+    GateHandler handler("LogQueue.LeftBehind");
+    boost::shared_ptr<Thread> writer;
+    {
+        Global<LogManager> global("LogQueueLeftBehind");
+        LogManager& manager = *global.Get();
+        manager.RegisterHandler(&handler);
+        writer = LogManagerInternals::Writer(manager);
+        LogManagerInternals::Write(manager, QorLogError, "LogQueue.LeftBehind", "block");
+        ASSERT_TRUE(handler.WaitBlocked());
+        LogManagerInternals::Write(manager, QorLogError, "LogQueue.LeftBehind", "queued");
+        manager.Shutdown();
+        EXPECT_TRUE(writer->IsAlive());
+    }
+    handler.Open();
+    const Elapse limit(30, Elapse::Seconds);
+    EXPECT_TRUE(writer->WaitFor(&limit));
+    EXPECT_EQ(handler.Messages(), (std::vector<std::string>{"block", "queued"}));
+}

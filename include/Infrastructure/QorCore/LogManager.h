@@ -17,6 +17,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <list>
 #include <memory>
@@ -66,6 +67,9 @@ public:
 
     // Shuts logging down (see Shutdown).
     virtual ~LogManager();
+    // The storage is freed unless a writer thread left behind at shut-down may still use it.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* storage);
     LogManager(const LogManager&) = delete;
     LogManager& operator=(const LogManager&) = delete;
 
@@ -151,6 +155,8 @@ private:
     void StopWriterForShutdown() QOR_EXCLUDES(m_writerMutex);
     boost::shared_ptr<Thread> Writer() const QOR_EXCLUDES(m_writerMutex);
     void DeliverBacklog();
+    // After the shut-down: frees what a writer thread left behind would still use, or keeps it.
+    void ReleaseWriterState();
     void DeliverQueuedHere();
     // Stamps an entry and queues it, or with buffering off delivers it on the caller's thread (a
     // write made during a delivery on the same thread is then dropped). Never throws.
@@ -188,14 +194,15 @@ private:
     std::vector<boost::shared_ptr<Logger>> AllLoggers() const QOR_EXCLUDES(m_registryLock);
 
     mutable ReadersWriterMutex m_registryLock;
-    mutable ReadersWriterMutex m_serviceLock;
+    // The service lock, the default service and the queue are on the heap and the manager's
+    // storage is kept when a writer thread is left behind at shut-down: what it still uses stays.
+    ReadersWriterMutex& m_serviceLock;
     // Held for the length of a shut-down.
     Mutex m_shutdownLock;
-    std::unique_ptr<DefaultLogService> m_defaultService;
+    DefaultLogService* const m_defaultService;
     IQorLogService* m_activeService QOR_GUARDED_BY(m_serviceLock);
     std::unordered_map<std::string, boost::shared_ptr<Logger>> m_registry QOR_GUARDED_BY(m_registryLock);
-    // Left alive when a writer thread does not end at shut-down.
-    std::unique_ptr<Queue<QorLogEntry>> m_queue;
+    Queue<QorLogEntry>* const m_queue;
     mutable Mutex m_writerMutex;
     boost::shared_ptr<Thread> m_writer QOR_GUARDED_BY(m_writerMutex);
     std::atomic<bool> m_writerLeftBehind;
