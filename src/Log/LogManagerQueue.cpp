@@ -230,6 +230,7 @@ void LogManager::StopWriterForShutdown()
         m_queue->SetReleaseWaiters(true);
         if (!ThreadInternals::WaitForRunEnd(*writer, kWRITER_END_MS)) {
             m_writerLeftBehind.store(true);
+            ThreadInternals::Detach(*writer);
             Platform::PinLibraryInMemory();
             g_leftBehindWriter.store(new boost::shared_ptr<Thread>(writer));
             return;

@@ -55,6 +55,8 @@ public:
     void SetNice(int nice);
     // Joins a joinable run that has not been joined, unless called from the run itself.
     void Join();
+    // Gives up joining a joinable run: the system frees it when it ends.
+    void Detach();
 
 private:
     friend struct OsThreadStart;

@@ -37,5 +37,12 @@ bool ThreadInternals::WaitForRunEnd(Thread& thread, std::uint32_t milliseconds)
     return true;
 }
 
+void ThreadInternals::Detach(Thread& thread)
+{
+    if (const std::shared_ptr<Platform::OsThread> run = std::atomic_load(&thread.m_run)) {
+        run->Detach();
+    }
+}
+
 } // namespace Core
 } // namespace Qor

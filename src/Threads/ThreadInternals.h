@@ -25,6 +25,8 @@ public:
     // Waits at most `milliseconds` for the last run to end and joins it when it is joinable;
     // false when it has not ended.
     static bool WaitForRunEnd(Thread& thread, std::uint32_t milliseconds);
+    // Nobody joins the last run: it is freed when it ends (a joinable run that is left behind).
+    static void Detach(Thread& thread);
 };
 
 } // namespace Core

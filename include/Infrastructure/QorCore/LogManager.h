@@ -132,8 +132,9 @@ public:
     // Stops logging once: the writer thread delivers what was queued when the stop was requested
     // (nothing while the library exits or unloads) and ends within 10 s, the queue is emptied, and
     // every logger is unregistered from the active service (while the library neither exits nor
-    // unloads; otherwise only dropped). A writer that does not end in time is left behind with the
-    // queue, and the library stays mapped. A call on another thread while the first runs returns
+    // unloads; otherwise only dropped). A writer that does not end in time is left behind with what
+    // it uses (the queue, the service lock, the default service and the manager's storage stay
+    // allocated), and the library stays mapped. A call on another thread while the first runs returns
     // once the first has finished; later calls, and a call made from inside the first on its own
     // thread, return at once. Never throws.
     void Shutdown() QOR_EXCLUDES(m_registryLock, m_shutdownLock);

@@ -187,6 +187,15 @@ void OsThread::Join()
     pthread_join(handle, nullptr);
 }
 
+void OsThread::Detach()
+{
+    const std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_joinable && !m_joined) {
+        m_joined = true;
+        pthread_detach(m_handle);
+    }
+}
+
 CancellationEnabled::CancellationEnabled() noexcept : m_previous(PTHREAD_CANCEL_DISABLE)
 {
     pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &m_previous);
