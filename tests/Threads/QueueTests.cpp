@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <deque>
 #include <memory>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -103,9 +103,13 @@ TEST(QueueLimits, ReportNamesTimeProcessAndQueue)
     ::testing::internal::CaptureStderr();
     queue.Push(1);
     const std::string report = ::testing::internal::GetCapturedStderr();
-    const std::regex form("\\d\\d:\\d\\d:\\d\\d - " + std::regex_replace(process, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&")
-                          + " / LogQueue\n {11}new high watermark \\(1 items\\)\n");
-    EXPECT_TRUE(std::regex_match(report, form)) << report;
+    ASSERT_GT(report.size(), 11u) << report;
+    const std::string time = report.substr(0, 11);
+    for (std::size_t digit : {0, 1, 3, 4, 6, 7}) {
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(time[digit]))) << report;
+    }
+    EXPECT_EQ(time.substr(2, 1) + time.substr(5, 1) + time.substr(8), ":: - ") << report;
+    EXPECT_EQ(report.substr(11), process + " / LogQueue\n" + std::string(11, ' ') + "new high watermark (1 items)\n");
 }
 
 TEST(QueueItems, PopOnEmptyLeavesTheArgumentAndItemsComeInOrder)
@@ -130,9 +134,10 @@ TEST(QueueItems, PopAllTakesEveryItemInOrderWithItsUnits)
         queue.Push(i);
     }
     queue.GetSemaphore().Wait();
-    std::deque<int> items{0};
+    std::deque<int> items;
+    items.push_back(0);
     EXPECT_EQ(queue.PopAll(items), 3u);
-    EXPECT_EQ(items, (std::deque<int>{0, 1, 2, 3}));
+    EXPECT_EQ(std::vector<int>(items.begin(), items.end()), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(queue.GetCount(), 0u);
     EXPECT_FALSE(queue.GetSemaphore().TryWait());
     EXPECT_EQ(queue.PopAll(items), 0u);
