@@ -1,4 +1,4 @@
-// LogManager.cpp - the log manager: logger registry, log services and synchronous delivery.
+// LogManager.cpp - the log manager: construction, logger registry and log services.
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/LogManager.h"
 
@@ -6,7 +6,9 @@
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
+#include "Infrastructure/QorCore/Time.h"
 #include "Log/DefaultLogService.h"
+#include "Log/LogManagerInternals.h"
 #include "Log/TempSet.h"
 #include "Platform/CancellationDisabled.h"
 #include "Platform/ServiceSlot.h"
@@ -21,7 +23,6 @@ const char* const kLOG_NAME = "Qor.Core.LogManager";
 
 // Per thread, so that only a re-entry on the same thread is affected (trivially destructible).
 thread_local bool t_registering = false;
-thread_local bool t_sending = false;
 
 // Runs `call`; an InvalidLogPath reaches the caller, a cancellation goes on, anything else is
 // swallowed. Returns whether it returned.
@@ -38,35 +39,22 @@ template <class Call> bool PassingInvalidLogPath(Call call)
     }
 }
 
-QorLogEntry MakeEntry(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path,
-                      const std::string& format)
-{
-    QorLogEntry entry;
-    entry.Severity = severity;
-    entry.LogName = path;
-    entry.Format = format;
-    if (!Platform::CallSwallowing([&] { entry.Message = message.GetText(); })) {
-        FormatString(entry.Message,
-                     "A formatting error occurred while writing a log message from logger <%s>\n"
-                     "The formatting string is:\n\t%s",
-                     path.c_str(), message.GetFormat() ? message.GetFormat() : "!!!NULL!!!");
-        entry.LogName = kLOG_NAME;
-        entry.Severity = QorLogError;
-        entry.Format = "plain";
-    }
-    return entry;
-}
-
 } // namespace
 
+// The writer thread is started without waiting for it: this may run at load, under the loader's
+// lock.
 LogManager::LogManager()
-    : m_defaultService(new DefaultLogService), m_activeService(m_defaultService.get()), m_deliverToActive(true),
-      m_buffering(false), m_shutDown(false)
+    : m_serviceLock(*new ReadersWriterMutex), m_defaultService(new DefaultLogService), m_activeService(m_defaultService),
+      m_queue(new Queue<QorLogEntry>("", nullptr, 1000, 100, 3000)), m_writerLeftBehind(false), m_stopBacklog(0),
+      m_queued(0), m_handled(0), m_dropped(0), m_deliverToActive(true), m_buffering(true), m_shutDown(false)
 {
+    InstallLogHooks();
+    StartWriter();
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->AddAlertListener(*this);
     }
     InstallAssertLogListener(*this);
+    QorSleep(Elapse(10, Elapse::Milliseconds), false);
 }
 
 LogManager::~LogManager()
@@ -77,11 +65,12 @@ LogManager::~LogManager()
         alerts->RemoveAlertListener(*this);
     }
     Shutdown();
+    ReleaseWriterState();
 }
 
 LogManager* LogManager::Instance() { return Platform::ServiceSlot<LogManager>::Get(); }
 
-bool LogManager::InstalledServiceIsActive() const { return m_activeService != m_defaultService.get(); }
+bool LogManager::InstalledServiceIsActive() const { return m_activeService != m_defaultService; }
 
 bool LogManager::IsActive(const IQorLogService& service) const
 {
@@ -207,7 +196,7 @@ void LogManager::UnregisterLogger(const std::string& path)
     }
     IQorLogService* const active = m_activeService;
     PassingInvalidLogPath([&] { active->UnregisterLogger(logger.get()); });
-    if (EraseLogger(path, logger) && active != m_defaultService.get()) {
+    if (EraseLogger(path, logger) && active != m_defaultService) {
         m_defaultService->UnregisterLogger(logger.get());
     }
 }
@@ -249,7 +238,7 @@ void LogManager::UninstallLogService(IQorLogService& service)
         }
     });
     m_deliverToActive.store(true);
-    m_activeService = m_defaultService.get();
+    m_activeService = m_defaultService;
 }
 
 void LogManager::RegisterHandler(IQorLogHandler* handler)
@@ -291,24 +280,6 @@ void LogManager::OnLogHandlerChange()
     }
 }
 
-bool LogManager::GetBufferingMode() const { return m_buffering.load(); }
-
-// Every entry is delivered on the writing thread whatever is asked.
-void LogManager::SetBufferingMode(bool buffered) { static_cast<void>(buffered); }
-
-void LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path,
-                          const std::string& format)
-{
-    if (t_sending) {
-        return; // written from inside a delivery on this thread
-    }
-    Platform::CallSwallowing([&] {
-        const QorLogEntry entry = MakeEntry(severity, message, path, format);
-        TempSet<bool> sending(t_sending, true);
-        SendLogMessage(entry, true);
-    });
-}
-
 // When an installed service throws, the default service becomes active again and is handed the
 // entry once, so that it is not lost; a failure of the default service itself loses the entry.
 void LogManager::SendLogMessage(const QorLogEntry& entry, bool onCallersThread)
@@ -316,24 +287,57 @@ void LogManager::SendLogMessage(const QorLogEntry& entry, bool onCallersThread)
     bool installedFailed = false;
     const bool delivered = Platform::CallSwallowing([&] {
         ReaderLock services(m_serviceLock);
-        if (!m_deliverToActive.load()) {
-            m_defaultService->LogEntry(entry);
-            return;
-        }
-        installedFailed = InstalledServiceIsActive();
-        if (installedFailed && m_defaultService->HasKeptEntries()) {
-            m_defaultService->TransferKeptEntries(*m_activeService);
-        }
-        m_activeService->LogEntry(entry);
-        installedFailed = false;
+        DeliverToService(entry, installedFailed);
     });
     if (!delivered && installedFailed) {
-        Platform::CallSwallowing([&] { FallBackToDefaultService(onCallersThread); });
+        HandToDefaultService(entry, onCallersThread);
+    }
+}
+
+// The writer's batches: one hold of the service lock for as many entries as deliver; after an
+// entry that failed, the fallback as for a single entry, then the rest.
+void LogManager::SendLogMessages(const std::deque<QorLogEntry>& entries)
+{
+    std::size_t next = 0;
+    while (next < entries.size()) {
+        bool installedFailed = false;
         Platform::CallSwallowing([&] {
             ReaderLock services(m_serviceLock);
-            m_defaultService->LogEntry(entry);
+            for (; next < entries.size(); ++next) {
+                DeliverToService(entries[next], installedFailed);
+            }
         });
+        if (next < entries.size()) {
+            if (installedFailed) {
+                HandToDefaultService(entries[next], false);
+            }
+            ++next;
+        }
     }
+}
+
+void LogManager::DeliverToService(const QorLogEntry& entry, bool& installedFailed)
+{
+    installedFailed = false;
+    if (!m_deliverToActive.load()) {
+        m_defaultService->LogEntry(entry);
+        return;
+    }
+    installedFailed = InstalledServiceIsActive();
+    if (installedFailed && m_defaultService->HasKeptEntries()) {
+        m_defaultService->TransferKeptEntries(*m_activeService);
+    }
+    m_activeService->LogEntry(entry);
+    installedFailed = false;
+}
+
+void LogManager::HandToDefaultService(const QorLogEntry& entry, bool onCallersThread)
+{
+    Platform::CallSwallowing([&] { FallBackToDefaultService(onCallersThread); });
+    Platform::CallSwallowing([&] {
+        ReaderLock services(m_serviceLock);
+        m_defaultService->LogEntry(entry);
+    });
 }
 
 // On the caller's thread the writer lock is only tried: the caller may hold locks a waiter needs.
@@ -346,23 +350,8 @@ void LogManager::FallBackToDefaultService(bool onCallersThread)
     if (onCallersThread) {
         m_serviceLock.WriterUnlock(); // the scope object holds the tried lock from here on
     }
-    m_activeService = m_defaultService.get();
+    m_activeService = m_defaultService;
     m_deliverToActive.store(true);
-}
-
-// The service lock is taken before the shut-down lock, which is held to the end: a concurrent call
-// waits for it and then finds the flag set.
-void LogManager::Shutdown()
-{
-    Platform::CallSwallowing([&] {
-        ReaderLock services(m_serviceLock);
-        const Lock shutdown(m_shutdownLock, UnboundedWait());
-        if (m_shutDown) {
-            return;
-        }
-        m_shutDown = true;
-        UnregisterAllLoggers();
-    });
 }
 
 // A service that throws stops the loop and leaves the rest in the registry.
@@ -376,7 +365,7 @@ void LogManager::UnregisterAllLoggers()
     IQorLogService* const active = m_activeService;
     for (RegistryEntry entry = AnyLogger(); entry.second; entry = AnyLogger()) {
         active->UnregisterLogger(entry.second.get());
-        if (active != m_defaultService.get()) {
+        if (active != m_defaultService) {
             // The default tree still points at the logger, which the registry releases below.
             m_defaultService->UnregisterLogger(entry.second.get());
         }

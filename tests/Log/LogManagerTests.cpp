@@ -14,8 +14,10 @@
 using namespace Qor::Core;
 using TestSupport::HandlerScope;
 using TestSupport::RecordingHandler;
+using LogTest::AwaitDelivery;
 using LogTest::RecordingService;
 using LogTest::ServiceScope;
+using LogTest::SynchronousDelivery;
 
 namespace {
 
@@ -116,10 +118,13 @@ TEST(LogHandlers, OnlyRegisteredHandlersSeeEntries)
     Manager().RegisterHandler(&first);
     Manager().RegisterHandler(&first); // held once
     logger->WriteLog(QorLogError, "one");
+    AwaitDelivery();
     Manager().RegisterHandler(&second);
     logger->WriteLog(QorLogError, "two");
+    AwaitDelivery();
     Manager().UnregisterHandler(&first);
     logger->WriteLog(QorLogError, "three");
+    AwaitDelivery();
     Manager().UnregisterHandler(&second);
     logger->WriteLog(QorLogError, "four");
     EXPECT_EQ(first.EntriesOf("LogHandlers.Seen").size(), 2u);
@@ -171,6 +176,7 @@ public:
 
 TEST(LogDelivery, WriteFromInsideADeliveryIsDroppedOnlyOnThatThread)
 {
+    const SynchronousDelivery synchronous;
     ReentrantHandler handler;
     handler.inner = Manager().GetLogger("LogGuard.Inner");
     HandlerScope scope(handler);
@@ -188,8 +194,9 @@ TEST(LogDelivery, WriteFromInsideADeliveryIsDroppedOnlyOnThatThread)
     EXPECT_TRUE(handler.otherArrived);
 }
 
-TEST(LogDelivery, EightThreadsLoseNoEntry)
+TEST(LogDelivery, EightThreadsLoseNoEntryWhenDeliveredSynchronously)
 {
+    const SynchronousDelivery synchronous;
     RecordingHandler handler;
     HandlerScope scope(handler);
     constexpr int kThreads = 8;
@@ -213,17 +220,6 @@ TEST(LogDelivery, EightThreadsLoseNoEntry)
             EXPECT_EQ(entries[i].Message, std::to_string(i)); // each thread's entries in order
         }
     }
-}
-
-TEST(LogBuffering, DeliveryStaysSynchronous)
-{
-    EXPECT_FALSE(Manager().GetBufferingMode());
-    Manager().SetBufferingMode(true);
-    EXPECT_FALSE(Manager().GetBufferingMode());
-    RecordingHandler handler;
-    HandlerScope scope(handler);
-    Manager().GetLogger("LogBuffering.Sync")->WriteLog(QorLogError, "now");
-    EXPECT_EQ(handler.EntriesOf("LogBuffering.Sync").size(), 1u); // delivered before the write returned
 }
 
 TEST(LogServices, InstallingMovesLoggersAndHandlersAndUninstallingTakesThemBack)
@@ -314,6 +310,7 @@ TEST(LogServices, ThrowingServiceFallsBackToTheDefaultWithoutLosingTheEntry)
     service.throwOnEntry = true;
     const boost::shared_ptr<Logger> logger = Manager().GetLogger("LogFallback.Entry");
     logger->WriteLog(QorLogError, "first");
+    AwaitDelivery();
     service.throwOnEntry = false;
     logger->WriteLog(QorLogError, "second");
     EXPECT_TRUE(service.MessagesOf("LogFallback.Entry").empty());
@@ -329,6 +326,7 @@ TEST(LogServices, UninstallingAServiceThatIsNotActiveChangesNothing)
     ServiceScope scope(active);
     Manager().UninstallLogService(other);
     Manager().GetLogger("LogUninstall.Other")->WriteLog(QorLogError, "still active");
+    AwaitDelivery();
     RecordingHandler handler;
     HandlerScope handlerScope(handler);
     Manager().GetLogger("LogUninstall.Other")->WriteLog(QorLogError, "with handler");

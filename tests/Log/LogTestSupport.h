@@ -2,15 +2,48 @@
 #pragma once
 
 #include "Infrastructure/QorCore/LogManager.h"
+#include "Log/LogManagerInternals.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace LogTest {
+
+// Waits until the writer thread of the published manager has delivered what was queued so far.
+inline void AwaitDelivery()
+{
+    if (Qor::Core::LogManager* manager = Qor::Core::LogManager::Instance()) {
+        Qor::Core::LogManagerInternals::WaitUntilDelivered(*manager, Qor::Core::Elapse(30, Qor::Core::Elapse::Seconds));
+    }
+}
+
+// Polls `condition` every millisecond for at most 30 s; whether it came true.
+template <class Condition> bool WaitFor(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Delivery on the writing thread for the length of a scope.
+class SynchronousDelivery {
+public:
+    SynchronousDelivery() { Qor::Core::LogManager::Instance()->SetBufferingMode(false); }
+    ~SynchronousDelivery() { Qor::Core::LogManager::Instance()->SetBufferingMode(true); }
+    SynchronousDelivery(const SynchronousDelivery&) = delete;
+    SynchronousDelivery& operator=(const SynchronousDelivery&) = delete;
+};
 
 // A logger that a test may construct itself.
 class TestLogger : public Qor::Core::Logger {
@@ -74,6 +107,7 @@ public:
     // The messages of one log name, in order of arrival.
     std::vector<std::string> MessagesOf(const std::string& logName)
     {
+        AwaitDelivery();
         std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<std::string> found;
         for (const QorLogEntry& entry : entries) {
@@ -102,7 +136,11 @@ public:
     {
         Qor::Core::LogManager::Instance()->InstallLogService(m_service);
     }
-    ~ServiceScope() { Qor::Core::LogManager::Instance()->UninstallLogService(m_service); }
+    ~ServiceScope()
+    {
+        AwaitDelivery();
+        Qor::Core::LogManager::Instance()->UninstallLogService(m_service);
+    }
 
 private:
     IQorLogService& m_service;

@@ -3,7 +3,9 @@
 
 #include "Infrastructure/QorCore/LogManager.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using Qor::Core::LogManager;
@@ -51,6 +53,10 @@ QOR_SELFTEST_CHECK(CheckLog, "Loggers, severity masks and log handlers", 400)
         logger->WriteLog(QorLogError, "error %d", 1);
         logger->WriteLog(QorLogInformational, "information %d", 2);
         logger->WriteLog(QorLogVerbose, "verbose %d", 3);
+    }
+    // The writer thread delivers the entries; give it up to 10 s before the handler leaves.
+    for (int waited = 0; handler.Texts().size() < 3 && waited < 10000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     manager->UnregisterHandler(&handler);
     loud->WriteLog(QorLogError, "after the handler left");

@@ -8,12 +8,17 @@
 #include "Infrastructure/QorCore/LogService.h"
 #include "Infrastructure/QorCore/Logger.h"
 #include "Infrastructure/QorCore/Mutex.h"
+#include "Infrastructure/QorCore/Queue.h"
 #include "Infrastructure/QorCore/ReadersWriterMutex.h"
+#include "Infrastructure/QorCore/Task.h"
+#include "Infrastructure/QorCore/Thread.h"
 #include "Infrastructure/QorCore/ThreadAnnotations.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
+#include <cstddef>
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -38,10 +43,12 @@ template <class T> class Global;
 class Globals;
 
 // The log manager: the registry of loggers (one per dotted path), the default log service and the
-// active one. Entries are delivered on the writing thread before the write returns. Any thread may
+// active one. Entries are queued (at most 3000; a full queue drops the newest entry) and delivered
+// in order by the writer thread "LogManager Thread", which the constructor starts; with buffering
+// switched off they are delivered on the writing thread before the write returns. Any thread may
 // call any operation. Every call into a log service is made under the service lock as a reader, so
 // services are called from several threads at once; installing and uninstalling take it as a
-// writer. Lock order: the service lock, then the shut-down lock, then the locks of the services.
+// writer. Lock order: the shut-down lock, then the service lock, then the locks of the services.
 // The registry lock guards the registry alone: it is held only while the registry is read or
 // changed, never while a service is called or another lock is awaited, so a handler may ask for
 // loggers while other threads do and a service is being installed.
@@ -50,7 +57,7 @@ class Globals;
 // it logs every alert: errors at severity 1 (Alarm) when critical and 2 otherwise under their
 // "LogName", whatever the loggers' masks; warnings through the logger of their "LogName" at
 // severity 3 when that logger lets warnings through.
-class QORCORE_API LogManager : public AlertListener {
+class QORCORE_API LogManager : public Task, public AlertListener {
 public:
     // The interface through which the manager holds its default service.
     class QORCORE_API IDefaultLogService : public IQorLogService {
@@ -60,6 +67,9 @@ public:
 
     // Shuts logging down (see Shutdown).
     virtual ~LogManager();
+    // The storage is freed unless a writer thread left behind at shut-down may still use it.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* storage);
     LogManager(const LogManager&) = delete;
     LogManager& operator=(const LogManager&) = delete;
 
@@ -103,10 +113,12 @@ public:
     // again, the ones the default service kept first.
     void OnLogHandlerChange() QOR_EXCLUDES(m_registryLock);
 
-    // Whether entries are queued for a writer thread: always false, every entry is delivered on
-    // the writing thread.
+    // Whether entries are queued for the writer thread (true after construction).
     bool GetBufferingMode() const;
-    // Has no effect: delivery is synchronous whatever is asked.
+    // Switching off delivers what is queued: the writer is given up to 100 ms per queued entry,
+    // then stopped (at most 1 s + 1 s), and what is left is delivered on the calling thread (at
+    // once when called on the writer thread itself). Switching on starts a new writer thread,
+    // after the old one, if it still runs, has ended (at most 10 s). Not for two threads at once.
     void SetBufferingMode(bool buffered);
     // "Error Raised" and the error's XML.
     void ErrorRaised(Error& error) override;
@@ -117,10 +129,14 @@ public:
     // The warning's XML without a circumstance; may raise InvalidLogPath for its log name.
     void WarningRaised(Warning& warning) override;
 
-    // Stops logging once: unregisters every logger from the active service (while the library
-    // neither exits nor unloads; otherwise only drops them). A call on another thread while the
-    // first runs returns once the first has finished; later calls, and a call made from inside the
-    // first on its own thread, return at once. Never throws.
+    // Stops logging once: the writer thread delivers what was queued when the stop was requested
+    // (nothing while the library exits or unloads) and ends within 10 s, the queue is emptied, and
+    // every logger is unregistered from the active service (while the library neither exits nor
+    // unloads; otherwise only dropped). A writer that does not end in time is left behind with what
+    // it uses (the queue, the service lock, the default service and the manager's storage stay
+    // allocated), and the library stays mapped. A call on another thread while the first runs returns
+    // once the first has finished; later calls, and a call made from inside the first on its own
+    // thread, return at once. Never throws.
     void Shutdown() QOR_EXCLUDES(m_registryLock, m_shutdownLock);
 
 protected:
@@ -130,15 +146,34 @@ protected:
 private:
     friend class Logger;
     friend class Global<LogManager>;
+    friend class LogManagerInternals;
 
-    // Stamps an entry and delivers it on the caller's thread; a write made during a delivery on the
-    // same thread is dropped. Never throws.
+    // The writer thread's loop: delivers queued entries until stopped, then the backlog counted at
+    // the stop request.
+    int Run(TaskDirective& directive) override;
+    void StartWriter() QOR_EXCLUDES(m_writerMutex);
+    void StopBuffering() QOR_EXCLUDES(m_writerMutex);
+    void StopWriterForShutdown() QOR_EXCLUDES(m_writerMutex);
+    boost::shared_ptr<Thread> Writer() const QOR_EXCLUDES(m_writerMutex);
+    void DeliverBacklog();
+    // After the shut-down: frees what a writer thread left behind would still use, or keeps it.
+    void ReleaseWriterState();
+    void DeliverQueuedHere();
+    // Stamps an entry and queues it, or with buffering off delivers it on the caller's thread (a
+    // write made during a delivery on the same thread is then dropped). Never throws.
     void WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path, const std::string& format)
         QOR_EXCLUDES(m_registryLock);
     // Logs the error under its log name, as XML with `title` as circumstance or as plain text.
     void LogError(Error& error, const std::string& title, bool asXML);
     // Hands one entry to the active service (see the source for the fallback when it throws).
     void SendLogMessage(const QorLogEntry& entry, bool onCallersThread) QOR_EXCLUDES(m_registryLock);
+    // Delivers a batch in order on the writer thread, as SendLogMessage does each entry.
+    void SendLogMessages(const std::deque<QorLogEntry>& entries) QOR_EXCLUDES(m_registryLock);
+    // Hands the entry to the active service (or the default one while entries go there);
+    // `installedFailed` tells whether a throw came from an installed service.
+    void DeliverToService(const QorLogEntry& entry, bool& installedFailed) QOR_REQUIRES_SHARED(m_serviceLock);
+    // After an installed service failed on the entry: falls back and gives the entry to the default.
+    void HandToDefaultService(const QorLogEntry& entry, bool onCallersThread);
     // After an installed service threw: makes the default service active again. Not analysed: the
     // tried writer lock is handed over to a scope object.
     void FallBackToDefaultService(bool onCallersThread) QOR_NO_THREAD_SAFETY_ANALYSIS;
@@ -160,12 +195,23 @@ private:
     std::vector<boost::shared_ptr<Logger>> AllLoggers() const QOR_EXCLUDES(m_registryLock);
 
     mutable ReadersWriterMutex m_registryLock;
-    mutable ReadersWriterMutex m_serviceLock;
+    // The service lock, the default service and the queue are on the heap and the manager's
+    // storage is kept when a writer thread is left behind at shut-down: what it still uses stays.
+    ReadersWriterMutex& m_serviceLock;
     // Held for the length of a shut-down.
     Mutex m_shutdownLock;
-    std::unique_ptr<DefaultLogService> m_defaultService;
+    DefaultLogService* const m_defaultService;
     IQorLogService* m_activeService QOR_GUARDED_BY(m_serviceLock);
     std::unordered_map<std::string, boost::shared_ptr<Logger>> m_registry QOR_GUARDED_BY(m_registryLock);
+    Queue<QorLogEntry>* const m_queue;
+    mutable Mutex m_writerMutex;
+    boost::shared_ptr<Thread> m_writer QOR_GUARDED_BY(m_writerMutex);
+    std::atomic<bool> m_writerLeftBehind;
+    // Entries the writer delivers after its stop request (counted when it was made).
+    std::atomic<std::uint32_t> m_stopBacklog;
+    std::atomic<std::uint64_t> m_queued;
+    std::atomic<std::uint64_t> m_handled;
+    std::atomic<std::uint64_t> m_dropped;
     std::atomic<bool> m_deliverToActive;
     std::atomic<bool> m_buffering;
     // Set when the shut-down begins.

@@ -1,11 +1,25 @@
 // LogRecorder.cpp - a log handler that records the entries it is shown, and its registration for a scope.
 #include "TestSupport/LogRecorder.h"
 
+#include "Log/LogManagerInternals.h"
+
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
 
 namespace TestSupport {
+
+namespace {
+
+// Lets the log's writer thread deliver what was written before a handler is read or removed.
+void AwaitQueuedEntries()
+{
+    if (Qor::Core::LogManager* manager = Qor::Core::LogManager::Instance()) {
+        Qor::Core::LogManagerInternals::WaitUntilDelivered(*manager, Qor::Core::Elapse(30, Qor::Core::Elapse::Seconds));
+    }
+}
+
+} // namespace
 
 void RecordingHandler::HandleLogEntry(const QorLogEntry& entry)
 {
@@ -25,6 +39,7 @@ void RecordingHandler::LoggerTreeChanged()
 
 std::vector<QorLogEntry> RecordingHandler::EntriesOf(const std::string& logName) const
 {
+    AwaitQueuedEntries();
     const std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<QorLogEntry> found;
     std::copy_if(m_entries.begin(), m_entries.end(), std::back_inserter(found),
@@ -34,6 +49,7 @@ std::vector<QorLogEntry> RecordingHandler::EntriesOf(const std::string& logName)
 
 int RecordingHandler::Calls() const
 {
+    AwaitQueuedEntries();
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_calls;
 }
@@ -49,6 +65,10 @@ HandlerScope::HandlerScope(IQorLogHandler& handler) : m_handler(handler)
     Qor::Core::LogManager::Instance()->RegisterHandler(&m_handler);
 }
 
-HandlerScope::~HandlerScope() { Qor::Core::LogManager::Instance()->UnregisterHandler(&m_handler); }
+HandlerScope::~HandlerScope()
+{
+    AwaitQueuedEntries();
+    Qor::Core::LogManager::Instance()->UnregisterHandler(&m_handler);
+}
 
 } // namespace TestSupport

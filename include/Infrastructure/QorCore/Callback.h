@@ -1,0 +1,110 @@
+// Callback.h - free functions and member functions behind small abstract interfaces, in four
+// shapes: no argument and no result, one argument, one result, or both.
+#pragma once
+
+namespace Qor {
+namespace Core {
+
+class Callback {
+public:
+    virtual ~Callback() = default;
+    virtual void Invoke() = 0;
+};
+
+template <class A> class CallbackArg {
+public:
+    virtual ~CallbackArg() = default;
+    virtual void Invoke(A argument) = 0;
+};
+
+template <class R> class CallbackRet {
+public:
+    virtual ~CallbackRet() = default;
+    virtual R Invoke() = 0;
+};
+
+template <class R, class A> class CallbackRetArg {
+public:
+    virtual ~CallbackRetArg() = default;
+    virtual R Invoke(A argument) = 0;
+};
+
+class GlobalCallback : public Callback {
+public:
+    explicit GlobalCallback(void (*function)()) : m_function(function) {}
+    void Invoke() override { m_function(); }
+
+private:
+    void (*m_function)();
+};
+
+template <class A> class GlobalCallbackArg : public CallbackArg<A> {
+public:
+    explicit GlobalCallbackArg(void (*function)(A)) : m_function(function) {}
+    void Invoke(A argument) override { m_function(argument); }
+
+private:
+    void (*m_function)(A);
+};
+
+template <class R> class GlobalCallbackRet : public CallbackRet<R> {
+public:
+    explicit GlobalCallbackRet(R (*function)()) : m_function(function) {}
+    R Invoke() override { return m_function(); }
+
+private:
+    R (*m_function)();
+};
+
+template <class R, class A> class GlobalCallbackRetArg : public CallbackRetArg<R, A> {
+public:
+    explicit GlobalCallbackRetArg(R (*function)(A)) : m_function(function) {}
+    R Invoke(A argument) override { return m_function(argument); }
+
+private:
+    R (*m_function)(A);
+};
+
+// The method callbacks own neither their object nor anything else; the object must outlive them.
+template <class T> class MethodCallback : public Callback {
+public:
+    MethodCallback(T* object, void (T::*method)()) : m_object(object), m_method(method) {}
+    void Invoke() override { (m_object->*m_method)(); }
+
+private:
+    T* m_object;
+    void (T::*m_method)();
+};
+
+template <class T, class A> class MethodCallbackArg : public CallbackArg<A> {
+public:
+    MethodCallbackArg(T* object, void (T::*method)(A)) : m_object(object), m_method(method) {}
+    void Invoke(A argument) override { (m_object->*m_method)(argument); }
+
+private:
+    T* m_object;
+    void (T::*m_method)(A);
+};
+
+template <class T, class R> class MethodCallbackRet : public CallbackRet<R> {
+public:
+    MethodCallbackRet(T* object, R (T::*method)()) : m_object(object), m_method(method) {}
+    R Invoke() override { return (m_object->*m_method)(); }
+
+private:
+    T* m_object;
+    R (T::*m_method)();
+};
+
+template <class T, class R, class A> class MethodCallbackRetArg : public CallbackRetArg<R, A> {
+public:
+    MethodCallbackRetArg(T* object, R (T::*method)(A)) : m_object(object), m_method(method) {}
+    R Invoke(A argument) override { return (m_object->*m_method)(argument); }
+
+private:
+    T* m_object;
+    R (T::*m_method)(A);
+};
+
+} // namespace Core
+} // namespace Qor

@@ -1,0 +1,13 @@
+// ModulePin.h - keeping the library mapped for the rest of the process.
+#pragma once
+
+#include "Infrastructure/QorCore/Export.h"
+
+namespace Qor {
+namespace Platform {
+
+// After this, unloading the library leaves its code and data mapped (a thread still runs in it).
+QORCORE_INTERNAL void PinLibraryInMemory() noexcept;
+
+} // namespace Platform
+} // namespace Qor

@@ -1,0 +1,19 @@
+// ModulePin.cpp - pins the library with RTLD_NODELETE on itself.
+#include "Platform/ModulePin.h"
+
+#include <dlfcn.h>
+
+namespace Qor {
+namespace Platform {
+
+void PinLibraryInMemory() noexcept
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&PinLibraryInMemory), &info) != 0 && info.dli_fname != nullptr) {
+        // The handle is kept: the reference it holds is part of the pin.
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
+} // namespace Platform
+} // namespace Qor
