@@ -2,3 +2,5 @@
 qorcore_test_area(Log PROPERTIES LABELS threads)
 qorcore_probe(qorcore_log_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/probes/LogProbe.cpp
   FOR qorcore_tests_log DEFINE LOG_PROBE)
+find_package(LibXml2 REQUIRED)
+target_link_libraries(qorcore_tests_log PRIVATE LibXml2::LibXml2)
