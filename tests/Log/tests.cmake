@@ -4,3 +4,5 @@ qorcore_probe(qorcore_log_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/probes/LogProb
   FOR qorcore_tests_log DEFINE LOG_PROBE)
 find_package(LibXml2 REQUIRED)
 target_link_libraries(qorcore_tests_log PRIVATE LibXml2::LibXml2)
+qorcore_probe(qorcore_default_log_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/probes/DefaultLogProbe.cpp
+  FOR qorcore_tests_log DEFINE DEFAULT_LOG_PROBE)

@@ -1,0 +1,92 @@
+// DefaultLogProcessTests.cpp - processes appending to one folder's default log files at once.
+#include "DefaultLogFolder.h"
+
+#include "TestSupport/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+using TestSupport::ChildProcess;
+using TestSupport::ChildResult;
+using TestSupport::ReadFile;
+
+namespace {
+
+class DefaultLogProcesses : public LogTest::DefaultLogFolder {
+protected:
+    ChildResult RunProbe(std::vector<std::string> arguments) const
+    {
+        arguments.insert(arguments.begin(), DEFAULT_LOG_PROBE);
+        return ChildProcess(arguments).Run();
+    }
+};
+
+// Counts the messages of the records in `text`; fails on any text that is not a whole record.
+void CountRecords(const std::string& text, std::map<std::string, int>& counts)
+{
+    const std::regex record("<LogEntry Severity=\"Informational\" >\n"
+                            "  <TimeStamp>[0-9/: .]{23}</TimeStamp>\n"
+                            "  <LogName>Probe.Append</LogName>\n"
+                            "  <Message>\n    ([0-9]+-[0-9]+)-p+\n  </Message>\n"
+                            "</LogEntry>\n\n"
+                            "<!-- ={72}  -->\n\n");
+    std::string::const_iterator at = text.begin();
+    std::smatch match;
+    while (at != text.end()) {
+        ASSERT_TRUE(std::regex_search(at, text.end(), match, record, std::regex_constants::match_continuous))
+            << "not a whole record at offset " << (at - text.begin());
+        ++counts[match[1].str()];
+        at = match[0].second;
+    }
+}
+
+} // namespace
+
+TEST_F(DefaultLogProcesses, FourAppendersAcrossOneRolloverLeaveEveryRecordOnce)
+{
+    const int kProcesses = 4;
+    const int kEntries = 300; // about 2 MB in all: one roll-over, not two
+    std::vector<std::future<ChildResult>> children;
+    for (int id = 0; id < kProcesses; ++id) {
+        children.push_back(std::async(std::launch::async, [this, id] {
+            return RunProbe({"append", Folder(), std::to_string(id), std::to_string(kEntries), "1500"});
+        }));
+    }
+    for (std::future<ChildResult>& child : children) {
+        const ChildResult result = child.get();
+        ASSERT_TRUE(result.Exited(0)) << result;
+    }
+
+    const std::string archive = ReadFile(PathOf("DefaultLog.archive"));
+    const std::string entries = ReadFile(PathOf("DefaultLog.entries"));
+    EXPECT_GT(archive.size(), 1400000u);
+    EXPECT_LE(entries.size(), 1400000u);
+    std::map<std::string, int> counts;
+    CountRecords(archive, counts);
+    CountRecords(entries, counts);
+    for (int id = 0; id < kProcesses; ++id) {
+        for (int n = 0; n < kEntries; ++n) {
+            const std::string message = std::to_string(id) + "-" + std::to_string(n);
+            EXPECT_EQ(1, counts[message]) << message;
+        }
+    }
+    EXPECT_EQ(static_cast<std::size_t>(kProcesses * kEntries), counts.size());
+}
+
+TEST_F(DefaultLogProcesses, DeadHolderOfTheMutexStallsNobody)
+{
+    const ChildResult holder = RunProbe({"hold", Folder()});
+    ASSERT_TRUE(holder.Exited(0)) << holder;
+    ASSERT_EQ("held\n", holder.out);
+
+    LogPlain(QorLogWarning, "after the holder died");
+
+    EXPECT_NE(std::string::npos, ReadFile(PathOf("DefaultLog.entries")).find("<Message>after the holder died</Message>"));
+    const ChildResult next = RunProbe({"try", Folder()});
+    EXPECT_TRUE(next.Exited(0)) << next;
+}
