@@ -4,6 +4,7 @@
 #include "Infrastructure/QorCore/System.h"
 #include "Log/LogFileMutex.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/ProcessFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,12 @@
 #include <string>
 
 namespace {
+
+std::string& StartupPath()
+{
+    static std::string path;
+    return path;
+}
 
 // Names the working directory of a test process for the death-test children it starts, which run
 // this main again and work in the same directory.
@@ -25,6 +32,7 @@ public:
     void SetUp() override
     {
         Qor::Core::Initialize();
+        Qor::Core::System::Instance()->GetProcessPath(StartupPath());
         m_processPath = std::filesystem::current_path().string() + "/";
         Qor::Core::System::Instance()->SetProcessPath(m_processPath);
     }
@@ -82,6 +90,8 @@ private:
 };
 
 } // namespace
+
+const std::string& TestSupport::StartupProcessPath() { return StartupPath(); }
 
 int main(int argc, char** argv)
 {
