@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/WrappingFileStreamIterator.h"
 
 #include "Log/RotatingFileNames.h"
+#include "Platform/Clock.h"
 #include "Platform/HostPath.h"
 
 #include <algorithm>
@@ -18,11 +19,15 @@ Time MidnightOf(const Time& time) { return Time(time.Month(), time.Day(), time.Y
 
 RotatingFileNames::Date DateOf(const Time& time) { return RotatingFileNames::Date{time.Year(), time.Month(), time.Day()}; }
 
-// The same time of day on the next calendar date (36 hours after midnight always lies on it).
+// The same local time of day on the next calendar date (36 hours after midnight always lies on
+// it); its midnight when that time cannot be converted.
 Time NextDate(const Time& time)
 {
-    const Time midnight = MidnightOf(time);
-    return MidnightOf(midnight + Elapse(36, Elapse::Hours)) + (time - midnight);
+    const Time next = MidnightOf(MidnightOf(time) + Elapse(36, Elapse::Hours));
+    const Platform::CalendarFields fields{next.Year(),   next.Month(),  next.Day(),        time.Hour(),
+                                          time.Minute(), time.Second(), time.MilliSecond()};
+    Qor::Core::int64 ticks = 0;
+    return Platform::LocalToUtcTicks(fields, ticks) ? Time(ticks, Time::eGENERIC_TICKS) : next;
 }
 
 // Reads the file's start; nothing when it cannot be opened.
