@@ -250,3 +250,19 @@ TEST_F(DefaultEntriesFile, CannotOpenInAMissingFolder)
     EXPECT_FALSE(m_file.Write("text"));
     EXPECT_FALSE(m_file.IsOpen());
 }
+
+TEST_F(DefaultEntriesFile, WithoutAnyMutexTheFileStillRollsOver)
+{
+    std::string folder = Folder();
+    for (int level = 0; level < 3; ++level) {
+        folder += std::string(100, 'd') + "/";
+    }
+    std::filesystem::create_directories(folder);
+    ASSERT_FALSE(LogFileMutex(folder + "DefaultLog.entries").IsValid());
+    Qor::Core::System::Instance()->SetProcessPath(folder);
+    WriteFile(folder + "DefaultLog.entries", std::string(DefaultLogEntriesFile::sROLLOVER_LENGTH, 'x'));
+
+    ASSERT_TRUE(m_file.Write("past"));
+    EXPECT_EQ(1400004u, std::filesystem::file_size(folder + "DefaultLog.archive"));
+    EXPECT_EQ(0u, std::filesystem::file_size(folder + "DefaultLog.entries"));
+}

@@ -1,11 +1,15 @@
 // DefaultLogProcessTests.cpp - processes appending to one folder's default log files at once.
 #include "DefaultLogFolder.h"
 
+#include "Log/DefaultLogEntriesFile.h"
 #include "TestSupport/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <future>
+#include <thread>
 #include <map>
 #include <regex>
 #include <string>
@@ -89,4 +93,24 @@ TEST_F(DefaultLogProcesses, DeadHolderOfTheMutexStallsNobody)
     EXPECT_NE(std::string::npos, ReadFile(PathOf("DefaultLog.entries")).find("<Message>after the holder died</Message>"));
     const ChildResult next = RunProbe({"try", Folder()});
     EXPECT_TRUE(next.Exited(0)) << next;
+}
+
+TEST_F(DefaultLogProcesses, WriterThatTimedOutAppendsButNeverRollsOver)
+{
+    TestSupport::WriteFile(PathOf("DefaultLog.entries"), std::string(DefaultLogEntriesFile::sROLLOVER_LENGTH, 'x'));
+    std::future<ChildResult> holder = std::async(std::launch::async, [this] { return RunProbe({"hold-until", Folder()}); });
+    for (int waited = 0; !std::filesystem::exists(PathOf("held")) && waited < 60000; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(std::filesystem::exists(PathOf("held")));
+
+    DefaultLogEntriesFile file;
+    const bool written = file.Write("without the mutex");
+    TestSupport::WriteFile(PathOf("release"), "");
+    const ChildResult result = holder.get();
+
+    EXPECT_TRUE(result.Exited(0)) << result;
+    EXPECT_TRUE(written);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("DefaultLog.archive")));
+    EXPECT_EQ(DefaultLogEntriesFile::sROLLOVER_LENGTH + 17, static_cast<Qor::Core::int64>(std::filesystem::file_size(PathOf("DefaultLog.entries"))));
 }

@@ -6,7 +6,11 @@
 #include "Platform/DebugOutput.h"
 #include "TestSupport/ProbeMain.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <cstdlib>
 #include <string>
 
@@ -50,6 +54,25 @@ int Hold(const std::vector<std::string>& arguments)
     std::_Exit(0);
 }
 
+// hold-until <folder>: takes the folder's entries mutex, creates "<folder>held", and releases the
+// mutex once "<folder>release" exists (1 when it does not appear within a minute).
+int HoldUntil(const std::vector<std::string>& arguments)
+{
+    const std::string folder = arguments.at(0);
+    Qor::Platform::NamedMutex mutex(EntriesMutexName(folder));
+    if (mutex.Wait(Qor::Platform::INFINITE).result != Qor::Platform::WAIT_OBJECT_0) {
+        return 1;
+    }
+    std::ofstream(folder + "held").put('\n');
+    for (int waited = 0; !std::filesystem::exists(folder + "release"); waited += 10) {
+        if (waited > 60000) {
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return mutex.Release() ? 0 : 1;
+}
+
 // try <folder>: 0 when the folder's entries mutex is free at once, 1 otherwise.
 int Try(const std::vector<std::string>& arguments)
 {
@@ -63,5 +86,5 @@ int Try(const std::vector<std::string>& arguments)
 
 TestSupport::ProbeModes TestSupport::ProbeModeTable()
 {
-    return {{"append", &Append}, {"hold", &Hold}, {"try", &Try}};
+    return {{"append", &Append}, {"hold", &Hold}, {"hold-until", &HoldUntil}, {"try", &Try}};
 }
