@@ -38,9 +38,6 @@ public:
     // Closes the file and drops the named mutex.
     void Close();
 
-    // The path of the entries file, set by the first Open.
-    const Qor::Core::PathName& GetPath() const { return m_path; }
-
 private:
     // Moves the file to the archive (replacing it) and starts an empty one. When the rename fails
     // the file is copied over the archive and emptied, and kept whole when the copy fails too.

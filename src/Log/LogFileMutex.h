@@ -6,6 +6,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstdint>
 #include <string>
 
 // The cross-process mutex of one log file, named by the file's path with every backslash turned

@@ -63,6 +63,7 @@ void WrappingFileStream::Initialize(const std::string& folder, int daysToKeep, i
     m_fileSizeLimit = fileSizeLimit;
     m_prefix = prefix;
     if (filesPerDay == 0 || filesPerDay < -1) {
+        m_broken = true; // the rotation has no divisor
         InvalidParameter("filesPerDay", filesPerDay).RaiseError(QOR_CODE_CONTEXT(), s_logPath, false);
         return;
     }

@@ -3,6 +3,7 @@
 #include "Log/DefaultLogEntriesFile.h"
 #include "Log/DefaultLogFiles.h"
 #include "Platform/SharedFile.h"
+#include "TestSupport/LogRecorder.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -123,6 +124,40 @@ TEST_F(DefaultLogFile, ExistingDocumentIsNeverTouched)
     const std::string entries = ReadFile(PathOf("DefaultLog.entries"));
     EXPECT_NE(std::string::npos, entries.find("<Message>first</Message>"));
     EXPECT_NE(std::string::npos, entries.find("<Message>second</Message>"));
+}
+
+TEST_F(DefaultLogFile, EveryEntryWithoutAHandlerReachesTheFile)
+{
+    for (int i = 0; i <= 1000; ++i) {
+        LogPlain(QorLogInformational, "entry " + std::to_string(i));
+    }
+    const std::string entries = ReadFile(PathOf("DefaultLog.entries"));
+    EXPECT_NE(std::string::npos, entries.find("<Message>entry 0</Message>"));
+    EXPECT_NE(std::string::npos, entries.find("<Message>entry 1000</Message>"));
+    EXPECT_EQ(Record("<LogEntry Severity=\"Informational\" >", TimeStampIn(entries), "Test.DefaultLog",
+                     "  <Message>entry 0</Message>\n"),
+              entries.substr(0, entries.find(kSeparator) + kSeparator.size()));
+}
+
+TEST_F(DefaultLogFile, EntryThatEveryHandlerRefusedReachesTheFile)
+{
+    TestSupport::RecordingHandler failing(true);
+    m_manager->RegisterHandler(&failing);
+    LogPlain(QorLogError, "refused");
+    m_manager->UnregisterHandler(&failing);
+    EXPECT_EQ(1, failing.Calls());
+    EXPECT_NE(std::string::npos, ReadFile(PathOf("DefaultLog.entries")).find("<Message>refused</Message>"));
+}
+
+TEST_F(DefaultLogFile, EntryTakenByAHandlerStaysOutOfTheFile)
+{
+    TestSupport::RecordingHandler handler;
+    {
+        TestSupport::HandlerScope registered(handler);
+        LogPlain(QorLogError, "handled");
+    }
+    EXPECT_EQ(1u, handler.EntriesOf("Test.DefaultLog").size());
+    EXPECT_FALSE(std::filesystem::exists(PathOf("DefaultLog.entries")));
 }
 
 TEST_F(DefaultLogFile, ParserReadsEveryRecordThroughTheEntity)

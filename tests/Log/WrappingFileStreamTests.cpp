@@ -205,11 +205,20 @@ TEST_F(WrappingFiles, QuietDaysRollOverOnce)
               Names());
 }
 
-TEST_F(WrappingFiles, RefusesBadSettingsBeforeTouchingFiles)
+TEST_F(WrappingFiles, RefusedFilesPerDayBreaksTheStream)
 {
+    m_stream.Initialize(Folder(), -1, 10, 0, "App");
     for (int filesPerDay : {0, -2}) {
-        TestSupport::ExpectRaised<InvalidParameter>([&] { m_stream.Initialize(Folder(), -1, filesPerDay, -1, "App"); });
+        TestSupport::ExpectRaised<InvalidParameter>([&] { m_stream.Initialize(Folder(), -1, filesPerDay, 0, "App"); });
+        m_stream.Write("a");
+        m_stream.Write("dropped");
     }
+    EXPECT_EQ("", Content("App2014_03_05-0.log"));
+    EXPECT_EQ((std::set<std::string>{"App2014_03_05.seq", "App2014_03_05-0.log"}), Names());
+}
+
+TEST_F(WrappingFiles, RefusesBadFoldersBeforeTouchingFiles)
+{
     const auto illegal = TestSupport::ExpectRaised<WrappingFileStream::Error_IllegalFolderSyntax>(
         [&] { m_stream.Initialize("C:\\|||junk|||temp\\test", -1, 10, -1, "App"); });
     ASSERT_TRUE(illegal);

@@ -43,6 +43,8 @@
 #include "Infrastructure/QorCore/Types.h"
 #include "Infrastructure/QorCore/Warning.h"
 #include "Infrastructure/QorCore/WindowsErrorMessage.h"
+#include "Infrastructure/QorCore/WrappingFileStream.h"
+#include "Infrastructure/QorCore/WrappingFileStreamIterator.h"
 #include "Infrastructure/QorCore/XMLFormatter.h"
 #include "Infrastructure/QorCore/XMLTranscodeFilter.h"
 #include "Infrastructure/QorCore/XMLWriter.h"
