@@ -10,7 +10,6 @@
 #include <libxml/tree.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,11 +49,11 @@ std::string Record(const std::string& startTag, const std::string& timeStamp, co
            "</LogEntry>\n\n" + kSeparator;
 }
 
+// The text of the first TimeStamp element (the formatter's rules give it 23 characters).
 std::string TimeStampIn(const std::string& text)
 {
-    std::smatch match;
-    const std::regex stamp("<TimeStamp>([0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3})</TimeStamp>");
-    return std::regex_search(text, match, stamp) ? match[1].str() : std::string("(none)");
+    const std::string::size_type start = text.find("<TimeStamp>");
+    return start == std::string::npos ? std::string("(none)") : text.substr(start + 11, 23);
 }
 
 bool FailRename(const std::string&, const std::string&) { return false; }

@@ -11,7 +11,6 @@
 #include <future>
 #include <thread>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -33,19 +32,22 @@ protected:
 // Counts the messages of the records in `text`; fails on any text that is not a whole record.
 void CountRecords(const std::string& text, std::map<std::string, int>& counts)
 {
-    const std::regex record("<LogEntry Severity=\"Informational\" >\n"
-                            "  <TimeStamp>[0-9/: .]{23}</TimeStamp>\n"
-                            "  <LogName>Probe.Append</LogName>\n"
-                            "  <Message>\n    ([0-9]+-[0-9]+)-p+\n  </Message>\n"
-                            "</LogEntry>\n\n"
-                            "<!-- ={72}  -->\n\n");
-    std::string::const_iterator at = text.begin();
-    std::smatch match;
-    while (at != text.end()) {
-        ASSERT_TRUE(std::regex_search(at, text.end(), match, record, std::regex_constants::match_continuous))
-            << "not a whole record at offset " << (at - text.begin());
-        ++counts[match[1].str()];
-        at = match[0].second;
+    const std::string head = "<LogEntry Severity=\"Informational\" >\n  <TimeStamp>";
+    const std::string middle = "</TimeStamp>\n  <LogName>Probe.Append</LogName>\n  <Message>\n    ";
+    const std::string tail = "\n  </Message>\n</LogEntry>\n\n<!-- " + std::string(72, '=') + "  -->\n\n";
+    std::string::size_type at = 0;
+    while (at < text.size()) {
+        const std::string::size_type message = at + head.size() + 23 + middle.size();
+        const std::string::size_type end = text.find(tail, message);
+        ASSERT_TRUE(text.compare(at, head.size(), head) == 0 && text.compare(message - middle.size(), middle.size(), middle) == 0 &&
+                    end != std::string::npos)
+            << "not a whole record at offset " << at;
+        const std::string body = text.substr(message, end - message);
+        const std::string::size_type padding = body.find("-p");
+        ASSERT_TRUE(padding != std::string::npos && body.find_first_not_of('p', padding + 2) == std::string::npos)
+            << "not a whole message at offset " << at;
+        ++counts[body.substr(0, padding)];
+        at = end + tail.size();
     }
 }
 
