@@ -5,7 +5,10 @@
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/StringTools.h"
+#include "Log/DefaultLogFiles.h"
 #include "Threads/UnboundedWait.h"
+
+#include <iostream>
 
 using namespace Qor::Core;
 
@@ -80,6 +83,28 @@ void DefaultLogService::LogEntry(const QorLogEntry& entry)
     Lock kept(m_keptLock, UnboundedWait());
     handlers.Release();
     Keep(entry);
+    WriteToFile(entry);
+}
+
+void DefaultLogService::WriteToFile(const QorLogEntry& entry)
+{
+    const std::string text = DefaultLogFiles::EntryText(entry);
+    Lock file(m_fileLock, UnboundedWait());
+    if (!(OpenLogFile() && m_entriesFile.Write(text))) {
+        std::cerr << text << std::flush;
+    }
+}
+
+bool DefaultLogService::OpenLogFile()
+{
+    if (m_entriesFile.IsOpen()) {
+        return true;
+    }
+    const PathName document = DefaultLogFiles::PathOf(DefaultLogFiles::sDOCUMENT_NAME);
+    if (DefaultLogFiles::CreateDocument(document) == DefaultLogFiles::eFAILED) {
+        std::cerr << "WARNING: Failed to create default log file named: \n" << static_cast<const std::string&>(document) << "\n" << std::flush;
+    }
+    return m_entriesFile.Open();
 }
 
 void DefaultLogService::Keep(const QorLogEntry& entry)
@@ -154,6 +179,8 @@ void DefaultLogService::TransferToService(IQorLogService& service)
     for (IQorLogHandler* handler : accepted) {
         service.RegisterHandler(handler);
     }
+    Lock file(m_fileLock, UnboundedWait());
+    m_entriesFile.Close();
 }
 
 void DefaultLogService::RegisterLogger(IQorLogger* logger)

@@ -4,6 +4,7 @@
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/Mutex.h"
 #include "Infrastructure/QorCore/ThreadAnnotations.h"
+#include "Log/DefaultLogEntriesFile.h"
 
 #include <deque>
 #include <string>
@@ -12,11 +13,13 @@
 #include <vector>
 
 // The service the log manager starts with. It shows each entry to its handlers and, while it has
-// none (or all of them fail), keeps the last 1000 entries for a service installed later. Loggers
+// none (or all of them fail), keeps the last 1000 entries for a service installed later and appends
+// them to the default log file in the process folder (standard error when that fails). Loggers
 // live in a tree of dotted paths whose masks are inherited: a logger registered at a path gets the
 // AND of the masks from the root down to its node.
 //
-// Locks: the handler lock before the kept lock. The tree lock is never held while another lock of
+// Locks: the handler lock before the kept lock, the kept lock before the file lock, and the entries
+// file's named mutex (a bounded wait) last. The tree lock is never held while another lock of
 // the service is awaited or a handler is called, so a handler (called under the handler lock as a
 // reader) may register loggers while other threads do and handlers come and go.
 class QORCORE_INTERNAL DefaultLogService : public Qor::Core::LogManager::IDefaultLogService {
@@ -100,7 +103,8 @@ public:
     // they stay kept and the exception propagates.
     void TransferKeptEntries(IQorLogService& service);
     bool HasKeptEntries() const;
-    // Run when a service is installed: the logger tree and the handlers go over to it.
+    // Run when a service is installed: the logger tree and the handlers go over to it, and the
+    // entries file is closed (the next entry that reaches it opens it anew).
     void TransferToService(IQorLogService& service) QOR_EXCLUDES(m_treeLock);
     // A copy of the handler set.
     std::vector<IQorLogHandler*> GetHandlers() const;
@@ -123,6 +127,11 @@ private:
     void NotifyLoggerTreeChanged() QOR_EXCLUDES(m_treeLock);
     void NotifyIf(bool treeChanged) QOR_EXCLUDES(m_treeLock);
     void Keep(const QorLogEntry& entry) QOR_REQUIRES(m_keptLock);
+    // Appends the entry's record to the entries file, or writes it to standard error.
+    void WriteToFile(const QorLogEntry& entry) QOR_REQUIRES(m_keptLock) QOR_EXCLUDES(m_fileLock);
+    // Creates "DefaultLog.xml" when missing (a warning on standard error when that fails) and opens
+    // the entries file; whether it is open.
+    bool OpenLogFile() QOR_REQUIRES(m_fileLock);
 
     mutable Qor::Core::ReadersWriterMutex m_treeLock;
     mutable Qor::Core::ReadersWriterMutex m_handlerLock;
@@ -130,4 +139,6 @@ private:
     LoggerTreeNode m_root QOR_GUARDED_BY(m_treeLock);
     std::unordered_set<IQorLogHandler*> m_handlers QOR_GUARDED_BY(m_handlerLock);
     std::deque<QorLogEntry> m_kept QOR_GUARDED_BY(m_keptLock);
+    mutable Qor::Core::Mutex m_fileLock;
+    DefaultLogEntriesFile m_entriesFile QOR_GUARDED_BY(m_fileLock);
 };

@@ -1,4 +1,4 @@
-// Clock.cpp - the calendar range of the conversions and the sleep with its test hook.
+// Clock.cpp - the calendar range of the conversions, the wall clock and the sleep with their test hooks.
 #include "Platform/Clock.h"
 
 #include "Platform/ClockHost.h"
@@ -11,6 +11,7 @@ namespace Platform {
 namespace {
 
 std::atomic<void (*)(Core::uint64, bool)> sleepHook{nullptr};
+std::atomic<Core::int64 (*)()> realtimeHook{nullptr};
 
 bool IsLeapYear(int year)
 {
@@ -36,6 +37,16 @@ bool IsValidCalendar(const CalendarFields& f)
            InRange(f.hour, 0, 23) && InRange(f.minute, 0, 59) && InRange(f.second, 0, 59) &&
            InRange(f.millisecond, 0, 999);
 }
+
+Core::int64 RealtimeTicks()
+{
+    if (auto hook = realtimeHook.load()) {
+        return hook();
+    }
+    return Host::RealtimeTicks();
+}
+
+void SetRealtimeHook(Core::int64 (*hook)()) { realtimeHook.store(hook); }
 
 void SleepMilliseconds(Core::uint64 milliseconds, bool alertable)
 {

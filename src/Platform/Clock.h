@@ -25,6 +25,10 @@ bool IsValidCalendar(const CalendarFields& fields);
 // The wall clock in 100 ns ticks since 1 January 1601 UTC.
 Core::int64 RealtimeTicks();
 
+// Replaces the wall clock of RealtimeTicks by `hook` while it is installed; null restores the real
+// clock. For tests of code that acts at local midnight.
+QORCORE_INTERNAL void SetRealtimeHook(Core::int64 (*hook)());
+
 // The monotonic clock in nanoseconds; never goes back.
 QORCORE_INTERNAL Core::int64 MonotonicNanoseconds();
 

@@ -10,6 +10,9 @@ namespace Host {
 // The real sleep behind SleepMilliseconds, with the same contract.
 void Sleep(Core::uint64 milliseconds, bool alertable);
 
+// The real wall clock behind RealtimeTicks.
+Core::int64 RealtimeTicks();
+
 } // namespace Host
 } // namespace Platform
 } // namespace Qor

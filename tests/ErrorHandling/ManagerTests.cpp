@@ -5,6 +5,7 @@
 #include "Frame/Globals.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/System.h"
+#include "TestSupport/ProcessFolder.h"
 
 #include <atomic>
 #include <filesystem>
@@ -106,8 +107,7 @@ TEST(AlertManagerThreads, ConcurrentRaisesAreEachCountedOnce)
 
 TEST(FatalErrorBasePath, StartsAsTheProcessDirectory)
 {
-    std::string processPath;
-    System::Instance()->GetProcessPath(processPath);
+    const std::string processPath = TestSupport::StartupProcessPath();
     ASSERT_EQ(processPath.back(), '/');
     EXPECT_EQ(AlertManager::Instance()->GetFatalErrorBasePath(), processPath);
 }

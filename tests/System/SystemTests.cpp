@@ -3,6 +3,7 @@
 #include "Infrastructure/QorCore/System.h"
 #include "Platform/ProcessInfo.h"
 #include "System/ProcessPath.h"
+#include "TestSupport/ProcessFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(SystemFacts, ProductProcessAndHost)
     EXPECT_EQ(text, "2.1.6");
     std::string path;
     std::string name;
-    system->GetProcessPath(path);
+    path = TestSupport::StartupProcessPath();
     system->GetProcessName(name);
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.back(), '/');

@@ -1,7 +1,10 @@
 // Test main: runs each test process in a fresh working directory, with the library started
 // and shut down around the tests the way a client does it.
 #include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/System.h"
+#include "Log/LogFileMutex.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/ProcessFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +15,35 @@
 
 namespace {
 
+std::string& StartupPath()
+{
+    static std::string path;
+    return path;
+}
+
 // Names the working directory of a test process for the death-test children it starts, which run
 // this main again and work in the same directory.
 constexpr const char* kWorkDirectoryVariable = "QORCORE_TEST_WORK_DIRECTORY";
 
+// The library, with the working directory as the process folder, so that the default log files of
+// each test process are its own; the named mutex of its entries file is removed at the end.
 class LibraryEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { Qor::Core::Initialize(); }
-    void TearDown() override { Qor::Core::Shutdown(); }
+    void SetUp() override
+    {
+        Qor::Core::Initialize();
+        Qor::Core::System::Instance()->GetProcessPath(StartupPath());
+        m_processPath = std::filesystem::current_path().string() + "/";
+        Qor::Core::System::Instance()->SetProcessPath(m_processPath);
+    }
+    void TearDown() override
+    {
+        Qor::Core::Shutdown();
+        Qor::Platform::NamedMutex::Remove(LogFileMutex::NameOf(m_processPath + "DefaultLog.entries"));
+    }
+
+private:
+    std::string m_processPath;
 };
 
 bool IsDeathTestChild(int argc, char** argv)
@@ -66,6 +90,8 @@ private:
 };
 
 } // namespace
+
+const std::string& TestSupport::StartupProcessPath() { return StartupPath(); }
 
 int main(int argc, char** argv)
 {

@@ -83,6 +83,8 @@
 #include "Infrastructure/QorCore/Warning.h"
 #include "Infrastructure/QorCore/WindowsErrorMessage.h"
 #include "Infrastructure/QorCore/WindowsRegistry.h"
+#include "Infrastructure/QorCore/WrappingFileStream.h"
+#include "Infrastructure/QorCore/WrappingFileStreamIterator.h"
 #include "Infrastructure/QorCore/XMLFormatter.h"
 #include "Infrastructure/QorCore/XMLTranscodeFilter.h"
 #include "Infrastructure/QorCore/XMLWriter.h"

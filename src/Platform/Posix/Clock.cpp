@@ -45,7 +45,7 @@ timespec DeadlineAfter(uint64 milliseconds)
 
 } // namespace
 
-int64 RealtimeTicks()
+int64 Host::RealtimeTicks()
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

@@ -1,0 +1,124 @@
+// SharedFile.cpp - shared file descriptors with open, write, pwrite, pread, fstat and ftruncate.
+#include "Platform/SharedFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Qor {
+namespace Platform {
+
+namespace {
+
+std::atomic<bool (*)(const std::string&, const std::string&)> replaceHook{nullptr};
+
+// Writes all of the bytes, at `offset` or (-1) at the descriptor's position.
+bool WriteFully(int fd, const std::string& data, Core::int64 offset)
+{
+    std::string::size_type done = 0;
+    while (fd >= 0 && done < data.size()) {
+        const char* from = data.data() + done;
+        const std::size_t count = data.size() - done;
+        const ssize_t written = offset < 0 ? ::write(fd, from, count)
+                                           : ::pwrite(fd, from, count, static_cast<off_t>(offset + static_cast<Core::int64>(done)));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<std::string::size_type>(written);
+    }
+    return fd >= 0;
+}
+
+int OpenRetrying(const std::string& hostPath, int flags)
+{
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+SharedFile::~SharedFile() { Close(); }
+
+bool SharedFile::OpenAppend(const std::string& hostPath)
+{
+    Close();
+    m_fd = OpenRetrying(hostPath, O_WRONLY | O_APPEND | O_CREAT);
+    return IsOpen();
+}
+
+bool SharedFile::OpenReadWrite(const std::string& hostPath, bool create)
+{
+    Close();
+    m_fd = OpenRetrying(hostPath, O_RDWR | (create ? O_CREAT | O_TRUNC : 0));
+    return IsOpen();
+}
+
+bool SharedFile::Write(const std::string& data) { return WriteFully(m_fd, data, -1); }
+
+bool SharedFile::WriteAt(Core::int64 offset, const std::string& data) { return WriteFully(m_fd, data, offset); }
+
+std::string SharedFile::ReadStart(std::size_t limit) const
+{
+    std::string text(limit, '\0');
+    ssize_t read;
+    do {
+        read = m_fd < 0 ? -1 : ::pread(m_fd, &text[0], limit, 0);
+    } while (read < 0 && errno == EINTR);
+    text.resize(read < 0 ? 0 : static_cast<std::size_t>(read));
+    return text;
+}
+
+bool SharedFile::Truncate() { return m_fd >= 0 && ::ftruncate(m_fd, 0) == 0; }
+
+Core::int64 SharedFile::Length() const
+{
+    struct stat info;
+    return m_fd >= 0 && ::fstat(m_fd, &info) == 0 ? static_cast<Core::int64>(info.st_size) : -1;
+}
+
+bool SharedFile::IsAt(const std::string& hostPath) const
+{
+    struct stat open;
+    struct stat named;
+    return m_fd >= 0 && ::fstat(m_fd, &open) == 0 && ::stat(hostPath.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool SharedFile::Close()
+{
+    if (m_fd < 0) {
+        return false;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0;
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to)
+{
+    if (auto hook = replaceHook.load()) {
+        return hook(from, to);
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CopyFileOver(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+}
+
+void SetReplaceFileHook(bool (*hook)(const std::string& from, const std::string& to)) { replaceHook.store(hook); }
+
+} // namespace Platform
+} // namespace Qor
