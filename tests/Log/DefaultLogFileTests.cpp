@@ -82,9 +82,9 @@ TEST(DefaultLogRecord, LaysOutEachKindOfEntry)
                 "  <Message>a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt;</Message>\n")},
         {Entry(3, "<Alert/>", "XML"),
          Record("<LogEntry Severity=\"Warning\" >", stamp, "App.Part", "  <Message>&lt;Alert/&gt;</Message>\n")},
-        // The markup is written as given; its own layout is kept.
+        // The markup is re-indented into the record.
         {Entry(4, "<Alert><Text>x</Text></Alert>", "xml"),
-         Record("<LogEntry Severity=\"Debug\" >", stamp, "App.Part", "<Alert><Text>x</Text></Alert>\n")},
+         Record("<LogEntry Severity=\"Debug\" >", stamp, "App.Part", "  <Alert>\n    <Text>x</Text>\n  </Alert>\n")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.expected, DefaultLogFiles::EntryText(c.entry)) << "severity " << c.entry.Severity;

@@ -29,14 +29,22 @@ protected:
     }
 };
 
-// Counts the messages of the records in `text`; fails on any text that is not a whole record.
+// Counts the messages of the appenders' records in `text`; fails on any text that is not a whole
+// record. Records of other loggers (the start-up's own) are whole records and are skipped.
 void CountRecords(const std::string& text, std::map<std::string, int>& counts)
 {
     const std::string head = "<LogEntry Severity=\"Informational\" >\n  <TimeStamp>";
     const std::string middle = "</TimeStamp>\n  <LogName>Probe.Append</LogName>\n  <Message>\n    ";
-    const std::string tail = "\n  </Message>\n</LogEntry>\n\n<!-- " + std::string(72, '=') + "  -->\n\n";
+    const std::string separator = "</LogEntry>\n\n<!-- " + std::string(72, '=') + "  -->\n\n";
+    const std::string tail = "\n  </Message>\n" + separator;
     std::string::size_type at = 0;
     while (at < text.size()) {
+        const std::string::size_type next = text.find(separator, at);
+        ASSERT_TRUE(text.compare(at, 9, "<LogEntry") == 0 && next != std::string::npos) << "not a whole record at offset " << at;
+        if (text.substr(at, next - at).find("<LogName>Probe.Append</LogName>") == std::string::npos) {
+            at = next + separator.size();
+            continue;
+        }
         const std::string::size_type message = at + head.size() + 23 + middle.size();
         const std::string::size_type end = text.find(tail, message);
         ASSERT_TRUE(text.compare(at, head.size(), head) == 0 && text.compare(message - middle.size(), middle.size(), middle) == 0 &&

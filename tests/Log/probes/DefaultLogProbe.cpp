@@ -30,8 +30,8 @@ int Append(const std::vector<std::string>& arguments)
         return 3;
     }
     Qor::Platform::SetDebugOutputSink(&IgnoreDebugText);
+    System::Instance()->SetProcessPath(arguments[0]); // before start-up logs its first entry
     InitializeQorCore();
-    System::Instance()->SetProcessPath(arguments[0]);
     LogManager::Instance()->SetBufferingMode(false);
     const boost::shared_ptr<Logger> logger = LogManager::Instance()->GetLogger("Probe.Append");
     const int count = std::stoi(arguments[2]);
