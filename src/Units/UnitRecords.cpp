@@ -31,7 +31,8 @@ void WriteUInt32(const ByteSink& sink, std::uint32_t value)
 
 std::uint32_t ReadUInt32(const ByteSource& source)
 {
-    unsigned char bytes[4];
+    // Zero when a raise of the source returns (while the library unloads): the record then ends.
+    unsigned char bytes[4] = {};
     source(bytes, sizeof bytes);
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;

@@ -68,13 +68,18 @@ private:
     XMLAttributeMap<std::string> m_attributes;
 };
 
+// The applicators without arguments: one of each, shared by all manipulators.
 class XMLWriter::ApplyEndTag : public Manipulator::Applicator {
 public:
+    static const boost::shared_ptr<Manipulator::Applicator> sSHARED;
+
     void Apply(std::ostream& out, const Manipulator& manipulator) override { manipulator.GetWriter()->CloseInnermost(out); }
 };
 
 class XMLWriter::ApplyEndAllTags : public Manipulator::Applicator {
 public:
+    static const boost::shared_ptr<Manipulator::Applicator> sSHARED;
+
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
         XMLWriter& writer = *manipulator.GetWriter();
@@ -83,6 +88,12 @@ public:
         }
     }
 };
+
+// They live until after the unload handler, so that writers used on the unload path find them.
+const boost::shared_ptr<XMLWriter::Manipulator::Applicator> XMLWriter::ApplyEndTag::sSHARED QOR_INIT(KEYS) =
+    boost::make_shared<XMLWriter::ApplyEndTag>();
+const boost::shared_ptr<XMLWriter::Manipulator::Applicator> XMLWriter::ApplyEndAllTags::sSHARED QOR_INIT(KEYS) =
+    boost::make_shared<XMLWriter::ApplyEndAllTags>();
 
 class XMLWriter::ApplyText : public Manipulator::Applicator {
 public:
@@ -259,21 +270,9 @@ XMLWriter::Manipulator XMLWriter::StartTag(const std::string& name, const XMLAtt
     return Make<ApplyStartTag>(name, attributes);
 }
 
-// The applicators without arguments are shared by all manipulators (deliberately leaked, so that
-// writers used on the unload path never meet a destroyed one).
-XMLWriter::Manipulator XMLWriter::EndTag()
-{
-    static const boost::shared_ptr<Manipulator::Applicator>& applicator =
-        *new boost::shared_ptr<Manipulator::Applicator>(boost::make_shared<ApplyEndTag>());
-    return Manipulator(this, applicator);
-}
+XMLWriter::Manipulator XMLWriter::EndTag() { return Manipulator(this, ApplyEndTag::sSHARED); }
 
-XMLWriter::Manipulator XMLWriter::EndAllTags()
-{
-    static const boost::shared_ptr<Manipulator::Applicator>& applicator =
-        *new boost::shared_ptr<Manipulator::Applicator>(boost::make_shared<ApplyEndAllTags>());
-    return Manipulator(this, applicator);
-}
+XMLWriter::Manipulator XMLWriter::EndAllTags() { return Manipulator(this, ApplyEndAllTags::sSHARED); }
 
 XMLWriter::Manipulator XMLWriter::EndDoc() { return EndAllTags(); }
 

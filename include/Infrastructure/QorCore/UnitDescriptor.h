@@ -12,6 +12,9 @@
 namespace Qor {
 namespace Core {
 
+class BinaryInputStream;
+class BinaryOutputStream;
+
 // The index of a base dimension.
 enum EDimension : std::int32_t {
     eLENGTH = 0,
@@ -126,6 +129,18 @@ private:
     double m_dComparisonFactor;
     Dimensions m_Dimensions;
 };
+
+// The binary records, written and read through a data stream over the given stream: the dimensions
+// as the count of positive entries, their 32-bit dimension indexes (index i written e times for an
+// exponent e, ascending), then the same for the negative exponents; a descriptor as its name and
+// symbol (32-bit byte count, then the bytes), the factor's 8 bytes, then its dimensions. All
+// little-endian. Reading replaces the object's fields and keeps its kind; the end of the stream
+// raises the data stream's XIOEndOfStream, the fields read before it keep their new values. An
+// index outside 0..7 raises InvalidParameter "eDimension".
+QORCORE_API BinaryOutputStream& operator<<(BinaryOutputStream& stream, const Dimensions& dimensions);
+QORCORE_API BinaryOutputStream& operator<<(BinaryOutputStream& stream, const UnitDescriptor& unit);
+QORCORE_API BinaryInputStream& operator>>(BinaryInputStream& stream, Dimensions& dimensions);
+QORCORE_API BinaryInputStream& operator>>(BinaryInputStream& stream, UnitDescriptor& unit);
 
 } // namespace Core
 } // namespace Qor
