@@ -2,32 +2,13 @@
 // filtered-out write, with the library initialised once for the whole run.
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/LogManager.h"
+#include "CountingHandler.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-
 using Qor::Core::LogManager;
 using Qor::Core::Logger;
-
-namespace {
-
-class CountingHandler : public IQorLogHandler {
-public:
-    void LoggerTreeChanged() override {}
-    void HandleLogEntry(const QorLogEntry&) override { count.fetch_add(1, std::memory_order_relaxed); }
-    std::atomic<long long> count{0};
-};
-
-CountingHandler& Handler()
-{
-    static CountingHandler handler;
-    static const bool registered = (LogManager::Instance()->RegisterHandler(&handler), true);
-    static_cast<void>(registered);
-    return handler;
-}
-
-} // namespace
+using Bench::Handler;
 
 static void DeliverToHandler(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 // one worker, a counting sink, both of its policies): throughput of a burst through the writer
 // thread with the loss it caused, and caller-side latency percentiles under a paced offered load.
 #include "Infrastructure/QorCore/LogManager.h"
+#include "CountingHandler.h"
 #include "Log/LogManagerInternals.h"
 
 #include <benchmark/benchmark.h>
@@ -31,20 +32,8 @@ namespace {
 constexpr int kBurstPerProducer = 20000;
 constexpr int kPacedPerProducer = 20000;
 
-class CountingHandler : public IQorLogHandler {
-public:
-    void LoggerTreeChanged() override {}
-    void HandleLogEntry(const QorLogEntry&) override { count.fetch_add(1, std::memory_order_relaxed); }
-    std::atomic<long long> count{0};
-};
-
-CountingHandler& Handler()
-{
-    static CountingHandler handler;
-    static const bool registered = (LogManager::Instance()->RegisterHandler(&handler), true);
-    static_cast<void>(registered);
-    return handler;
-}
+using Bench::CountingHandler;
+using Bench::Handler;
 
 // One logging system under test: how to write one entry from producer `t`, how many entries
 // arrived, and how many it lost.

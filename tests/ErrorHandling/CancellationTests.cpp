@@ -2,17 +2,13 @@
 // standard error: the process goes on, and the thread ends at its first cancellation point after.
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/LogManager.h"
+#include "TestSupport/UnwoundFrames.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <pthread.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
 
 using namespace Qor::Core;
 
@@ -32,25 +28,11 @@ void LeavePath()
     g_pastCancellationPoint = true;
 }
 
-// A cancelled thread unwinds without ending the frames it leaves, so AddressSanitizer keeps the
-// marks of their ended scopes; the thread's exit code then runs on that memory. This clears the
-// marks below the thread's outermost frame once the unwinding has reached it.
-struct ClearsUnwoundFrames {
-    ~ClearsUnwoundFrames()
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        constexpr std::uintptr_t kUnwoundBytes = 256 * 1024;
-        const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-        __asan_unpoison_memory_region(reinterpret_cast<void*>(here - kUnwoundBytes), kUnwoundBytes);
-#endif
-    }
-};
-
 void* (*g_body)(void*) = nullptr;
 
 void* RunBody(void*)
 {
-    const ClearsUnwoundFrames clears;
+    const TestSupport::ClearsUnwoundFrames clears;
     return g_body(nullptr);
 }
 

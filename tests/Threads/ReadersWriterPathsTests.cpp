@@ -4,7 +4,7 @@
 #include "TestSupport/DebugCapture.h"
 #include "TestSupport/Watchdog.h"
 #include "Threads/ReadersWriterProbe.h"
-#include "UnwoundFrames.h"
+#include "TestSupport/UnwoundFrames.h"
 #include "Worker.h"
 
 #include <gtest/gtest.h>
@@ -275,7 +275,7 @@ struct Cancelled {
 
 void* WaitUntilCancelled(void* argument)
 {
-    const ThreadsTest::ClearsUnwoundFrames clears;
+    const TestSupport::ClearsUnwoundFrames clears;
     const Cancelled& c = *static_cast<Cancelled*>(argument);
     if (c.writer) {
         c.timed ? (void)c.mutex->TimedWaitWriterLock(Elapse(60, Elapse::Seconds)) : c.mutex->WaitWriterLock();

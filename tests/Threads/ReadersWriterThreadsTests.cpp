@@ -5,7 +5,7 @@
 #include "TestSupport/DebugCapture.h"
 #include "TestSupport/Watchdog.h"
 #include "Threads/ReadersWriterProbe.h"
-#include "UnwoundFrames.h"
+#include "TestSupport/UnwoundFrames.h"
 #include "Worker.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +154,7 @@ struct ScopeHolder {
 
 void* HoldThenLeave(void* argument)
 {
-    const ThreadsTest::ClearsUnwoundFrames clears;
+    const TestSupport::ClearsUnwoundFrames clears;
     ScopeHolder& holder = *static_cast<ScopeHolder*>(argument);
     {
         std::unique_ptr<ReaderLock> reader(holder.writer ? nullptr : new ReaderLock(*holder.mutex));

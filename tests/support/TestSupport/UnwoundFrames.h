@@ -1,4 +1,4 @@
-// UnwoundFrames.h - lets a thread cancelled in the thread tests end cleanly under AddressSanitizer.
+// UnwoundFrames.h - lets a cancelled test thread end cleanly under AddressSanitizer.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace ThreadsTest {
+namespace TestSupport {
 
 // A cancelled thread unwinds without ending the frames it leaves, so AddressSanitizer keeps the
 // marks of their locals; the thread's exit code then runs on that memory. Placed in the thread's
@@ -23,4 +23,4 @@ struct ClearsUnwoundFrames {
     }
 };
 
-} // namespace ThreadsTest
+} // namespace TestSupport
