@@ -1,6 +1,7 @@
 // XMLParseLock.cpp - the process-wide mutex that serialises every XML parse.
 #include "XML/XMLParseHandler.h"
 
+#include "Platform/LoadOrder.h"
 #include "Threads/UnboundedWait.h"
 
 #include <boost/make_shared.hpp>
@@ -8,13 +9,15 @@
 namespace Qor {
 namespace Core {
 
-IMutex& XMLParseMutex()
-{
-    // Leaked: a function-local static would be destroyed before the unload handler runs, and log
-    // writes during exit may still format markup.
-    static Mutex& mutex = *new Mutex;
-    return mutex;
-}
+namespace {
+
+// A LOCKS-tier object: it outlives the unload handler, whose log writes may still format markup,
+// and is destroyed with the library.
+Mutex g_parseMutex QOR_INIT(LOCKS);
+
+} // namespace
+
+IMutex& XMLParseMutex() { return g_parseMutex; }
 
 boost::shared_ptr<Lock> XMLParseLock() { return boost::make_shared<Lock>(XMLParseMutex(), UnboundedWait()); }
 

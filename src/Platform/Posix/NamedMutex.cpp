@@ -3,6 +3,7 @@
 #include "Platform/NamedMutex.h"
 
 #include "Platform/CancellationDisabled.h"
+#include "Platform/LoadOrder.h"
 #include "Platform/Posix/NamedMutexSegment.h"
 #include "Platform/WaitDeadline.h"
 
@@ -30,18 +31,17 @@ constexpr std::chrono::seconds kHandshakeLimit{1};
 // The longest single timed lock call of a bounded wait.
 constexpr std::chrono::milliseconds kWaitSlice{100};
 
-// The mappings made by this process, one per shared-memory name. Never freed: the system's
-// robust list of an owner thread points into them.
+// The mappings made by this process, one per shared-memory name. The mappings are never unmapped:
+// the system's robust list of an owner thread points into them. The index is a LOCKS-tier object,
+// so it outlives the unload handler and goes with the library.
 struct MappingCache {
     std::mutex lock;
     std::map<std::string, NamedMutexSegment*> mappings;
 };
 
-MappingCache& Cache()
-{
-    static MappingCache& cache = *new MappingCache;
-    return cache;
-}
+MappingCache g_cache QOR_INIT(LOCKS);
+
+MappingCache& Cache() { return g_cache; }
 
 bool ProcessIsGone(std::uint32_t pid)
 {
