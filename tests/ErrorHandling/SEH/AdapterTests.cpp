@@ -68,4 +68,17 @@ TEST(UnhandledFault, OnAThreadWithoutTranslatorEndsInTheFatalPath)
     EXPECT_FALSE(Contains(result.out, "fault survived")) << result;
 }
 
+// Once with the count back at 0 at unload, once with a second Initialize that keeps it above 0.
+TEST(SEHAdapter, UnloadPutsTheSegvActionBack)
+{
+    for (const char* initializeCalls : {"1", "2"}) {
+        const TestSupport::ChildResult result =
+            TestSupport::ChildProcess({UNLOAD_PROBE, "unload", QORCORE_LIBRARY, initializeCalls}).Run();
+        EXPECT_TRUE(result.Exited(0)) << result;
+        EXPECT_TRUE(Contains(result.out, "before: default\n")) << initializeCalls << result;
+        EXPECT_TRUE(Contains(result.out, "loaded: handler\n")) << initializeCalls << result;
+        EXPECT_TRUE(Contains(result.out, "after: default, mapped: no\n")) << initializeCalls << result;
+    }
+}
+
 } // namespace

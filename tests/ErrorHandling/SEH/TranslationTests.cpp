@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <csignal>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -178,6 +179,25 @@ TEST(SEHTranslation, CaughtErrorRethrownLaterKeepsItsClassAndRecords)
         }
     });
     EXPECT_EQ(typeid(MSWindows::AccessViolation).name(), rethrownType);
+}
+
+TEST(SEHTranslation, AlternateStackIsMadeAtInstallAndThePreviousPutBackAtRelease)
+{
+    stack_t before = {}, installed = {}, after = {};
+    std::thread([&] {
+        sigaltstack(nullptr, &before);
+        MSWindows::InstallSEHErrorTranslator();
+        sigaltstack(nullptr, &installed);
+        MSWindows::ReleaseSEHErrorTranslatorStack();
+        sigaltstack(nullptr, &after);
+    }).join();
+    EXPECT_EQ(0, installed.ss_flags & SS_DISABLE);
+    EXPECT_GE(installed.ss_size, 256u * 1024);
+    EXPECT_EQ(before.ss_flags & SS_DISABLE, after.ss_flags & SS_DISABLE);
+    if ((before.ss_flags & SS_DISABLE) == 0) {
+        EXPECT_EQ(before.ss_sp, after.ss_sp);
+        EXPECT_EQ(before.ss_size, after.ss_size);
+    }
 }
 
 } // namespace

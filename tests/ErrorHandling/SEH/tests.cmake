@@ -6,3 +6,6 @@ qorcore_probe(qorcore_fault_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/probes/Fault
   ${CMAKE_CURRENT_LIST_DIR}/FaultHelpers.cpp ${CMAKE_CURRENT_LIST_DIR}/FaultRecursion.cpp
   FOR qorcore_tests_errorhandling_seh DEFINE FAULT_PROBE)
 target_include_directories(qorcore_fault_probe PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+qorcore_probe(qorcore_seh_unload_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/probes/UnloadProbe.cpp WITHOUT_LIBRARY
+  LIBRARIES ${CMAKE_DL_LIBS} FOR qorcore_tests_errorhandling_seh DEFINE UNLOAD_PROBE)
+target_compile_definitions(qorcore_tests_errorhandling_seh PRIVATE QORCORE_LIBRARY="$<TARGET_FILE:qorcore>")
