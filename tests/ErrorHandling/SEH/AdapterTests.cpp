@@ -56,7 +56,7 @@ TEST(WindowsErrorMessage, SystemTextEndsWithALineBreakAndUnknownCodesSaySo)
 TEST(UnhandledFault, OnAThreadWithoutTranslatorEndsInTheFatalPath)
 {
     const TestSupport::TemporaryDirectory directory;
-    const TestSupport::ChildResult result = TestSupport::ChildProcess({FAULT_PROBE, "unhandled"})
+    const TestSupport::ChildResult result = TestSupport::ChildProcess({std::string(SEH_PROBES) + "/none/fault_probe", "unhandled"})
                                                 .WorkingDirectory(directory.Path().string())
                                                 .ErrorIntoOutput()
                                                 .Run();

@@ -4,6 +4,10 @@
 #include "Infrastructure/QorCore/AlertListener.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
+#include "Infrastructure/QorCore/PathName.h"
+#include "Platform/CaptureContext.h"
+#include "Platform/ThreadId.h"
 #include "TestSupport/ProbeMain.h"
 
 #include <cstdio>
@@ -34,6 +38,33 @@ int Unhandled(const std::vector<std::string>&)
     return 0;
 }
 
+// Writes a dump of this process to the file given, with the policy given, for a made-up access
+// violation at this function; prints the calling thread's id.
+int Dump(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() != 2) {
+        return TestSupport::kUnknownProbeMode;
+    }
+    AlertManager::Instance()->AddAlertListener(*new PrintingListener); // leaked: stays for the whole run
+    Initialize();
+    Qor::Platform::CONTEXT context = {};
+    Qor::Platform::RtlCaptureContext(&context);
+    Qor::Platform::EXCEPTION_RECORD record = {};
+    record.ExceptionCode = 0xC0000005;
+    record.ExceptionAddress = reinterpret_cast<void*>(context.Rip);
+    Qor::Platform::EXCEPTION_POINTERS pointers = {&record, &context};
+    PathName file(arguments[0], PathName::NT);
+    const boost::shared_ptr<MSWindows::DebugHelp> debugHelp = MSWindows::DebugHelp::Instance();
+    if (!debugHelp) {
+        std::printf("no provider\n");
+        return 3;
+    }
+    debugHelp->CreateMiniDump(file, pointers, static_cast<EDumpPolicy>(std::stoi(arguments[1])));
+    std::printf("tid %u\n", Qor::Platform::CurrentThreadId());
+    Shutdown();
+    return 0;
+}
+
 } // namespace
 
-TestSupport::ProbeModes TestSupport::ProbeModeTable() { return {{"unhandled", Unhandled}}; }
+TestSupport::ProbeModes TestSupport::ProbeModeTable() { return {{"unhandled", Unhandled}, {"dump", Dump}}; }
