@@ -170,4 +170,26 @@ TEST(UnhandledFault, WithProviderWritesTheDumpOfTheFaultingThread)
     EXPECT_NE(dump->threads.end(), std::find(dump->threads.begin(), dump->threads.end(), dump->exceptionThread));
 }
 
+// The fatal-error directory cannot be made under a base path in /proc, so the fallback directory
+// is made beside the program: a copy of the probe and the provider in the test's own directory.
+const char* const kUncreatableBase = "/proc/qorcore-none/";
+
+TEST(UnhandledFault, FaultWhileTheFirstDumpIsWrittenIsHaltedAsRecursion)
+{
+    const TestSupport::TemporaryDirectory directory;
+    const fs::path program = directory.Path() / "fault_probe";
+    fs::copy_file(ProbePath("provider"), program);
+    fs::copy_file(std::string(SEH_PROBES) + "/provider/libQorDebugHelp.so", directory.Path() / "libQorDebugHelp.so");
+    const TestSupport::ChildResult result =
+        TestSupport::ChildProcess({program.string(), "unhandled", kUncreatableBase, "fault"})
+            .WorkingDirectory(directory.Path().string())
+            .ErrorIntoOutput()
+            .Run();
+    EXPECT_TRUE(result.Exited(255)) << result;
+    EXPECT_TRUE(Contains(result.out, "warning: [Qor.Core.QorUnhandledExceptionFilter] Potential infinite error recursion "
+                                     "was halted in QorUnhandledExceptionFilter after it was reentered 2 times\n"))
+        << result;
+    EXPECT_TRUE(Contains(result.out, "Fatal unhandled error")) << result;
+}
+
 } // namespace

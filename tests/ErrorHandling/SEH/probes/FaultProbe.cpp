@@ -18,21 +18,35 @@ using namespace Qor::Core;
 
 namespace {
 
+// Prints every warning; with `faultOnFirst` it faults (a null read) on the first one.
 class PrintingListener : public AlertListener {
 public:
+    explicit PrintingListener(bool faultOnFirst = false) : m_faultOnFirst(faultOnFirst) {}
     void WarningRaised(Warning& warning) override
     {
         std::printf("warning: [%s] %s\n", warning.GetData(AlertInfo::sLOG_NAME).c_str(),
                     warning.GetData(AlertInfo::sMESSAGE).c_str());
+        if (m_faultOnFirst) {
+            m_faultOnFirst = false;
+            FaultHelpers::ReadNull();
+        }
     }
+
+private:
+    bool m_faultOnFirst;
 };
 
-// A null read on a std::thread, which has no translator; the filter ends the process.
-int Unhandled(const std::vector<std::string>&)
+// A null read on a std::thread, which has no translator; the filter ends the process. Arguments:
+// the fatal-error base path (the working directory when absent), and "fault" for a listener that
+// faults on the first warning.
+int Unhandled(const std::vector<std::string>& arguments)
 {
-    AlertManager::Instance()->AddAlertListener(*new PrintingListener); // leaked: the filter ends the process
+    const bool faultOnWarning = arguments.size() > 1 && arguments[1] == "fault";
+    // Leaked: the filter ends the process.
+    AlertManager::Instance()->AddAlertListener(*new PrintingListener(faultOnWarning));
     Initialize();
-    AlertManager::Instance()->SetFatalErrorBasePath(std::filesystem::current_path().string() + "/");
+    AlertManager::Instance()->SetFatalErrorBasePath(
+        arguments.empty() ? std::filesystem::current_path().string() + "/" : arguments[0]);
     std::thread([] { FaultHelpers::ReadNull(); }).join();
     std::printf("fault survived\n");
     return 0;
