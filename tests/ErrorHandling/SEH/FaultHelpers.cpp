@@ -2,7 +2,7 @@
 // is kept out so that the fault itself is reached.
 #include "FaultHelpers.h"
 
-#define FAULTING __attribute__((noinline, no_sanitize("undefined")))
+#define FAULTING __attribute__((noipa, no_sanitize("undefined")))
 
 namespace FaultHelpers {
 

@@ -3,7 +3,7 @@
 
 namespace FaultHelpers {
 
-__attribute__((noinline, no_sanitize("undefined"))) int RecurseAgain(int depth)
+__attribute__((noipa, no_sanitize("undefined"))) int RecurseAgain(int depth)
 {
     volatile char block[4096];
     block[0] = static_cast<char>(depth);
