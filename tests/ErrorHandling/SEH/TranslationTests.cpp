@@ -19,6 +19,7 @@ namespace {
 
 struct Caught {
     std::string type;
+    std::string firstFrame;
     std::string message;
     std::string category;
     std::string logName;
@@ -34,8 +35,10 @@ Caught CatchOnThread(const std::function<void()>& fault, const std::function<voi
         try {
             fault();
         } catch (const Error& error) {
-            caught = {typeid(error).name(), error.GetData(AlertInfo::sMESSAGE), error.GetData(AlertInfo::sCATEGORY),
-                      error.GetData(AlertInfo::sLOG_NAME), error.GetSeverity()};
+            const AlertInfo::ContextStackPtr frames = error.GetCallStack();
+            const std::string first = frames && !frames->empty() ? frames->front().Get(CodeContext::sFUNCTION) : "";
+            caught = {typeid(error).name(), first, error.GetData(AlertInfo::sMESSAGE),
+                      error.GetData(AlertInfo::sCATEGORY), error.GetData(AlertInfo::sLOG_NAME), error.GetSeverity()};
         }
         after();
         MSWindows::ReleaseSEHErrorTranslatorStack();
@@ -198,6 +201,11 @@ TEST(SEHTranslation, AlternateStackIsMadeAtInstallAndThePreviousPutBackAtRelease
         EXPECT_EQ(before.ss_sp, after.ss_sp);
         EXPECT_EQ(before.ss_size, after.ss_size);
     }
+}
+
+TEST(SEHTranslation, CallStackStartsAtTheFaultingFunction)
+{
+    EXPECT_EQ("FaultHelpers::DivideByZero", CatchOnThread([] { FaultHelpers::DivideByZero(1); }).firstFrame);
 }
 
 } // namespace

@@ -17,3 +17,6 @@ target_compile_definitions(qorcore_tests_errorhandling_seh PRIVATE SEH_PROBES="$
 qorcore_probe(qorcore_seh_unload_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/probes/UnloadProbe.cpp WITHOUT_LIBRARY
   LIBRARIES ${CMAKE_DL_LIBS} FOR qorcore_tests_errorhandling_seh DEFINE UNLOAD_PROBE)
 target_compile_definitions(qorcore_tests_errorhandling_seh PRIVATE QORCORE_LIBRARY="$<TARGET_FILE:qorcore>")
+# The provider beside this program only, in a folder of its own.
+set_target_properties(qorcore_tests_errorhandling_seh PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/seh)
+qorcore_copy_debughelp(qorcore_tests_errorhandling_seh)
