@@ -48,6 +48,10 @@ FAULTING double Multiply(double left, double right)
 
 FAULTING void ExecuteIllegal() { __asm__ volatile("ud2"); }
 
+FAULTING void ExecutePrivileged() { __asm__ volatile("hlt"); }
+
+FAULTING int ReadByte(const volatile char* address) { return *address; }
+
 FAULTING int Recurse(int depth)
 {
     volatile char block[4096];

@@ -10,6 +10,8 @@ int DivideByZero(int numerator);
 double Divide(double numerator, double denominator);
 double Multiply(double left, double right);
 void ExecuteIllegal();
+void ExecutePrivileged();
+int ReadByte(const volatile char* address);
 // Recurses without end, each level through a function of another source file.
 int Recurse(int depth);
 int RecurseAgain(int depth);

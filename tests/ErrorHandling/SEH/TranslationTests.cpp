@@ -7,7 +7,10 @@
 
 #include <cfenv>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <limits>
 #include <thread>
 #include <typeinfo>
@@ -47,6 +50,17 @@ Caught CatchOnThread(const std::function<void()>& fault, const std::function<voi
     return caught;
 }
 
+// A page mapped from an empty file: reading it is a bus error. Left mapped (one page per run).
+const volatile char* EmptyFilePage()
+{
+    char name[] = "/tmp/qorcore-seh-XXXXXX";
+    const int descriptor = mkstemp(name);
+    unlink(name);
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, descriptor, 0);
+    close(descriptor);
+    return static_cast<const volatile char*>(page);
+}
+
 struct FaultCase {
     const char* name;
     std::function<void()> fault;
@@ -71,6 +85,10 @@ TEST(SEHTranslation, EachFaultIsCaughtAsItsClassWithItsMessage)
          "Attempted to execute an illegal instruction from 0x"},
         {"stack overflow", [] { FaultHelpers::Recurse(0); }, typeid(MSWindows::StackOverflow),
          "Stack overflow detected at 0x"},
+        {"privileged instruction", [] { FaultHelpers::ExecutePrivileged(); }, typeid(MSWindows::PrivateInstruction),
+         "Attempted to execute instruction not allowed in current machine mode from 0x"},
+        {"page past the end of a file", [] { FaultHelpers::ReadByte(EmptyFilePage()); }, typeid(MSWindows::InPageError),
+         "Attempted to access unreachable page from 0x"},
     };
     for (const FaultCase& entry : cases) {
         const Caught caught = CatchOnThread(entry.fault);
