@@ -75,9 +75,8 @@ TEST(SEHAdapter, UnloadPutsTheSegvActionBack)
         const TestSupport::ChildResult result =
             TestSupport::ChildProcess({UNLOAD_PROBE, "unload", QORCORE_LIBRARY, initializeCalls}).Run();
         EXPECT_TRUE(result.Exited(0)) << result;
-        EXPECT_TRUE(Contains(result.out, "before: default\n")) << initializeCalls << result;
-        EXPECT_TRUE(Contains(result.out, "loaded: handler\n")) << initializeCalls << result;
-        EXPECT_TRUE(Contains(result.out, "after: default, mapped: no\n")) << initializeCalls << result;
+        EXPECT_TRUE(Contains(result.out, "loaded: changed\n")) << initializeCalls << result;
+        EXPECT_TRUE(Contains(result.out, "after: same, mapped: no\n")) << initializeCalls << result;
     }
 }
 

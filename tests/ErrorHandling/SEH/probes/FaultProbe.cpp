@@ -36,14 +36,17 @@ private:
     bool m_faultOnFirst;
 };
 
+// The listener stays for the whole run, which the filter may end at any point.
+PrintingListener* g_listener = nullptr;
+
 // A null read on a std::thread, which has no translator; the filter ends the process. Arguments:
 // the fatal-error base path (the working directory when absent), and "fault" for a listener that
 // faults on the first warning.
 int Unhandled(const std::vector<std::string>& arguments)
 {
     const bool faultOnWarning = arguments.size() > 1 && arguments[1] == "fault";
-    // Leaked: the filter ends the process.
-    AlertManager::Instance()->AddAlertListener(*new PrintingListener(faultOnWarning));
+    g_listener = new PrintingListener(faultOnWarning);
+    AlertManager::Instance()->AddAlertListener(*g_listener);
     Initialize();
     AlertManager::Instance()->SetFatalErrorBasePath(
         arguments.empty() ? std::filesystem::current_path().string() + "/" : arguments[0]);
@@ -59,7 +62,8 @@ int Dump(const std::vector<std::string>& arguments)
     if (arguments.size() != 2) {
         return TestSupport::kUnknownProbeMode;
     }
-    AlertManager::Instance()->AddAlertListener(*new PrintingListener); // leaked: stays for the whole run
+    g_listener = new PrintingListener;
+    AlertManager::Instance()->AddAlertListener(*g_listener);
     Initialize();
     Qor::Platform::CONTEXT context = {};
     Qor::Platform::RtlCaptureContext(&context);

@@ -1,4 +1,5 @@
-// UnloadProbe.cpp - the SIGSEGV action before the library is loaded, while it is, and after dlclose.
+// UnloadProbe.cpp - the SIGSEGV action while the library is loaded and after dlclose, each compared
+// with the one before it was loaded.
 //
 // Mode "unload <library> <initialize calls>": the library is not linked in, so that dlclose unloads it.
 #include "TestSupport/ProbeMain.h"
@@ -11,14 +12,18 @@
 
 namespace {
 
-const char* ActionOfSegv()
+struct sigaction ActionOfSegv()
 {
     struct sigaction action = {};
     sigaction(SIGSEGV, nullptr, &action);
-    if ((action.sa_flags & SA_SIGINFO) != 0) {
-        return "handler";
-    }
-    return action.sa_handler == SIG_DFL ? "default" : "other";
+    return action;
+}
+
+const char* Compared(const struct sigaction& now, const struct sigaction& before)
+{
+    const bool same = (now.sa_flags & SA_SIGINFO) == (before.sa_flags & SA_SIGINFO) &&
+                      reinterpret_cast<void*>(now.sa_sigaction) == reinterpret_cast<void*>(before.sa_sigaction);
+    return same ? "same" : "changed";
 }
 
 bool LibraryMapped(const std::string& path)
@@ -33,12 +38,12 @@ bool LibraryMapped(const std::string& path)
     return false;
 }
 
-int Unload(const std::vector<std::string>& arguments)
+int UnloadAfterInitialize(const std::vector<std::string>& arguments)
 {
     if (arguments.size() != 2) {
         return TestSupport::kUnknownProbeMode;
     }
-    std::printf("before: %s\n", ActionOfSegv());
+    const struct sigaction before = ActionOfSegv();
     void* library = dlopen(arguments[0].c_str(), RTLD_NOW | RTLD_LOCAL);
     auto initialize = library != nullptr ? reinterpret_cast<void (*)()>(dlsym(library, "InitializeQorCore")) : nullptr;
     if (initialize == nullptr) {
@@ -48,12 +53,12 @@ int Unload(const std::vector<std::string>& arguments)
     for (int i = std::stoi(arguments[1]); i > 0; --i) {
         initialize();
     }
-    std::printf("loaded: %s\n", ActionOfSegv());
+    std::printf("loaded: %s\n", Compared(ActionOfSegv(), before));
     dlclose(library);
-    std::printf("after: %s, mapped: %s\n", ActionOfSegv(), LibraryMapped(arguments[0]) ? "yes" : "no");
+    std::printf("after: %s, mapped: %s\n", Compared(ActionOfSegv(), before), LibraryMapped(arguments[0]) ? "yes" : "no");
     return 0;
 }
 
 } // namespace
 
-TestSupport::ProbeModes TestSupport::ProbeModeTable() { return {{"unload", Unload}}; }
+TestSupport::ProbeModes TestSupport::ProbeModeTable() { return {{"unload", UnloadAfterInitialize}}; }
