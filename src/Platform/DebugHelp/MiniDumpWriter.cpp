@@ -56,6 +56,14 @@ DumpLocation AppendContext(DumpBuffer& dump, const CONTEXT& context)
     return {kContextSize, dump.AppendBytes(record.data(), record.size())};
 }
 
+// Stack bytes are read as they are, including those AddressSanitizer keeps poisoned.
+__attribute__((no_sanitize("address"))) void CopyRaw(const volatile std::uint8_t* from, std::uint8_t* to, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        to[i] = from[i];
+    }
+}
+
 StackCopy CopyStack(const CONTEXT& context)
 {
     StackCopy copy;
@@ -65,8 +73,8 @@ StackCopy CopyStack(const CONTEXT& context)
         return copy;
     }
     copy.start = sp;
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(sp);
-    copy.bytes.assign(begin, begin + (bounds.high - sp));
+    copy.bytes.resize(bounds.high - sp);
+    CopyRaw(reinterpret_cast<const volatile std::uint8_t*>(sp), copy.bytes.data(), copy.bytes.size());
     return copy;
 }
 
