@@ -11,6 +11,9 @@ namespace Platform {
 // The system's text for an error code (an errno value on POSIX hosts).
 QORCORE_INTERNAL std::string ErrorMessage(int code);
 
+// Whether the system has a name for the error code.
+QORCORE_INTERNAL bool IsKnownError(int code);
+
 // The text of the calling thread's last error, as the last failed system call left it.
 QORCORE_INTERNAL std::string LastErrorMessage();
 

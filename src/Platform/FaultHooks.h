@@ -20,6 +20,7 @@ constexpr long kEXCEPTION_CONTINUE_SEARCH = 0;
 QORCORE_INTERNAL SETranslator _set_se_translator(SETranslator translator) noexcept;
 QORCORE_INTERNAL SETranslator CurrentSETranslator() noexcept;
 QORCORE_INTERNAL TopLevelExceptionFilter SetUnhandledExceptionFilter(TopLevelExceptionFilter filter) noexcept;
+QORCORE_INTERNAL TopLevelExceptionFilter CurrentUnhandledExceptionFilter() noexcept;
 QORCORE_INTERNAL unsigned int SetErrorMode(unsigned int mode) noexcept;
 
 // Puts a thread's translator back when a scope ends, however it ends.

@@ -3,3 +3,4 @@
 qorcore_test_area(ErrorHandling PROPERTIES LABELS threads)
 include(${CMAKE_CURRENT_LIST_DIR}/Fatal/tests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/DebugHelp/tests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/SEH/tests.cmake)

@@ -3,7 +3,6 @@
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/ProcessMutex.h"
-#include "Platform/ErrorText.h"
 #include "Platform/NamedMutex.h"
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/DebugCapture.h"
@@ -232,7 +231,7 @@ TEST(ProcessMutexName, ANameTheSystemRefusesLeavesNoMutex)
     const auto failed = TestSupport::ExpectRaised<WaitFailed>([&] { mutex.Lock(Elapse(1, Elapse::Seconds)); });
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(std::string(failed->what()), "Failed to acquire lock for process mutex named " + name +
-                                               " due to following error: \n\n" + Qor::Platform::ErrorMessage(EBADF));
+                                               " due to following error: \n\nBad file descriptor\n");
     mutex.Unlock();
 }
 

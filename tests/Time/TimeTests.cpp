@@ -122,7 +122,7 @@ TEST(TimeFields, OsTimeApiErrorCarriesTheSystemText)
         Time t(2, 30, 2013, Elapse());
         FAIL() << "30 February accepted";
     } catch (const Time::OsTimeApiError& error) {
-        EXPECT_STREQ(error.what(), "Call to operating system time API failed with error:\n Invalid argument");
+        EXPECT_STREQ(error.what(), "Call to operating system time API failed with error:\n Invalid argument\n");
         EXPECT_EQ(error.GetData(Qor::Core::AlertInfo::sLOG_NAME), "Qor.Core.Time");
         EXPECT_EQ(error.GetData(Qor::Core::AlertInfo::sCATEGORY), "OperatingSystem");
         EXPECT_EQ(error.GetSeverity(), Qor::Core::AlertInfo::eERROR);

@@ -1,10 +1,12 @@
 // qorcore-selftest - starts the library, runs its checks and self-test suites and reports each test.
 //
-// Usage: qorcore-selftest [--suite NAME] [--fatal-demo]. With --suite only the suite of that name
+// Usage: qorcore-selftest [--suite NAME] [--fatal-demo] [--fault-demo]. With --suite only the suite
+// of that name
 // (its name, such as "PathName Tests", or its class, such as TEST_PathName) runs. Ends with
 // "N passed, N failed, N skipped" and exits with 1 when a test failed, 2 for an unknown suite or
 // option.
 #include "FatalDemo.h"
+#include "FaultDemo.h"
 #include "SelfTest.h"
 #include "SuiteRunner.h"
 
@@ -41,7 +43,7 @@ bool Run(int argc, char** argv)
 {
     const SelfTest::Suites suites = SelfTest::MakeSuites();
     if (argc > 1 && !(argc == 3 && std::strcmp(argv[1], "--suite") == 0)) {
-        std::cerr << "usage: qorcore-selftest [--suite NAME | --fatal-demo]\n";
+        std::cerr << "usage: qorcore-selftest [--suite NAME | --fatal-demo | --fault-demo]\n";
         return false;
     }
     if (argc == 3) {
@@ -67,6 +69,9 @@ int main(int argc, char** argv)
 {
     int status = 0;
     if (SelfTest::RunFatalDemoOption(argc, argv, status)) {
+        return status;
+    }
+    if (SelfTest::RunFaultDemoOption(argc, argv, status)) {
         return status;
     }
     InitializeQorCore();

@@ -18,6 +18,8 @@ struct CONTEXT;
 struct EXCEPTION_POINTERS;
 struct IMAGEHLP_LINE64;
 struct DebugHelpFunctions;
+struct MINIDUMP_CALLBACK_INPUT;
+struct MINIDUMP_CALLBACK_OUTPUT;
 } // namespace Platform
 namespace Core {
 class PathName;
@@ -28,6 +30,8 @@ namespace MSWindows {
 
 typedef Qor::Platform::EXCEPTION_POINTERS EXCEPTION_POINTERS;
 typedef Qor::Platform::IMAGEHLP_LINE64 IMAGEHLP_LINE64;
+typedef Qor::Platform::MINIDUMP_CALLBACK_INPUT MINIDUMP_CALLBACK_INPUT;
+typedef Qor::Platform::MINIDUMP_CALLBACK_OUTPUT MINIDUMP_CALLBACK_OUTPUT;
 
 // The one owner of the loaded debug-help provider (libQorDebugHelp.so, standing in for
 // dbghelp.dll), shared through Instance. Every call into the provider runs under the process-wide
@@ -41,6 +45,8 @@ public:
     QOR_WARNING_CLASS(FunctionNotFound, "Failed to find %1% in the loaded dbghelp.dll");
     QOR_WARNING_CLASS(SymInitFailed, "Failed to initialize symbols with SymInitialize, symbols unavailable");
     QOR_WARNING_CLASS(Unavailable, "No dbghelp.dll available to generate %1%");
+    QOR_WARNING_CLASS(CreateMiniDumpFileFailed,
+                      "Failed to create minidump file named:\n\n%1%\n\nwith the following error:\n\n%2%");
 
     // Keeps the module, looks up the provider's functions and fills the frame filters.
     explicit DebugHelp(void* module);
@@ -68,8 +74,12 @@ public:
     // case, is a file of the capture or of the error machinery.
     bool IsSourceFileShown(const IMAGEHLP_LINE64& line) const;
 
-    // Writes a minidump of the process to `file` through the provider; a provider without a dump
-    // writer gives the FunctionNotFound warning for "MiniDumpWriteDump".
+    // Writes a minidump of the process to `file` through the provider, with the exception of
+    // `pointers` on the calling thread and the dump type and callback the policy selects (small:
+    // 0x50 and the callback, medium: 0x1A25 and the callback, full: 0x1826, others: 0). A new file
+    // replaces an existing one. A provider without a dump writer gives the FunctionNotFound warning
+    // for "MiniDumpWriteDump", a file that cannot be made CreateMiniDumpFileFailed; the writer's
+    // own result is not examined.
     void CreateMiniDump(Qor::Core::PathName& file, EXCEPTION_POINTERS& pointers, Qor::Core::EDumpPolicy policy);
 
 private:
@@ -87,6 +97,11 @@ private:
     bool m_skipFramesWithoutModule;
     bool m_symbolsInitialized;
 };
+
+// The dump writer's callback; `param` carries the dump policy. For a module under the small
+// policy whose write flags lack "referenced by memory" it clears "write module"; true for the
+// callback types 0 to 4, false for any other or for a null input or output.
+QORCORE_API int MiniDumpCallback(void* param, const MINIDUMP_CALLBACK_INPUT* input, MINIDUMP_CALLBACK_OUTPUT* output);
 
 // Finds and loads the provider (see DebugHelpCandidates); null, after the LoadFailed warning,
 // when none loads. A loaded one installs the unhandled-exception filter and logs its version.

@@ -58,6 +58,7 @@
 #include "Infrastructure/QorCore/ReadersWriterMutex.h"
 #include "Infrastructure/QorCore/RefCountedObject.h"
 #include "Infrastructure/QorCore/SEHAdapter.h"
+#include "Infrastructure/QorCore/SEHError.h"
 #include "Infrastructure/QorCore/Semaphore.h"
 #include "Infrastructure/QorCore/Singleton.h"
 #include "Infrastructure/QorCore/StringTools.h"

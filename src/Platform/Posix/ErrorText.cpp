@@ -28,6 +28,8 @@ std::string ErrorMessage(int code)
     return ErrorTextOf(strerror_r(code, buffer, sizeof buffer), buffer);
 }
 
+bool IsKnownError(int code) { return ::strerrorname_np(code) != nullptr; }
+
 std::string LastErrorMessage()
 {
     return ErrorMessage(errno);

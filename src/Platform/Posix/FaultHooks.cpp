@@ -29,6 +29,8 @@ TopLevelExceptionFilter SetUnhandledExceptionFilter(TopLevelExceptionFilter filt
     return g_filter.exchange(filter);
 }
 
+TopLevelExceptionFilter CurrentUnhandledExceptionFilter() noexcept { return g_filter.load(); }
+
 unsigned int SetErrorMode(unsigned int mode) noexcept { return g_errorMode.exchange(mode); }
 
 } // namespace Platform

@@ -29,12 +29,11 @@ TEST(UnhandledExceptionFilter, WithoutProviderWarnsAndEndsTheProcess)
     EXPECT_FALSE(Contains(result.out, kNotReturned)) << result;
 }
 
-TEST(UnhandledExceptionFilter, ProviderWithoutDumpWriterIsAskedForTheDump)
+TEST(UnhandledExceptionFilter, ProviderWritesTheDumpWithoutWarnings)
 {
     const TestSupport::ChildResult result = RunFilter("provider", {});
     EXPECT_TRUE(result.Exited(255)) << result;
-    EXPECT_TRUE(Contains(result.out, "warning: [Microsoft.DebugHelp] Failed to find MiniDumpWriteDump in the loaded dbghelp.dll\n"))
-        << result;
+    EXPECT_FALSE(Contains(result.out, "warning: [Microsoft.DebugHelp]")) << result;
     EXPECT_FALSE(Contains(result.out, "No dbghelp.dll available")) << result;
     EXPECT_FALSE(Contains(result.out, kNotReturned)) << result;
 }

@@ -1,0 +1,27 @@
+// SEHServices.cpp - the slots of the fault walk and the library's filter.
+#include "ErrorHandling/SEHServices.h"
+
+#include <atomic>
+
+namespace Qor {
+namespace Core {
+
+namespace {
+
+std::atomic<FaultCallStackSource> g_source{nullptr};
+std::atomic<Platform::TopLevelExceptionFilter> g_filter{nullptr};
+
+} // namespace
+
+void InstallSEHServices(FaultCallStackSource source, Platform::TopLevelExceptionFilter filter)
+{
+    g_source.store(source);
+    g_filter.store(filter);
+}
+
+FaultCallStackSource CurrentFaultCallStackSource() { return g_source.load(); }
+
+Platform::TopLevelExceptionFilter LibraryExceptionFilter() { return g_filter.load(); }
+
+} // namespace Core
+} // namespace Qor

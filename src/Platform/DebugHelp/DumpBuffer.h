@@ -1,0 +1,53 @@
+// DumpBuffer.h - the bytes of a minidump as it is assembled, and its stream directory.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace Qor {
+namespace DebugHelp {
+
+// A location in the dump: size and offset.
+struct DumpLocation {
+    std::uint32_t size;
+    std::uint32_t rva;
+};
+
+class DumpBuffer {
+public:
+    std::uint32_t Size() const { return static_cast<std::uint32_t>(m_bytes.size()); }
+    const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
+
+    template <class T> std::uint32_t Append(const T& value) { return AppendBytes(&value, sizeof value); }
+    std::uint32_t AppendBytes(const void* data, std::size_t size)
+    {
+        const std::uint32_t rva = Size();
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+        return rva;
+    }
+    template <class T> void Put(std::uint32_t rva, const T& value) { std::memcpy(&m_bytes[rva], &value, sizeof value); }
+    void Align(std::size_t alignment) { m_bytes.resize((m_bytes.size() + alignment - 1) / alignment * alignment); }
+
+    // A length-prefixed UTF-16 string (ASCII widened; other bytes become '?'), zero-terminated.
+    std::uint32_t AppendString(const std::string& text);
+    // Records a stream in the directory.
+    void AddStream(std::uint32_t type, DumpLocation location) { m_streams.push_back({type, location}); }
+    // Appends the whole content of a file as a stream, when it can be read.
+    void AddFileStream(std::uint32_t type, const char* path);
+    // Writes the directory and the header in place; the header takes the first 32 bytes.
+    void Finish();
+
+private:
+    struct Stream {
+        std::uint32_t type;
+        DumpLocation location;
+    };
+    std::vector<std::uint8_t> m_bytes = std::vector<std::uint8_t>(32);
+    std::vector<Stream> m_streams;
+};
+
+} // namespace DebugHelp
+} // namespace Qor
