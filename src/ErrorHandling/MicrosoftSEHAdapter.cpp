@@ -5,6 +5,8 @@
 #include "Infrastructure/QorCore/SEHError.h"
 #include "Platform/FaultHooks.h"
 #include "Platform/FaultSignals.h"
+#include "Platform/LoadOrder.h"
+#include "Platform/ThreadFaults.h"
 
 #include <memory>
 
@@ -89,5 +91,12 @@ void* InstallSEHErrorTranslator()
 }
 
 void ReleaseSEHErrorTranslatorStack() { Qor::Platform::FreeThreadAlternateStack(); }
+
+namespace {
+
+// Library threads install the translator before they run their tasks.
+QOR_INIT_FUNCTION(SEH) void RegisterThreadTranslator() { Qor::Platform::SetThreadTranslator(&SEH_To_QOR_Translator); }
+
+} // namespace
 
 } // namespace MSWindows

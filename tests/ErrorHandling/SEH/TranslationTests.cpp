@@ -1,10 +1,14 @@
 // TranslationTests.cpp - machine faults provoked on threads with the translator, caught as errors.
 #include "FaultHelpers.h"
 #include "Infrastructure/QorCore/SEHError.h"
+#include "Infrastructure/QorCore/Thread.h"
+#include "Threads/ThreadInternals.h"
 #include "Platform/ExceptionTypes.h"
 
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfenv>
 #include <csignal>
 #include <fcntl.h>
@@ -224,6 +228,34 @@ TEST(SEHTranslation, AlternateStackIsMadeAtInstallAndThePreviousPutBackAtRelease
 TEST(SEHTranslation, CallStackStartsAtTheFaultingFunction)
 {
     EXPECT_EQ("FaultHelpers::DivideByZero", CatchOnThread([] { FaultHelpers::DivideByZero(1); }).firstFrame);
+}
+
+// A task that faults; its thread was given the translator and an alternate stack by the library.
+class FaultingTask : public Task {
+public:
+    int Run(TaskDirective&) override
+    {
+        stack_t during = {};
+        sigaltstack(nullptr, &during);
+        hadAlternateStack = (during.ss_flags & SS_DISABLE) == 0;
+        try {
+            FaultHelpers::ReadNull();
+        } catch (const MSWindows::AccessViolation&) {
+            return 1;
+        }
+        return 0;
+    }
+    std::atomic<bool> hadAlternateStack{false};
+};
+
+TEST(SEHTranslation, LibraryThreadsTurnTheirFaultsIntoErrors)
+{
+    const boost::shared_ptr<FaultingTask> task = boost::make_shared<FaultingTask>();
+    const boost::shared_ptr<Thread> thread = Thread::Create("Faulting");
+    ASSERT_TRUE(thread->Start(task));
+    ASSERT_TRUE(ThreadInternals::WaitForRunEnd(*thread, 30000));
+    EXPECT_EQ(1, ThreadInternals::ExitCode(*thread));
+    EXPECT_TRUE(task->hadAlternateStack);
 }
 
 } // namespace
