@@ -1,22 +1,16 @@
 // FaultDemo.cpp - the --fault-demo option: an access violation on a thread without the translator
 // ends the child through the unhandled-exception filter, which leaves a minidump and a report.
+#include "DemoChild.h"
 #include "FaultDemo.h"
 #include "SelfTest.h"
 
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/Library.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -31,45 +25,11 @@ __attribute__((noipa, no_sanitize("undefined"))) int ReadNull()
     return *pointer;
 }
 
-[[noreturn]] void FaultOnPlainThread(const char* base)
+void FaultOnPlainThread(const char* base)
 {
     InitializeQorCore();
     Qor::Core::AlertManager::Instance()->SetFatalErrorBasePath(base);
-    std::thread([] { ReadNull(); }).join();
-    std::abort(); // the filter ends the process first
-}
-
-// Runs the child with its output in `dir`; its exit status, or -1 when it did not exit normally.
-int RunChild(const fs::path& dir, const std::string& base)
-{
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string out = (dir / "output.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    char* const argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(kChildOption),
-                          const_cast<char*>(base.c_str()), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The first fatal-error directory under `base`, or an empty path.
-fs::path FindFatalDirectory(const fs::path& base)
-{
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(base, ignored)) {
-        if (entry.path().filename().string().rfind("FatalError_", 0) == 0) {
-            return entry.path();
-        }
-    }
-    return {};
+    std::thread([] { ReadNull(); }).join(); // the filter ends the process
 }
 
 bool StartsWith(const fs::path& file, const std::string& prefix)
@@ -81,17 +41,16 @@ bool StartsWith(const fs::path& file, const std::string& prefix)
 
 bool RunDemo(std::ostream& out)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qorcore-fault-demo-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        return SelfTest::Expect(out, false, "temporary directory made under " + pattern);
+    fs::path dir;
+    if (!SelfTest::MakeDemoFolder(out, "fault-demo", dir)) {
+        return false;
     }
-    const fs::path dir = pattern;
     const fs::path base = dir / "reports";
     out << "Fault demo: a child process reads through a null pointer on a thread without the translator\n"
         << "  reports under " << base.string() << "/\n";
-    const int status = RunChild(dir, base.string() + "/");
-    const fs::path fatal = FindFatalDirectory(base);
+    const std::string output = (dir / "output.txt").string();
+    const int status = SelfTest::RunChild(kChildOption, base.string() + "/", output, output);
+    const fs::path fatal = SelfTest::FindFatalFolder(base);
     const fs::path dump = fatal / "CrashMiniDump.dmp";
     std::error_code ignored;
     out << "  exit status " << status << ", minidump " << (fatal.empty() ? "none" : dump.string()) << " ("
@@ -111,14 +70,7 @@ namespace SelfTest {
 
 bool RunFaultDemoOption(int argc, char** argv, int& status)
 {
-    if (argc == 3 && std::strcmp(argv[1], kChildOption) == 0) {
-        FaultOnPlainThread(argv[2]);
-    }
-    if (argc != 2 || std::strcmp(argv[1], kDemoOption) != 0) {
-        return false;
-    }
-    status = RunDemo(std::cout) ? 0 : 1;
-    return true;
+    return RunDemoOption({kDemoOption, kChildOption, &FaultOnPlainThread, &RunDemo}, argc, argv, status);
 }
 
 } // namespace SelfTest
