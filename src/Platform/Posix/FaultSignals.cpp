@@ -6,6 +6,9 @@
 #include "Platform/LoadOrder.h"
 #include "Platform/Posix/FaultClassify.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -145,6 +148,11 @@ void ChainToPrevious(int signal, siginfo_t* info, void* uc) noexcept
 
 void OnFault(int signal, siginfo_t* info, void* raw)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The kernel puts the handler's frame below the faulting frame, on memory whose marks may be
+    // left from frames an earlier fault's throw unwound: AddressSanitizer is told they are gone.
+    __asan_handle_no_return();
+#endif
     const ucontext_t& uc = *static_cast<const ucontext_t*>(raw);
     const SETranslator translator = CurrentSETranslator();
     const StackBounds noBounds = {0, 0, 0};
