@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Platform/ExceptionTypes.h"
+#include "Platform/SymbolTypes.h"
 
 namespace Qor {
 namespace Platform {
@@ -66,8 +67,6 @@ struct IMAGEHLP_SYMBOL64 {
     char Name[1];
 };
 
-struct IMAGEHLP_STACK_FRAME;
-struct SYMBOL_INFO;
 struct MINIDUMP_EXCEPTION_INFORMATION;
 struct MINIDUMP_USER_STREAM_INFORMATION;
 struct MINIDUMP_CALLBACK_INFORMATION;
