@@ -14,7 +14,7 @@ public:
     virtual ~MemoryLeakDetection() = default;
 
 private:
-    bool m_flag;
+    [[maybe_unused]] bool m_flag;
 };
 
 // A marker that turns leak reporting off or on; keeps nothing.
