@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -151,18 +152,25 @@ TEST(MiniDump, MissingDirectoryGivesTheWarningAndNoFile)
     EXPECT_FALSE(fs::exists(directory.Path() / "missing"));
 }
 
+// The files of that name anywhere below `directory`.
+std::vector<fs::path> FindFiles(const fs::path& directory, const std::string& name)
+{
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+        if (entry.path().filename() == name) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
 TEST(UnhandledFault, WithProviderWritesTheDumpOfTheFaultingThread)
 {
     const TestSupport::TemporaryDirectory directory;
     const TestSupport::ChildResult result = RunProbe("provider", {"unhandled"}, directory.Path());
     EXPECT_TRUE(result.Exited(255)) << result;
     EXPECT_TRUE(Contains(result.out, "Fatal unhandled error")) << result;
-    std::vector<fs::path> dumps;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory.Path())) {
-        if (entry.path().filename() == "CrashMiniDump.dmp") {
-            dumps.push_back(entry.path());
-        }
-    }
+    const std::vector<fs::path> dumps = FindFiles(directory.Path(), "CrashMiniDump.dmp");
     ASSERT_EQ(1u, dumps.size()) << result;
     const std::optional<DumpSummary> dump = DumpReader(dumps.front()).Read();
     ASSERT_TRUE(dump.has_value());
@@ -170,21 +178,78 @@ TEST(UnhandledFault, WithProviderWritesTheDumpOfTheFaultingThread)
     EXPECT_NE(dump->threads.end(), std::find(dump->threads.begin(), dump->threads.end(), dump->exceptionThread));
 }
 
+TEST(UnhandledFault, LimitOfThreeWritesThreeNumberedDumpsThenHalts)
+{
+    const TestSupport::TemporaryDirectory directory;
+    // Four filters and three fatal reports nest on the faulting thread's stack; AddressSanitizer's own
+    // alternate signal stack of a few pages would not hold them.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const TestSupport::ChildResult result =
+        TestSupport::ChildProcess({ProbePath("provider"), "unhandled", "", "limit3"})
+            .WorkingDirectory(directory.Path().string())
+            .Environment("ASAN_OPTIONS", std::string(sanitizer != nullptr ? sanitizer : "") + ":use_sigaltstack=0")
+            .ErrorIntoOutput()
+            .Run();
+    EXPECT_TRUE(result.Exited(255)) << result;
+    for (const char* name : {"CrashMiniDump.dmp", "CrashMiniDump2.dmp", "CrashMiniDump3.dmp"}) {
+        const std::vector<fs::path> dumps = FindFiles(directory.Path(), name);
+        ASSERT_EQ(1u, dumps.size()) << name << "\n" << result;
+        EXPECT_TRUE(DumpReader(dumps.front()).Read().has_value()) << name;
+    }
+    EXPECT_TRUE(FindFiles(directory.Path(), "CrashMiniDump4.dmp").empty()) << result;
+    EXPECT_TRUE(Contains(result.out, "warning: [Qor.Core.QorUnhandledExceptionFilter] Potential infinite error recursion "
+                                     "was halted in QorUnhandledExceptionFilter after it was reentered 4 times\n"))
+        << result;
+}
+
 // The fatal-error directory cannot be made under a base path in /proc, so the fallback directory
-// is made beside the program: a copy of the probe and the provider in the test's own directory.
+// is made beside the program: a copy of the probe and the provider in `programFolder`, run in
+// `directory`.
 const char* const kUncreatableBase = "/proc/qorcore-none/";
+
+TestSupport::ChildResult RunCopiedProbe(const fs::path& directory, const fs::path& programFolder,
+                                        const std::vector<std::string>& arguments)
+{
+    const fs::path program = programFolder / "fault_probe";
+    fs::copy_file(ProbePath("provider"), program);
+    fs::copy_file(std::string(SEH_PROBES) + "/provider/libQorDebugHelp.so", programFolder / "libQorDebugHelp.so");
+    std::vector<std::string> argv = {program.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return TestSupport::ChildProcess(argv).WorkingDirectory(directory.string()).ErrorIntoOutput().Run();
+}
+
+// A folder whose path is so long that the program and the provider still fit below it, but the
+// fatal-error fallback directory ("FatalError_27-Dec-2026_23-31-19/") does not.
+fs::path FolderWithoutRoomForTheFallback(const fs::path& parent)
+{
+    constexpr std::size_t kPathMax = 4096;
+    fs::path folder = fs::canonical(parent);
+    while (folder.string().size() + 1 + 200 < kPathMax - 24) {
+        folder /= std::string(200, 'd');
+    }
+    folder /= std::string(kPathMax - 24 - folder.string().size() - 1, 'e');
+    fs::create_directories(folder);
+    return folder;
+}
+
+TEST(UnhandledFault, UncreatableFatalErrorDirectoryPutsTheDumpInTheCurrentDirectory)
+{
+    const TestSupport::TemporaryDirectory directory;
+    const TestSupport::ChildResult result = RunCopiedProbe(
+        directory.Path(), FolderWithoutRoomForTheFallback(directory.Path()), {"unhandled", kUncreatableBase});
+    EXPECT_TRUE(result.Exited(255)) << result;
+    const std::string current = fs::canonical(directory.Path()).string() + "/";
+    EXPECT_TRUE(Contains(result.out, "warning: [Qor.Core.QorUnhandledExceptionFilter] Storing minidump in fallback "
+                                     "path of\n" + current + "\n"))
+        << result;
+    ASSERT_TRUE(fs::exists(directory.Path() / "CrashMiniDump.dmp")) << result;
+    EXPECT_TRUE(DumpReader(directory.Path() / "CrashMiniDump.dmp").Read().has_value());
+}
 
 TEST(UnhandledFault, FaultWhileTheFirstDumpIsWrittenIsHaltedAsRecursion)
 {
     const TestSupport::TemporaryDirectory directory;
-    const fs::path program = directory.Path() / "fault_probe";
-    fs::copy_file(ProbePath("provider"), program);
-    fs::copy_file(std::string(SEH_PROBES) + "/provider/libQorDebugHelp.so", directory.Path() / "libQorDebugHelp.so");
-    const TestSupport::ChildResult result =
-        TestSupport::ChildProcess({program.string(), "unhandled", kUncreatableBase, "fault"})
-            .WorkingDirectory(directory.Path().string())
-            .ErrorIntoOutput()
-            .Run();
+    const TestSupport::ChildResult result = RunCopiedProbe(directory.Path(), directory.Path(), {"unhandled", kUncreatableBase, "fault"});
     EXPECT_TRUE(result.Exited(255)) << result;
     EXPECT_TRUE(Contains(result.out, "warning: [Qor.Core.QorUnhandledExceptionFilter] Potential infinite error recursion "
                                      "was halted in QorUnhandledExceptionFilter after it was reentered 2 times\n"))

@@ -18,10 +18,14 @@ using namespace Qor::Core;
 
 namespace {
 
-// Prints every warning; with `faultOnFirst` it faults (a null read) on the first one.
+// Prints every warning; with `faultOnFirst` it faults (a null read) on the first one, with
+// `faultOnReports` on every uncaught fatal error it is told of.
 class PrintingListener : public AlertListener {
 public:
-    explicit PrintingListener(bool faultOnFirst = false) : m_faultOnFirst(faultOnFirst) {}
+    explicit PrintingListener(bool faultOnFirst = false, bool faultOnReports = false)
+        : m_faultOnFirst(faultOnFirst), m_faultOnReports(faultOnReports)
+    {
+    }
     void WarningRaised(Warning& warning) override
     {
         std::printf("warning: [%s] %s\n", warning.GetData(AlertInfo::sLOG_NAME).c_str(),
@@ -31,25 +35,37 @@ public:
             FaultHelpers::ReadNull();
         }
     }
+    void UncaughtFatalError(Error&, const std::string&) override
+    {
+        if (m_faultOnReports) {
+            FaultHelpers::ReadNull();
+        }
+    }
 
 private:
     bool m_faultOnFirst;
+    const bool m_faultOnReports;
 };
 
 // The listener stays for the whole run, which the filter may end at any point.
 PrintingListener* g_listener = nullptr;
 
 // A null read on a std::thread, which has no translator; the filter ends the process. Arguments:
-// the fatal-error base path (the working directory when absent), and "fault" for a listener that
-// faults on the first warning.
+// the fatal-error base path (the working directory when absent or empty), then "fault" for a
+// listener that faults on the first warning, or "limit3" for three fatal-error reports and a
+// listener that faults on each of them.
 int Unhandled(const std::vector<std::string>& arguments)
 {
-    const bool faultOnWarning = arguments.size() > 1 && arguments[1] == "fault";
-    g_listener = new PrintingListener(faultOnWarning);
+    const std::string option = arguments.size() > 1 ? arguments[1] : std::string();
+    g_listener = new PrintingListener(option == "fault", option == "limit3");
     AlertManager::Instance()->AddAlertListener(*g_listener);
     Initialize();
-    AlertManager::Instance()->SetFatalErrorBasePath(
-        arguments.empty() ? std::filesystem::current_path().string() + "/" : arguments[0]);
+    if (option == "limit3") {
+        AlertManager::SetMaxFatalErrorReports(3);
+    }
+    AlertManager::Instance()->SetFatalErrorBasePath(arguments.empty() || arguments[0].empty()
+                                                        ? std::filesystem::current_path().string() + "/"
+                                                        : arguments[0]);
     std::thread([] { FaultHelpers::ReadNull(); }).join();
     std::printf("fault survived\n");
     return 0;
