@@ -75,7 +75,34 @@ bool HoldsVariables(int tag)
            tag == DW_TAG_try_block || tag == DW_TAG_catch_block;
 }
 
-bool IsUnitTag(int tag) { return tag == DW_TAG_compile_unit || tag == DW_TAG_partial_unit || tag == DW_TAG_type_unit; }
+bool HoldsFunctions(int tag)
+{
+    return tag == DW_TAG_namespace || tag == DW_TAG_structure_type || tag == DW_TAG_class_type || tag == DW_TAG_union_type;
+}
+
+// Appends the scopes from below `parent` down to the innermost one holding `pc`, outermost first:
+// the function (found inside namespaces and classes), its blocks and the functions inlined into it.
+// Unlike dwarf_getscopes, an inlined function is followed by the scopes it was inlined into, not
+// by those of its definition.
+bool FindScopes(Dwarf_Die& parent, Dwarf_Addr pc, bool inFunction, std::vector<Dwarf_Die>& scopes)
+{
+    Dwarf_Die child;
+    if (::dwarf_child(&parent, &child) != 0) {
+        return false;
+    }
+    do {
+        const int tag = ::dwarf_tag(&child);
+        if (HoldsVariables(tag) && ::dwarf_haspc(&child, pc) == 1) {
+            scopes.push_back(child);
+            FindScopes(child, pc, true, scopes);
+            return true;
+        }
+        if (!inFunction && HoldsFunctions(tag) && FindScopes(child, pc, false, scopes)) {
+            return true;
+        }
+    } while (::dwarf_siblingof(&child, &child) == 0);
+    return false;
+}
 
 // Adds the variables and parameters declared directly in `scope`; a name already seen in an
 // inner scope is hidden by it and left out.
@@ -104,6 +131,19 @@ void AddVariables(Dwarf* dwarf, Dwarf_Die& scope, Dwarf_Addr pc, Dwarf_Addr bias
     } while (::dwarf_siblingof(&child, &child) == 0);
 }
 
+// The scope's own variables, then those only its abstract origin declares: the statics of an
+// inlined function or block are written once, in the abstract definition.
+void AddScopeVariables(Dwarf* dwarf, Dwarf_Die& scope, Dwarf_Addr pc, Dwarf_Addr bias,
+                       std::unordered_set<std::string>& seen, std::vector<ScopeSymbol>& symbols)
+{
+    AddVariables(dwarf, scope, pc, bias, seen, symbols);
+    Dwarf_Attribute attribute;
+    Dwarf_Die origin;
+    if (::dwarf_formref_die(::dwarf_attr(&scope, DW_AT_abstract_origin, &attribute), &origin) != nullptr) {
+        AddVariables(dwarf, origin, pc, bias, seen, symbols);
+    }
+}
+
 // The variables in scope at `pc`, innermost scope first; null for an address outside every
 // module or in one without DWARF for it.
 std::shared_ptr<const ScopeSymbols> ReadScopes(ProviderState& state, Dwarf_Addr pc)
@@ -117,15 +157,12 @@ std::shared_ptr<const ScopeSymbols> ReadScopes(ProviderState& state, Dwarf_Addr 
     auto result = std::make_shared<ScopeSymbols>();
     result->moduleBase = ModuleStart(module);
     Dwarf* dwarf = ::dwfl_module_getdwarf(module, &bias);
-    Dwarf_Die* scopes = nullptr;
-    const int count = ::dwarf_getscopes(unit, pc - bias, &scopes);
+    std::vector<Dwarf_Die> scopes;
+    FindScopes(*unit, pc - bias, false, scopes);
     std::unordered_set<std::string> seen;
-    for (int i = 0; i < count && !IsUnitTag(::dwarf_tag(&scopes[i])); ++i) {
-        if (HoldsVariables(::dwarf_tag(&scopes[i]))) {
-            AddVariables(dwarf, scopes[i], pc - bias, bias, seen, result->symbols);
-        }
+    for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
+        AddScopeVariables(dwarf, *scope, pc - bias, bias, seen, result->symbols);
     }
-    std::free(scopes);
     return result;
 }
 

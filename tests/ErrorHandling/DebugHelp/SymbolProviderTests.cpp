@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -203,6 +204,23 @@ TEST_F(SymbolProvider, AddressWithoutModuleHasNoContext)
     FrameCapture none;
     EXPECT_FALSE(LoadedProvider().enumSymbols(nullptr, 0, nullptr, Collect, &none));
     EXPECT_TRUE(none.order.empty());
+}
+
+TEST_F(SymbolProvider, InlinedScopeComesBeforeItsCallerAndHidesItsNames)
+{
+    FrameCapture inlined;
+    SymbolFixture::WithInlinedLocals(Visit, &inlined);
+    ASSERT_TRUE(inlined.contextSet);
+    const auto position = [&inlined](const std::string& name) {
+        return std::find(inlined.order.begin(), inlined.order.end(), name) - inlined.order.begin();
+    };
+    for (const auto& variable : inlined.addresses) {
+        ASSERT_EQ(1, std::count(inlined.order.begin(), inlined.order.end(), variable.first)) << variable.first;
+        EXPECT_EQ(0u, inlined.symbols[variable.first].flags) << variable.first;
+        EXPECT_EQ(reinterpret_cast<DWORD64>(variable.second), inlined.symbols[variable.first].address) << variable.first;
+    }
+    EXPECT_LT(position("inner"), position("caller"));
+    EXPECT_LT(position("shadowed"), position("caller"));
 }
 
 TEST_F(SymbolProvider, TypesOfTheVariables)
