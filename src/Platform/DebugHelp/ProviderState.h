@@ -55,11 +55,20 @@ struct ScopeSymbols {
     std::vector<ScopeSymbol> symbols;
 };
 
-// A module whose types SymGetTypeInfo answers, and the qualified names already built for its ids.
+// The DIE an id names with typedefs and qualifiers peeled; none for a qualified void.
+struct PeeledDie {
+    Dwarf_Die die;
+    bool isVoid;
+};
+
+// A module whose types SymGetTypeInfo answers, with the DIEs, names and child lists already read
+// for its ids.
 struct TypeModule {
     Dwfl_Module* module = nullptr;
     Dwarf* dwarf = nullptr;
+    std::unordered_map<Platform::DWORD, PeeledDie> dies;
     std::unordered_map<Platform::DWORD, std::wstring> names;
+    std::unordered_map<Platform::DWORD, std::vector<Platform::DWORD>> children;
 };
 
 struct ProviderState {

@@ -90,7 +90,7 @@ bool IsChild(int parentTag, Dwarf_Die& child)
     return (tag == DW_TAG_member || tag == DW_TAG_variable) && ::dwarf_hasattr_integrate(&child, DW_AT_bit_size) == 0;
 }
 
-std::vector<DWORD> Children(Dwarf* dwarf, Dwarf_Die& die)
+std::vector<DWORD> ReadChildren(Dwarf* dwarf, Dwarf_Die& die)
 {
     std::vector<DWORD> ids;
     const int tag = ::dwarf_tag(&die);
@@ -105,6 +105,17 @@ std::vector<DWORD> Children(Dwarf* dwarf, Dwarf_Die& die)
         }
     } while (::dwarf_siblingof(&child, &child) == 0);
     return ids;
+}
+
+// Read once per id: the count and the list are asked for one after the other, for every
+// expansion of the type.
+const std::vector<DWORD>& Children(TypeModule& module, DWORD id, Dwarf_Die& die)
+{
+    auto known = module.children.find(id);
+    if (known == module.children.end()) {
+        known = module.children.emplace(id, ReadChildren(module.dwarf, die)).first;
+    }
+    return known->second;
 }
 
 bool BaseTypeOf(Dwarf_Die& die, DWORD* result)
@@ -263,9 +274,8 @@ bool Name(TypeModule& module, DWORD id, Dwarf_Die& die, wchar_t** result)
     return *result != nullptr;
 }
 
-bool FindChildren(Dwarf* dwarf, Dwarf_Die& die, TI_FINDCHILDREN_PARAMS* params)
+bool FindChildren(const std::vector<DWORD>& ids, TI_FINDCHILDREN_PARAMS* params)
 {
-    const std::vector<DWORD> ids = Children(dwarf, die);
     if (params->Start > ids.size() || params->Count > ids.size() - params->Start) {
         return false;
     }
@@ -298,19 +308,34 @@ bool AnswerVoid(int query, void* info)
 
 bool HasType(int tag) { return tag != DW_TAG_base_type && tag != DW_TAG_unspecified_type && !IsUserDefined(tag); }
 
-bool Answer(TypeModule& module, DWORD id, int query, void* info)
+// The peeled DIE of `id`, looked up once; null for an unknown id.
+const PeeledDie* Peeled(TypeModule& module, DWORD id)
 {
-    Dwarf_Die die;
-    if (id == kVoidTypeId) {
-        return AnswerVoid(query, info);
+    const auto known = module.dies.find(id);
+    if (known != module.dies.end()) {
+        return &known->second;
     }
+    Dwarf_Die die;
     if (!DieOf(module.dwarf, id, &die)) {
-        return false;
+        return nullptr;
     }
     const int peeled = ::dwarf_peel_type(&die, &die);
-    if (peeled != 0) {
-        return peeled == 1 && AnswerVoid(query, info);
+    if (peeled < 0) {
+        return nullptr;
     }
+    return &module.dies.emplace(id, PeeledDie{die, peeled == 1}).first->second;
+}
+
+bool Answer(TypeModule& module, DWORD id, int query, void* info)
+{
+    const PeeledDie* peeled = id == kVoidTypeId ? nullptr : Peeled(module, id);
+    if (id == kVoidTypeId || (peeled != nullptr && peeled->isVoid)) {
+        return AnswerVoid(query, info);
+    }
+    if (peeled == nullptr) {
+        return false;
+    }
+    Dwarf_Die die = peeled->die;
     id = IdOf(module.dwarf, die);
     const int tag = ::dwarf_tag(&die);
     DWORD value = 0;
@@ -335,9 +360,9 @@ bool Answer(TypeModule& module, DWORD id, int query, void* info)
     case TI_GET_COUNT:
         return tag == DW_TAG_array_type && Put<DWORD>(info, ArrayCount(die));
     case TI_GET_CHILDRENCOUNT:
-        return Put<DWORD>(info, static_cast<DWORD>(Children(module.dwarf, die).size()));
+        return Put<DWORD>(info, static_cast<DWORD>(Children(module, id, die).size()));
     case TI_FINDCHILDREN:
-        return FindChildren(module.dwarf, die, static_cast<TI_FINDCHILDREN_PARAMS*>(info));
+        return FindChildren(Children(module, id, die), static_cast<TI_FINDCHILDREN_PARAMS*>(info));
     default:
         return false;
     }

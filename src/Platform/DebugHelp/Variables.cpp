@@ -9,7 +9,7 @@
 
 #include <dwarf.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -180,22 +180,32 @@ std::shared_ptr<const ScopeSymbols> ScopesAt(ProviderState& state, Dwarf_Addr pc
     return symbols;
 }
 
-// Hands one symbol to the callback in a SYMBOL_INFO with room for its name.
-BOOL Report(const ScopeSymbol& symbol, DWORD64 moduleBase, SymEnumSymbolsCallback callback, void* context)
+// Hands each symbol to the callback, in one SYMBOL_INFO with room for the longest name, until the
+// callback returns FALSE.
+void Report(const ScopeSymbols& scope, SymEnumSymbolsCallback callback, void* context)
 {
-    std::vector<DWORD64> storage((sizeof(SYMBOL_INFO) + symbol.name.size() + sizeof(DWORD64)) / sizeof(DWORD64));
+    std::size_t longest = 0;
+    for (const ScopeSymbol& symbol : scope.symbols) {
+        longest = std::max(longest, symbol.name.size());
+    }
+    std::vector<DWORD64> storage((sizeof(SYMBOL_INFO) + longest + sizeof(DWORD64)) / sizeof(DWORD64));
     auto* info = reinterpret_cast<SYMBOL_INFO*>(storage.data());
-    info->SizeOfStruct = sizeof(SYMBOL_INFO);
-    info->TypeIndex = symbol.typeIndex;
-    info->Size = symbol.size;
-    info->ModBase = moduleBase;
-    info->Flags = symbol.flags;
-    info->Address = symbol.address;
-    info->Tag = SymTagData;
-    info->NameLen = static_cast<DWORD>(symbol.name.size());
-    info->MaxNameLen = info->NameLen + 1;
-    std::memcpy(info->Name, symbol.name.c_str(), symbol.name.size() + 1);
-    return callback(info, symbol.size, context);
+    for (const ScopeSymbol& symbol : scope.symbols) {
+        std::fill(storage.begin(), storage.end(), 0);
+        info->SizeOfStruct = sizeof(SYMBOL_INFO);
+        info->TypeIndex = symbol.typeIndex;
+        info->Size = symbol.size;
+        info->ModBase = scope.moduleBase;
+        info->Flags = symbol.flags;
+        info->Address = symbol.address;
+        info->Tag = SymTagData;
+        info->NameLen = static_cast<DWORD>(symbol.name.size());
+        info->MaxNameLen = static_cast<DWORD>(longest + 1);
+        std::memcpy(info->Name, symbol.name.c_str(), symbol.name.size() + 1);
+        if (!callback(info, symbol.size, context)) {
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -237,11 +247,7 @@ __attribute__((visibility("default"))) BOOL SymEnumSymbols(HANDLE, DWORD64, cons
     if (scope == nullptr || callback == nullptr) {
         return kFALSE;
     }
-    for (const Qor::DebugHelp::ScopeSymbol& symbol : scope->symbols) {
-        if (!Qor::DebugHelp::Report(symbol, scope->moduleBase, callback, context)) {
-            break;
-        }
-    }
+    Qor::DebugHelp::Report(*scope, callback, context);
     return kTRUE;
 }
 
