@@ -170,11 +170,15 @@ TEST_F(SymbolProvider, FrameVariablesCarryTheirPlace)
 {
     const DWORD64 moduleBase = LoadedProvider().moduleBase(nullptr, m_frame.pc);
     ASSERT_NE(0u, moduleBase);
+    // Statics are at their address; the plain local lives in the frame, the thread-local one
+    // has no fixed address.
+    const std::map<std::string, DWORD> placed = {{"plain", kSYMFLAG_FRAMEREL}, {"perThread", kSYMFLAG_REGISTER}};
     for (const auto& variable : m_frame.addresses) {
         const Enumerated& symbol = Symbol(variable.first);
         EXPECT_EQ(moduleBase, symbol.moduleBase) << variable.first;
-        if (variable.first == "plain") {
-            EXPECT_EQ(kSYMFLAG_FRAMEREL, symbol.flags);
+        const auto other = placed.find(variable.first);
+        if (other != placed.end()) {
+            EXPECT_EQ(other->second, symbol.flags) << variable.first;
         } else {
             EXPECT_EQ(0u, symbol.flags) << variable.first;
             EXPECT_EQ(reinterpret_cast<DWORD64>(variable.second), symbol.address) << variable.first;
