@@ -8,6 +8,7 @@
 
 #include <elfutils/libdwfl.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,37 @@ struct WalkFrame {
     Dwarf_Word rsp, rbp, rbx, r12, r13, r14, r15;
 };
 
+// One variable of a scope as SymEnumSymbols hands it out; see Variables.cpp for the fields.
+struct ScopeSymbol {
+    std::string name;
+    Platform::DWORD typeIndex;
+    Platform::DWORD size;
+    Platform::DWORD flags;
+    Platform::DWORD64 address;
+};
+
+// The variables in scope at one pc, innermost scope first, and the start of their module.
+struct ScopeSymbols {
+    Platform::DWORD64 moduleBase = 0;
+    std::vector<ScopeSymbol> symbols;
+};
+
+// The DIE an id names with typedefs and qualifiers peeled; none for a qualified void.
+struct PeeledDie {
+    Dwarf_Die die;
+    bool isVoid;
+};
+
+// A module whose types SymGetTypeInfo answers, with the DIEs, names and child lists already read
+// for its ids.
+struct TypeModule {
+    Dwfl_Module* module = nullptr;
+    Dwarf* dwarf = nullptr;
+    std::unordered_map<Platform::DWORD, PeeledDie> dies;
+    std::unordered_map<Platform::DWORD, std::wstring> names;
+    std::unordered_map<Platform::DWORD, std::vector<Platform::DWORD>> children;
+};
+
 struct ProviderState {
     Dwfl* dwfl = nullptr;
     Dwfl_Callbacks callbacks = {};
@@ -51,6 +83,11 @@ struct ProviderState {
     // The frames of the walk in progress, filled when a walk starts.
     std::vector<WalkFrame> frames;
     const Platform::CONTEXT* initialContext = nullptr;
+    // The variables of each scope pc met so far, the frame SymSetContext chose, and the modules
+    // SymGetTypeInfo was asked about, by their start; all dropped when the modules change.
+    std::unordered_map<Dwarf_Addr, std::shared_ptr<const ScopeSymbols>> scopes;
+    std::shared_ptr<const ScopeSymbols> context;
+    std::unordered_map<Dwarf_Addr, TypeModule> typeModules;
 };
 
 ProviderState& State();
@@ -58,6 +95,8 @@ ProviderState& State();
 // Reports the modules again when the dynamic loader has loaded or unloaded any since the last
 // report; an unload also empties the address cache. False without a session.
 bool RefreshModules(ProviderState& state);
+// Forgets the variables and types read so far, and the frame chosen by SymSetContext.
+void DropSymbolCaches(ProviderState& state);
 // The resolved facts of `address`, from the cache or read now.
 const AddressInfo& Resolve(ProviderState& state, Dwarf_Addr address);
 // The thread callbacks through which libdw unwinds this process's own threads.

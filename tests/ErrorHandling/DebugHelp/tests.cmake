@@ -37,3 +37,9 @@ target_compile_options(qorcore_test_raising_module PRIVATE ${QORCORE_WARNINGS})
 add_dependencies(qorcore_tests_errorhandling_debughelp qorcore_test_raising_module)
 target_compile_definitions(qorcore_tests_errorhandling_debughelp PRIVATE
   RAISING_MODULE="$<TARGET_FILE:qorcore_test_raising_module>")
+
+# The frame whose variables the symbol tests enumerate, kept as compiled: no optimisation, full
+# debug information.
+set(symbol_fixture ${CMAKE_CURRENT_LIST_DIR}/fixture/SymbolFixture.cpp)
+target_sources(qorcore_tests_errorhandling_debughelp PRIVATE ${symbol_fixture})
+set_source_files_properties(${symbol_fixture} PROPERTIES COMPILE_OPTIONS "-O0;-g")
