@@ -23,8 +23,9 @@ namespace {
 typedef std::pair<Platform::DWORD64, Platform::DWORD> MemberKey;
 
 // The child positions of a type that qualified when it was first expanded, by module and type id
-// (type ids are numbered per module). Guarded by the debug-help lock.
-std::unordered_map<MemberKey, std::vector<std::size_t>, boost::hash<MemberKey>> g_memberCache QOR_INIT(GLOBALS);
+// (type ids are numbered per module). Guarded by the debug-help lock; made before the shared
+// instance and released after it, so that every walk finds it.
+std::unordered_map<MemberKey, std::vector<std::size_t>, boost::hash<MemberKey>> g_memberCache QOR_INIT(KEYS);
 
 bool IsShownMemberTag(Platform::DWORD tag)
 {

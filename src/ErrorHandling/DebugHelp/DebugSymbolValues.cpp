@@ -25,13 +25,6 @@ constexpr std::size_t kStringObjectSize = 32;
 constexpr std::size_t kLocalBufferOffset = 16;
 constexpr std::size_t kLocalBufferBytes = 16;
 
-template <class T> T Load(const unsigned char* bytes)
-{
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
 // The characters of `bytes` up to the first zero one, as multi-byte text.
 std::string TextOf(const unsigned char* bytes, std::size_t count, std::size_t unit)
 {
@@ -41,7 +34,7 @@ std::string TextOf(const unsigned char* bytes, std::size_t count, std::size_t un
     }
     std::vector<wchar_t> characters;
     for (std::size_t i = 0; i + unit <= count; i += unit) {
-        const wchar_t character = unit == 2 ? static_cast<wchar_t>(Load<char16_t>(bytes + i)) : Load<wchar_t>(bytes + i);
+        const wchar_t character = unit == 2 ? static_cast<wchar_t>(LoadValue<char16_t>(bytes + i)) : LoadValue<wchar_t>(bytes + i);
         if (character == L'\0') {
             break;
         }
@@ -146,10 +139,10 @@ bool DebugSymbol::FormatBaseValue()
 bool DebugSymbol::StringText(const unsigned char* object, StringKind kind, std::string& text) const
 {
     const std::size_t unit = kind == StringKind::Narrow ? 1 : sizeof(wchar_t);
-    const DWORD64 pointer = Load<DWORD64>(object);
-    const DWORD64 size = Load<DWORD64>(object + 8);
+    const DWORD64 pointer = LoadValue<DWORD64>(object);
+    const DWORD64 size = LoadValue<DWORD64>(object + 8);
     const bool local = pointer == m_address + kLocalBufferOffset;
-    const DWORD64 capacity = local ? kLocalBufferBytes / unit - 1 : Load<DWORD64>(object + kLocalBufferOffset);
+    const DWORD64 capacity = local ? kLocalBufferBytes / unit - 1 : LoadValue<DWORD64>(object + kLocalBufferOffset);
     if (size > capacity) {
         return false;
     }

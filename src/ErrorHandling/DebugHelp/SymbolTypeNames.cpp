@@ -14,6 +14,8 @@ namespace {
 
 typedef std::unordered_set<std::string> NameSet;
 
+// The names below are made before the shared instance and released after it.
+
 NameSet Normalised(std::initializer_list<const char*> names)
 {
     NameSet set;
@@ -23,30 +25,31 @@ NameSet Normalised(std::initializer_list<const char*> names)
     return set;
 }
 
-const std::string g_narrowString QOR_INIT(GLOBALS) =
+const std::string g_narrowString QOR_INIT(KEYS) =
     NormalisedTypeName("std::basic_string<char,std::char_traits<char>,std::allocator<char> >");
-const std::string g_wideString QOR_INIT(GLOBALS) =
+const std::string g_wideString QOR_INIT(KEYS) =
     NormalisedTypeName("std::basic_string<wchar_t,std::char_traits<wchar_t>,std::allocator<wchar_t> >");
-const NameSet g_stringStreams QOR_INIT(GLOBALS) = Normalised(
+const NameSet g_stringStreams QOR_INIT(KEYS) = Normalised(
     {"std::basic_stringstream<char,std::char_traits<char>,std::allocator<char> >",
      "std::basic_ostringstream<char,std::char_traits<char>,std::allocator<char> >",
      "std::basic_istringstream<char,std::char_traits<char>,std::allocator<char> >",
      "std::basic_stringstream<wchar_t,std::char_traits<wchar_t>,std::allocator<wchar_t> >",
      "std::basic_ostringstream<wchar_t,std::char_traits<wchar_t>,std::allocator<wchar_t> >",
      "std::basic_istringstream<wchar_t,std::char_traits<wchar_t>,std::allocator<wchar_t> >"});
-const NameSet g_skippedTypes QOR_INIT(GLOBALS) =
+const NameSet g_skippedTypes QOR_INIT(KEYS) =
     Normalised({"Qor::Core::CodeContext", "Qor::Core::Error", "Qor::Core::Error *"});
 
 } // namespace
 
 std::string NormalisedTypeName(const std::string& name)
 {
-    static const std::string kInline = "__cxx11::";
+    static const char kInline[] = "__cxx11::";
+    constexpr std::size_t kInlineLength = sizeof kInline - 1;
     std::string result;
     result.reserve(name.size());
     for (std::size_t i = 0; i < name.size();) {
-        if (name.compare(i, kInline.size(), kInline) == 0) {
-            i += kInline.size();
+        if (name.compare(i, kInlineLength, kInline) == 0) {
+            i += kInlineLength;
         } else {
             if (!std::isspace(static_cast<unsigned char>(name[i]))) {
                 result += name[i];

@@ -21,13 +21,6 @@ namespace {
 typedef __int128 Int128;
 typedef unsigned __int128 UInt128;
 
-template <class T> T Load(const unsigned char* bytes)
-{
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
 std::string UInt128Text(UInt128 value)
 {
     std::string digits;
@@ -54,19 +47,19 @@ bool IntegerText(bool isSigned, std::uint64_t length, const unsigned char* bytes
     }
     switch (width) {
     case 1:
-        text = isSigned ? std::to_string(Load<std::int8_t>(bytes)) : std::to_string(Load<std::uint8_t>(bytes));
+        text = isSigned ? std::to_string(LoadValue<std::int8_t>(bytes)) : std::to_string(LoadValue<std::uint8_t>(bytes));
         break;
     case 2:
-        text = isSigned ? std::to_string(Load<std::int16_t>(bytes)) : std::to_string(Load<std::uint16_t>(bytes));
+        text = isSigned ? std::to_string(LoadValue<std::int16_t>(bytes)) : std::to_string(LoadValue<std::uint16_t>(bytes));
         break;
     case 8:
-        text = isSigned ? std::to_string(Load<std::int64_t>(bytes)) : std::to_string(Load<std::uint64_t>(bytes));
+        text = isSigned ? std::to_string(LoadValue<std::int64_t>(bytes)) : std::to_string(LoadValue<std::uint64_t>(bytes));
         break;
     case 16:
-        text = isSigned ? Int128Text(Load<Int128>(bytes)) : UInt128Text(Load<UInt128>(bytes));
+        text = isSigned ? Int128Text(LoadValue<Int128>(bytes)) : UInt128Text(LoadValue<UInt128>(bytes));
         break;
     default:
-        text = isSigned ? std::to_string(Load<std::int32_t>(bytes)) : std::to_string(Load<std::uint32_t>(bytes));
+        text = isSigned ? std::to_string(LoadValue<std::int32_t>(bytes)) : std::to_string(LoadValue<std::uint32_t>(bytes));
     }
     return true;
 }
@@ -79,11 +72,11 @@ bool FloatText(std::uint64_t length, const unsigned char* bytes, std::size_t ava
     }
     std::ostringstream stream;
     if (length == 8) {
-        stream << Load<double>(bytes);
+        stream << LoadValue<double>(bytes);
     } else if (length == 16) {
-        stream << Load<long double>(bytes);
+        stream << LoadValue<long double>(bytes);
     } else {
-        stream << Load<float>(bytes);
+        stream << LoadValue<float>(bytes);
     }
     text = stream.str();
     return true;
@@ -94,7 +87,7 @@ bool WideCharText(std::uint64_t length, const unsigned char* bytes, std::size_t 
     if (available < (length == 2 ? 2u : sizeof(wchar_t))) {
         return false;
     }
-    const wchar_t character = length == 2 ? static_cast<wchar_t>(Load<char16_t>(bytes)) : Load<wchar_t>(bytes);
+    const wchar_t character = length == 2 ? static_cast<wchar_t>(LoadValue<char16_t>(bytes)) : LoadValue<wchar_t>(bytes);
     text = NarrowText(&character, 1);
     return true;
 }

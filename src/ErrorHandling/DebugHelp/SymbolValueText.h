@@ -5,9 +5,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace MSWindows {
+
+// The value of type T in the bytes at `bytes`, whatever their alignment.
+template <class T> T LoadValue(const unsigned char* bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
 
 // "0x" and the value in lower-case hexadecimal without leading zeros.
 QORCORE_INTERNAL std::string HexText(std::uint64_t value);

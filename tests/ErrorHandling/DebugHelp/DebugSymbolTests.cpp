@@ -3,20 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 using namespace SymbolTests;
 using namespace Qor::Platform;
 using Qor::Core::FieldMap;
 
 namespace {
-
-std::string Hex(const void* address)
-{
-    std::ostringstream text;
-    text << "0x" << std::hex << reinterpret_cast<std::uintptr_t>(address);
-    return text.str();
-}
 
 struct Point {
     int x;

@@ -7,20 +7,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <sstream>
 
 using namespace SymbolTests;
 using namespace Qor::Platform;
 using Qor::Core::FieldMap;
 
 namespace {
-
-std::string Hex(const void* address)
-{
-    std::ostringstream text;
-    text << "0x" << std::hex << reinterpret_cast<std::uintptr_t>(address);
-    return text.str();
-}
 
 // The value shown for one symbol of `type` whose bytes are `object`; empty when none is shown.
 std::string ShownValue(const FakeTypeModel& m, DWORD type, const void* object)

@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,6 +174,14 @@ private:
 };
 
 inline DWORD64 AddressOf(const void* object) { return reinterpret_cast<DWORD64>(object); }
+
+// How a pointer's value is shown: "0x" and lower-case hexadecimal.
+inline std::string Hex(const void* address)
+{
+    std::ostringstream text;
+    text << "0x" << std::hex << reinterpret_cast<std::uintptr_t>(address);
+    return text.str();
+}
 
 // One frame: its code context receives what the symbols enumerated on it show.
 class SymbolFrame {
