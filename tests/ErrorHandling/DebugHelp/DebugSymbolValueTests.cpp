@@ -182,6 +182,18 @@ TEST(DebugSymbolValue, TextBeforeAnUnreadablePageIsReadInHalvedCounts)
     EXPECT_EQ(Hex(unreadable), ShownValue(m, pointer, &unreadable));
 }
 
+TEST(DebugSymbolValue, PointeeIsReadAtItsOwnLength)
+{
+    FakeTypeModel m;
+    const PageEdge edge;
+    bool* const last = reinterpret_cast<bool*>(edge.Tail(1));
+    *last = true;
+    std::string lastThis;
+    SymbolFrame frame(lastThis);
+    frame.Enumerate(m, "p", m.Pointer(m.Basic(btBool, 1)), AddressOf(&last));
+    EXPECT_EQ((FieldMap{{"p", Hex(last)}, {"*p", "true"}}), frame.Variables());
+}
+
 // A pointer member is read as a pointer, whatever the length of what it points to.
 TEST(DebugSymbolValue, PointerMemberIsReadAtThePointersLength)
 {
