@@ -28,6 +28,8 @@ class PathName;
 
 namespace MSWindows {
 
+class SymbolEnumContext;
+
 typedef Qor::Platform::EXCEPTION_POINTERS EXCEPTION_POINTERS;
 typedef Qor::Platform::IMAGEHLP_LINE64 IMAGEHLP_LINE64;
 typedef Qor::Platform::MINIDUMP_CALLBACK_INPUT MINIDUMP_CALLBACK_INPUT;
@@ -83,6 +85,9 @@ public:
     void CreateMiniDump(Qor::Core::PathName& file, EXCEPTION_POINTERS& pointers, Qor::Core::EDumpPolicy policy);
 
 private:
+    // Takes its type-query function and process handle from the instance.
+    friend class SymbolEnumContext;
+
     DebugHelp(const DebugHelp&);
     DebugHelp& operator=(const DebugHelp&);
     bool RequireWalkFunctions() const;

@@ -3,6 +3,7 @@
 
 #include "ErrorHandling/CallStackSource.h"
 #include "ErrorHandling/DebugHelp/DebugHelpCandidates.h"
+#include "ErrorHandling/DebugHelp/DebugSymbol.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
 #include "Infrastructure/QorCore/PathName.h"
@@ -52,6 +53,26 @@ std::string FunctionNameOf(const Platform::DebugHelpFunctions& f, void* process,
         return symbol.symbol.Name;
     }
     return FallbackFunctionName(module, base, pc - base);
+}
+
+bool HasVariableFunctions(const Platform::DebugHelpFunctions& f)
+{
+    return f.SymSetContext != nullptr && f.SymEnumSymbols != nullptr && f.SymGetTypeInfo != nullptr;
+}
+
+// Sets the frame's variables on its code context: arrays expanded, three names deep.
+void CollectVariables(const Platform::DebugHelpFunctions& f, void* process, const Platform::STACKFRAME64& frame,
+                      const Platform::CONTEXT& registers, std::string& lastThisType, CodeContext& codeContext)
+{
+    Platform::IMAGEHLP_STACK_FRAME stackFrame = {};
+    stackFrame.InstructionOffset = frame.AddrPC.Offset;
+    stackFrame.FrameOffset = frame.AddrFrame.Offset;
+    stackFrame.StackOffset = frame.AddrStack.Offset;
+    if (!f.SymSetContext(process, &stackFrame, nullptr)) {
+        return;
+    }
+    SymbolEnumContext symbols(frame, registers, lastThisType, codeContext, true, 3);
+    f.SymEnumSymbols(process, 0, nullptr, &EnumerateSymbolCallback, &symbols);
 }
 
 AlertInfo::ContextStackPtr CaptureForError(int maxDepth)
@@ -160,13 +181,20 @@ DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointe
     const Platform::TranslatorSwitch noTranslator(nullptr);
     std::unordered_set<Platform::DWORD64> frameAddresses;
     const Platform::DebugHelpFunctions& f = *m_functions;
+    const bool collectVariables = HasVariableFunctions(f);
+    // The type of the last `this` shown, so that successive frames of one class show it once.
+    std::string lastThisType;
     while (static_cast<int>(frames->size()) <= maxDepth) {
         if (!f.StackWalk64(Platform::kIMAGE_FILE_MACHINE_AMD64, m_process, nullptr, &frame, &context, nullptr,
                            f.SymFunctionTableAccess64, f.SymGetModuleBase64, nullptr) ||
             frame.AddrFrame.Offset == 0 || !frameAddresses.insert(frame.AddrFrame.Offset).second) {
             break;
         }
+        const std::size_t kept = frames->size();
         AddFrame(frame.AddrPC.Offset, blank, *frames);
+        if (collectVariables && frames->size() > kept) {
+            CollectVariables(f, m_process, frame, context, lastThisType, frames->back());
+        }
     }
     return frames;
 }

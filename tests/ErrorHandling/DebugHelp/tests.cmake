@@ -43,3 +43,18 @@ target_compile_definitions(qorcore_tests_errorhandling_debughelp PRIVATE
 set(symbol_fixture ${CMAKE_CURRENT_LIST_DIR}/fixture/SymbolFixture.cpp)
 target_sources(qorcore_tests_errorhandling_debughelp PRIVATE ${symbol_fixture})
 set_source_files_properties(${symbol_fixture} PROPERTIES COMPILE_OPTIONS "-O0;-g")
+# Providers that walk through the real one beside the test program: one without the variable
+# functions, one that records how the walk calls them.
+foreach(variant plain recording)
+  set(target qorcore_forwarding_debughelp_${variant})
+  add_library(${target} MODULE ${CMAKE_CURRENT_LIST_DIR}/stubs/ForwardingProvider.cpp)
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/forwarding)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE ${QORCORE_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+  add_dependencies(qorcore_tests_errorhandling_debughelp ${target})
+endforeach()
+target_compile_definitions(qorcore_forwarding_debughelp_recording PRIVATE STUB_RECORDS_VARIABLE_CALLS)
+target_compile_definitions(qorcore_tests_errorhandling_debughelp PRIVATE
+  FORWARDING_PROVIDER="$<TARGET_FILE:qorcore_forwarding_debughelp_plain>"
+  RECORDING_PROVIDER="$<TARGET_FILE:qorcore_forwarding_debughelp_recording>")
