@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -27,6 +29,38 @@ struct DumpSummary {
     std::vector<std::string> modules;
 };
 
+// A range of process memory as a stream records it.
+struct MemoryRange {
+    std::uint64_t start;
+    std::uint64_t size;
+    bool Covers(std::uint64_t from, std::uint64_t length) const { return from >= start && from + length <= start + size; }
+};
+
+// A thread list entry: its id, its stack memory and the stack and instruction pointers of its context.
+struct DumpThread {
+    std::uint32_t id;
+    MemoryRange stack;
+    std::uint64_t rsp;
+    std::uint64_t rip;
+};
+
+// A handle data entry, a memory information entry and a thread information entry.
+struct DumpHandle {
+    std::uint64_t handle;
+    std::string type;
+    std::string object;
+};
+struct DumpMemoryInfo {
+    MemoryRange range;
+    std::uint32_t protect;
+    std::uint32_t type;
+};
+struct DumpThreadInfo {
+    std::uint32_t id;
+    std::uint64_t createTime;
+    std::uint64_t affinity;
+};
+
 class DumpReader {
 public:
     explicit DumpReader(const fs::path& file)
@@ -35,29 +69,120 @@ public:
         m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    bool Valid() const { return m_bytes.size() >= 32 && U32(0) == 0x504D444D && (U32(4) & 0xFFFF) == 0xA793; }
+    std::uint32_t TimeDateStamp() const { return U32(20); }
+
+    // The offset of the stream of `type`, if the directory lists it.
+    std::optional<std::uint32_t> Stream(std::uint32_t type) const
+    {
+        for (std::uint32_t i = 0; Valid() && i < U32(8); ++i) {
+            if (U32(U32(12) + i * 12) == type) {
+                return U32(U32(12) + i * 12 + 8);
+            }
+        }
+        return std::nullopt;
+    }
+
     std::optional<DumpSummary> Read() const
     {
-        if (m_bytes.size() < 32 || U32(0) != 0x504D444D || (U32(4) & 0xFFFF) != 0xA793) {
+        if (!Valid()) {
             return std::nullopt;
         }
         DumpSummary summary;
-        const std::uint32_t streams = U32(8), directory = U32(12);
-        for (std::uint32_t i = 0; i < streams; ++i) {
-            const std::uint32_t type = U32(directory + i * 12), rva = U32(directory + i * 12 + 8);
-            if (type == 6) {
-                summary.exceptionThread = U32(rva);
-                summary.exceptionCode = U32(rva + 8);
-            } else if (type == 3) {
-                for (std::uint32_t t = 0; t < U32(rva); ++t) {
-                    summary.threads.push_back(U32(rva + 4 + t * 48));
-                }
-            } else if (type == 4) {
-                for (std::uint32_t m = 0; m < U32(rva); ++m) {
-                    summary.modules.push_back(String(U32(rva + 4 + m * 108 + 20)));
-                }
+        if (const auto rva = Stream(6)) {
+            summary.exceptionThread = U32(*rva);
+            summary.exceptionCode = U32(*rva + 8);
+        }
+        for (const DumpThread& thread : Threads()) {
+            summary.threads.push_back(thread.id);
+        }
+        if (const auto rva = Stream(4)) {
+            for (std::uint32_t m = 0; m < U32(*rva); ++m) {
+                summary.modules.push_back(String(U32(*rva + 4 + m * 108 + 20)));
             }
         }
         return summary;
+    }
+
+    std::vector<DumpThread> Threads() const
+    {
+        std::vector<DumpThread> threads;
+        if (const auto rva = Stream(3)) {
+            for (std::uint32_t t = 0; t < U32(*rva); ++t) {
+                const std::uint32_t entry = *rva + 4 + t * 48;
+                const std::uint32_t context = U32(entry + 44);
+                threads.push_back({U32(entry), {U64(entry + 24), U32(entry + 32)}, context != 0 ? U64(context + 152) : 0,
+                                   context != 0 ? U64(context + 248) : 0});
+            }
+        }
+        return threads;
+    }
+
+    // The ranges of the memory list (5) or the 64-bit memory list (9).
+    std::vector<MemoryRange> Memory(std::uint32_t type) const
+    {
+        std::vector<MemoryRange> ranges;
+        const auto rva = Stream(type);
+        if (rva && type == 5) {
+            for (std::uint32_t i = 0; i < U32(*rva); ++i) {
+                ranges.push_back({U64(*rva + 4 + i * 16), U32(*rva + 12 + i * 16)});
+            }
+        } else if (rva && type == 9) {
+            for (std::uint64_t i = 0; i < U64(*rva); ++i) {
+                ranges.push_back({U64(*rva + 16 + i * 16), U64(*rva + 24 + i * 16)});
+            }
+        }
+        return ranges;
+    }
+
+    // The bytes the memory list (5) holds at `address`, empty when it holds none.
+    std::string MemoryAt(std::uint64_t address, std::size_t length) const
+    {
+        if (const auto rva = Stream(5)) {
+            for (std::uint32_t i = 0; i < U32(*rva); ++i) {
+                const MemoryRange range = {U64(*rva + 4 + i * 16), U32(*rva + 12 + i * 16)};
+                if (range.Covers(address, length)) {
+                    return m_bytes.substr(U32(*rva + 16 + i * 16) + (address - range.start), length);
+                }
+            }
+        }
+        return {};
+    }
+
+    std::vector<DumpHandle> Handles() const
+    {
+        std::vector<DumpHandle> handles;
+        if (const auto rva = Stream(12)) {
+            for (std::uint32_t i = 0; i < U32(*rva + 8); ++i) {
+                const std::uint32_t entry = *rva + U32(*rva) + i * U32(*rva + 4);
+                handles.push_back({U64(entry), String(U32(entry + 8)), String(U32(entry + 12))});
+            }
+        }
+        return handles;
+    }
+
+    std::vector<DumpMemoryInfo> MemoryInfo() const
+    {
+        std::vector<DumpMemoryInfo> infos;
+        if (const auto rva = Stream(16)) {
+            for (std::uint64_t i = 0; i < U64(*rva + 8); ++i) {
+                const std::uint64_t entry = *rva + U32(*rva) + i * U32(*rva + 4);
+                infos.push_back({{U64(entry), U64(entry + 24)}, U32(entry + 36), U32(entry + 40)});
+            }
+        }
+        return infos;
+    }
+
+    std::vector<DumpThreadInfo> ThreadInfo() const
+    {
+        std::vector<DumpThreadInfo> infos;
+        if (const auto rva = Stream(17)) {
+            for (std::uint32_t i = 0; i < U32(*rva + 8); ++i) {
+                const std::uint32_t entry = *rva + U32(*rva) + i * U32(*rva + 4);
+                infos.push_back({U32(entry), U64(entry + 16), U64(entry + 56)});
+            }
+        }
+        return infos;
     }
 
 private:
@@ -69,6 +194,7 @@ private:
         }
         return value;
     }
+    std::uint64_t U64(std::size_t offset) const { return U32(offset) | std::uint64_t(U32(offset + 4)) << 32; }
     std::string String(std::uint32_t rva) const
     {
         std::string text;
@@ -123,7 +249,7 @@ TEST(MiniDump, ReplacesAnExistingFileWithANewPrivateDumpThatReadsBack)
     const fs::path file = directory.Path() / "CrashMiniDump.dmp";
     std::ofstream(file) << std::string(64 << 20, 'x');
     fs::permissions(file, fs::perms::all);
-    for (const char* policy : {"1", "3"}) {
+    for (const char* policy : {"1", "0"}) {
         const TestSupport::ChildResult result = RunProbe("provider", {"dump", file.string(), policy}, directory.Path());
         ASSERT_TRUE(result.Exited(0)) << result;
         EXPECT_LT(fs::file_size(file), std::uintmax_t(64) << 20) << policy;
@@ -136,6 +262,169 @@ TEST(MiniDump, ReplacesAnExistingFileWithANewPrivateDumpThatReadsBack)
         EXPECT_NE(dump->threads.end(), std::find(dump->threads.begin(), dump->threads.end(), tid));
         EXPECT_NE(dump->modules.end(), std::find(dump->modules.begin(), dump->modules.end(), ProbePath("provider")))
             << policy;
+    }
+}
+
+// A dump written by the probe with one policy, and what the probe printed about itself.
+struct PolicyDump {
+    TestSupport::TemporaryDirectory directory;
+    TestSupport::ChildResult result;
+    fs::path file;
+
+    std::uint64_t Printed(const std::string& key) const
+    {
+        const std::size_t at = result.out.rfind(key + " ");
+        return at == std::string::npos ? 0 : std::stoull(result.out.substr(at + key.size() + 1));
+    }
+    DumpReader Reader() const { return DumpReader(file); }
+};
+
+// One dump per policy (small, medium, full), each written by a probe of its own.
+class PolicyDumps : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (int policy = 1; policy <= 3; ++policy) {
+            auto dump = std::make_unique<PolicyDump>();
+            dump->file = dump->directory.Path() / "CrashMiniDump.dmp";
+            dump->result = RunProbe("provider", {"dump", dump->file.string(), std::to_string(policy)}, dump->directory.Path());
+            s_dumps[policy - 1] = std::move(dump);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        for (auto& dump : s_dumps) {
+            dump.reset();
+        }
+    }
+    static const PolicyDump& Dump(int policy) { return *s_dumps[policy - 1]; }
+
+private:
+    static std::unique_ptr<PolicyDump> s_dumps[3];
+};
+
+std::unique_ptr<PolicyDump> PolicyDumps::s_dumps[3];
+
+TEST_F(PolicyDumps, StreamsFollowThePolicyAndSizesOrderAsTheLevels)
+{
+    struct Case {
+        int policy;
+        std::vector<std::uint32_t> present;
+        std::vector<std::uint32_t> absent;
+    };
+    const std::uint32_t environment = 0x47670007;
+    const Case cases[] = {
+        {1, {3, 4, 5, 6, 7, 15, 0x47670009}, {9, 12, 14, 16, 17, environment}},
+        {2, {3, 4, 5, 6, 12, 14, 16, 17, 0x47670009}, {9, environment}},
+        {3, {3, 4, 6, 9, 12, 14, 16, 17, 0x47670009}, {5, environment}},
+    };
+    for (const Case& entry : cases) {
+        const PolicyDump& dump = Dump(entry.policy);
+        ASSERT_TRUE(dump.result.Exited(0)) << dump.result;
+        const DumpReader reader = dump.Reader();
+        ASSERT_TRUE(reader.Valid()) << entry.policy;
+        for (const std::uint32_t type : entry.present) {
+            EXPECT_TRUE(reader.Stream(type).has_value()) << "policy " << entry.policy << " stream " << type;
+        }
+        for (const std::uint32_t type : entry.absent) {
+            EXPECT_FALSE(reader.Stream(type).has_value()) << "policy " << entry.policy << " stream " << type;
+        }
+    }
+    EXPECT_LT(fs::file_size(Dump(1).file), fs::file_size(Dump(2).file));
+    EXPECT_LT(fs::file_size(Dump(2).file), fs::file_size(Dump(3).file));
+}
+
+TEST_F(PolicyDumps, SmallDumpHoldsTheFaultingStackAndMediumThePrivateHeap)
+{
+    const DumpReader small = Dump(1).Reader();
+    const std::vector<DumpThread> threads = small.Threads();
+    const auto faulting = std::find_if(threads.begin(), threads.end(),
+                                       [&](const DumpThread& thread) { return thread.id == Dump(1).Printed("tid"); });
+    ASSERT_NE(threads.end(), faulting) << Dump(1).result;
+    ASSERT_NE(0u, faulting->stack.size);
+    const std::vector<MemoryRange> memory = small.Memory(5);
+    EXPECT_TRUE(std::any_of(memory.begin(), memory.end(), [&](const MemoryRange& range) {
+        return range.Covers(faulting->stack.start, faulting->stack.size);
+    }));
+    const std::string marker = "qorcore dump marker";
+    EXPECT_EQ(marker, Dump(2).Reader().MemoryAt(Dump(2).Printed("heap"), marker.size())) << Dump(2).result;
+}
+
+TEST_F(PolicyDumps, HandleDataNamesTheOpenFileAndMemoryInfoCoversTheStack)
+{
+    const DumpReader medium = Dump(2).Reader();
+    const std::string opened = fs::canonical(Dump(2).directory.Path() / "open-file.txt").string();
+    const std::vector<DumpHandle> handles = medium.Handles();
+    EXPECT_TRUE(std::any_of(handles.begin(), handles.end(), [&](const DumpHandle& handle) {
+        return handle.type == "File" && handle.object == opened;
+    })) << opened;
+    EXPECT_TRUE(std::any_of(handles.begin(), handles.end(), [](const DumpHandle& handle) { return handle.handle == 1; }));
+    const std::vector<DumpThread> threads = medium.Threads();
+    ASSERT_FALSE(threads.empty());
+    const std::vector<DumpMemoryInfo> infos = medium.MemoryInfo();
+    const auto stack = std::find_if(infos.begin(), infos.end(), [&](const DumpMemoryInfo& info) {
+        return info.range.Covers(threads.front().rsp, 8);
+    });
+    ASSERT_NE(infos.end(), stack);
+    EXPECT_EQ(0x04u, stack->protect);
+    EXPECT_EQ(0x20000u, stack->type);
+    EXPECT_TRUE(std::any_of(infos.begin(), infos.end(), [&](const DumpMemoryInfo& info) {
+        return info.range.Covers(threads.front().rip, 1) && info.protect == 0x20 && info.type == 0x1000000;
+    }));
+}
+
+TEST_F(PolicyDumps, ThreadInfoGivesEachThreadInFileTimeUnits)
+{
+    // 2020-01-01 as a file time, and the dump's own time.
+    const std::uint64_t year2020 = 132223104000000000ull;
+    for (const int policy : {2, 3}) {
+        const DumpReader reader = Dump(policy).Reader();
+        const std::uint64_t written = 116444736000000000ull + std::uint64_t(reader.TimeDateStamp() + 1) * 10000000;
+        const std::vector<DumpThreadInfo> infos = reader.ThreadInfo();
+        const std::vector<DumpThread> threads = reader.Threads();
+        ASSERT_EQ(threads.size(), infos.size()) << policy;
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            EXPECT_EQ(threads[i].id, infos[i].id);
+            EXPECT_GT(infos[i].createTime, year2020);
+            EXPECT_LE(infos[i].createTime, written);
+            EXPECT_NE(0u, infos[i].affinity);
+        }
+    }
+}
+
+TEST_F(PolicyDumps, SmallDumpDropsAModuleNoStackRefersTo)
+{
+    struct Case {
+        int policy;
+        bool kept;
+    };
+    for (const Case entry : {Case{1, false}, Case{2, true}, Case{3, true}}) {
+        ASSERT_TRUE(Contains(Dump(entry.policy).result.out, "module loaded")) << Dump(entry.policy).result;
+        const std::optional<DumpSummary> dump = Dump(entry.policy).Reader().Read();
+        ASSERT_TRUE(dump.has_value());
+        const auto has = [&](const std::string& name) {
+            return std::find(dump->modules.begin(), dump->modules.end(), name) != dump->modules.end();
+        };
+        EXPECT_EQ(entry.kept, has(DUMP_MODULE)) << entry.policy;
+        EXPECT_TRUE(has(ProbePath("provider"))) << entry.policy;
+    }
+}
+
+TEST_F(PolicyDumps, OtherThreadsComeWithTheirRegistersAndStacks)
+{
+    for (int policy = 1; policy <= 3; ++policy) {
+        const std::vector<DumpThread> threads = Dump(policy).Reader().Threads();
+        const auto blocked = std::find_if(threads.begin(), threads.end(), [&](const DumpThread& thread) {
+            return thread.id == Dump(policy).Printed("blocked");
+        });
+        ASSERT_NE(threads.end(), blocked) << Dump(policy).result;
+        EXPECT_NE(0u, blocked->stack.size) << policy;
+        EXPECT_TRUE(blocked->stack.Covers(blocked->rsp, 8)) << policy;
+        EXPECT_NE(Dump(policy).Printed("tid"), blocked->id);
+        const std::vector<DumpMemoryInfo> infos = Dump(policy).Reader().MemoryInfo();
+        EXPECT_EQ(policy != 1, std::any_of(infos.begin(), infos.end(), [&](const DumpMemoryInfo& info) {
+            return info.range.Covers(blocked->rip, 1) && (info.protect == 0x20 || info.protect == 0x40);
+        })) << policy;
     }
 }
 

@@ -10,8 +10,13 @@
 #include "Platform/ThreadId.h"
 #include "TestSupport/ProbeMain.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 using namespace Qor::Core;
@@ -55,6 +60,53 @@ int Unhandled(const std::vector<std::string>& arguments)
     return 0;
 }
 
+// What the dump holds besides the dumping thread: a second thread blocked in a known function, an
+// open file "open-file.txt" in the working directory, a module loaded but never called, and a
+// marked heap block; each printed for the test.
+class DumpScene {
+public:
+    DumpScene() : m_file("open-file.txt"), m_marked(new char[64])
+    {
+        std::strcpy(m_marked, "qorcore dump marker");
+        std::printf("heap %llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(m_marked)));
+        // Loaded on a thread of its own, so that no word left on this stack points into it.
+        std::thread([this] { m_module = dlopen(DUMP_MODULE, RTLD_NOW | RTLD_LOCAL); }).join();
+        std::printf("module %s\n", m_module != nullptr ? "loaded" : dlerror());
+        m_blocked = std::thread([this] { Block(); });
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_blockedId != 0; });
+        std::printf("blocked %u\n", m_blockedId);
+    }
+    ~DumpScene()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+        m_blocked.join();
+        delete[] m_marked;
+    }
+
+private:
+    __attribute__((noinline)) void Block()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_blockedId = Qor::Platform::CurrentThreadId();
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+    }
+
+    std::ofstream m_file;
+    char* m_marked;
+    void* m_module = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::uint32_t m_blockedId = 0;
+    bool m_released = false;
+    std::thread m_blocked;
+};
+
 // Writes a dump of this process to the file given, with the policy given, for a made-up access
 // violation at this function; prints the calling thread's id.
 int Dump(const std::vector<std::string>& arguments)
@@ -62,6 +114,7 @@ int Dump(const std::vector<std::string>& arguments)
     if (arguments.size() != 2) {
         return TestSupport::kUnknownProbeMode;
     }
+    const DumpScene scene;
     g_listener = new PrintingListener;
     AlertManager::Instance()->AddAlertListener(*g_listener);
     Initialize();
