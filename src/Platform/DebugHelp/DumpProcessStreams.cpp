@@ -177,11 +177,21 @@ void AddThreadInfoList(DumpBuffer& dump, const std::vector<std::uint32_t>& threa
     dump.AddStream(kThreadInfoListStream, {dump.Size() - rva, rva});
 }
 
-void AddUnloadedModuleList(DumpBuffer& dump)
+void AddUnloadedModuleList(DumpBuffer& dump, const std::vector<UnloadedModule>& modules)
 {
-    dump.Align(4);
-    const std::uint32_t header[3] = {12, 24, 0};
-    dump.AddStream(kUnloadedModuleListStream, {sizeof header, dump.Append(header)});
+    std::vector<std::uint32_t> names;
+    for (const UnloadedModule& module : modules) {
+        names.push_back(dump.AppendString(module.path));
+    }
+    dump.Align(8);
+    const std::uint32_t header[3] = {12, 24, static_cast<std::uint32_t>(modules.size())};
+    const std::uint32_t rva = dump.Append(header);
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        dump.Append(modules[i].base);
+        const std::uint32_t fields[4] = {modules[i].size, 0, 0, names[i]};
+        dump.Append(fields);
+    }
+    dump.AddStream(kUnloadedModuleListStream, {dump.Size() - rva, rva});
 }
 
 } // namespace DebugHelp

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Platform/DebugHelp/DumpBuffer.h"
+#include "Platform/DebugHelp/UnloadedModules.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,8 +14,8 @@ namespace DebugHelp {
 void AddHandleData(DumpBuffer& dump);
 // Creation, user and kernel times (100 ns units) and the affinity of each thread.
 void AddThreadInfoList(DumpBuffer& dump, const std::vector<std::uint32_t>& threads);
-// The modules unloaded before the dump; the loader keeps no record of them, so the list is empty.
-void AddUnloadedModuleList(DumpBuffer& dump);
+// The modules unloaded before the dump, as far as the provider saw them go.
+void AddUnloadedModuleList(DumpBuffer& dump, const std::vector<UnloadedModule>& modules);
 
 } // namespace DebugHelp
 } // namespace Qor

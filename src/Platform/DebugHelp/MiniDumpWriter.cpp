@@ -240,7 +240,7 @@ void AddOptionalStreams(DumpBuffer& dump, DWORD dumpType, const std::vector<Mapp
         AddHandleData(dump);
     }
     if ((dumpType & kWithUnloadedModules) != 0) {
-        AddUnloadedModuleList(dump);
+        AddUnloadedModuleList(dump, UnloadedModules());
     }
     if ((dumpType & kWithFullMemoryInfo) != 0) {
         AddMemoryInfoList(dump, mappings, modules);

@@ -173,6 +173,17 @@ public:
         return infos;
     }
 
+    std::vector<std::string> UnloadedModules() const
+    {
+        std::vector<std::string> names;
+        if (const auto rva = Stream(14)) {
+            for (std::uint32_t i = 0; i < U32(*rva + 8); ++i) {
+                names.push_back(String(U32(*rva + U32(*rva) + i * U32(*rva + 4) + 20)));
+            }
+        }
+        return names;
+    }
+
     std::vector<DumpThreadInfo> ThreadInfo() const
     {
         std::vector<DumpThreadInfo> infos;
@@ -407,6 +418,20 @@ TEST_F(PolicyDumps, SmallDumpDropsAModuleNoStackRefersTo)
         };
         EXPECT_EQ(entry.kept, has(DUMP_MODULE)) << entry.policy;
         EXPECT_TRUE(has(ProbePath("provider"))) << entry.policy;
+    }
+}
+
+TEST_F(PolicyDumps, UnloadedModulesListTheModuleThatWentAway)
+{
+    for (const int policy : {2, 3}) {
+        ASSERT_TRUE(Contains(Dump(policy).result.out, "unloaded yes")) << Dump(policy).result;
+        const DumpReader reader = Dump(policy).Reader();
+        const std::vector<std::string> unloaded = reader.UnloadedModules();
+        const std::string path = fs::canonical(fs::path(UNLOADED_MODULE).parent_path()).string() + "/" +
+                                 fs::path(UNLOADED_MODULE).filename().string();
+        EXPECT_EQ(std::vector<std::string>{path}, unloaded) << policy;
+        const std::vector<std::string> modules = reader.Read()->modules;
+        EXPECT_EQ(modules.end(), std::find(modules.begin(), modules.end(), UNLOADED_MODULE)) << policy;
     }
 }
 

@@ -61,8 +61,8 @@ int Unhandled(const std::vector<std::string>& arguments)
 }
 
 // What the dump holds besides the dumping thread: a second thread blocked in a known function, an
-// open file "open-file.txt" in the working directory, a module loaded but never called, and a
-// marked heap block; each printed for the test.
+// open file "open-file.txt" in the working directory, a module loaded but never called, a module
+// that the provider sees unloaded, and a marked heap block; each printed for the test.
 class DumpScene {
 public:
     DumpScene() : m_file("open-file.txt"), m_marked(new char[64])
@@ -70,8 +70,11 @@ public:
         std::strcpy(m_marked, "qorcore dump marker");
         std::printf("heap %llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(m_marked)));
         // Loaded on a thread of its own, so that no word left on this stack points into it.
-        std::thread([this] { m_module = dlopen(DUMP_MODULE, RTLD_NOW | RTLD_LOCAL); }).join();
-        std::printf("module %s\n", m_module != nullptr ? "loaded" : dlerror());
+        std::thread([this] {
+            m_module = dlopen(DUMP_MODULE, RTLD_NOW | RTLD_LOCAL);
+            m_unloaded = dlopen(UNLOADED_MODULE, RTLD_NOW | RTLD_LOCAL);
+        }).join();
+        std::printf("module %s\n", m_module != nullptr && m_unloaded != nullptr ? "loaded" : dlerror());
         m_blocked = std::thread([this] { Block(); });
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return m_blockedId != 0; });
@@ -88,6 +91,14 @@ public:
         delete[] m_marked;
     }
 
+    // Unloads the second module after the provider's session has reported it; the next stack
+    // walk reports the modules again.
+    void UnloadSeen(MSWindows::DebugHelp& debugHelp) const
+    {
+        std::printf("unloaded %s\n", m_unloaded != nullptr && dlclose(m_unloaded) == 0 ? "yes" : "no");
+        debugHelp.CreateCallStack(4);
+    }
+
 private:
     __attribute__((noinline)) void Block()
     {
@@ -100,6 +111,7 @@ private:
     std::ofstream m_file;
     char* m_marked;
     void* m_module = nullptr;
+    void* m_unloaded = nullptr;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::uint32_t m_blockedId = 0;
@@ -130,6 +142,7 @@ int Dump(const std::vector<std::string>& arguments)
         std::printf("no provider\n");
         return 3;
     }
+    scene.UnloadSeen(*debugHelp);
     debugHelp->CreateMiniDump(file, pointers, static_cast<EDumpPolicy>(std::stoi(arguments[1])));
     std::printf("tid %u\n", Qor::Platform::CurrentThreadId());
     Shutdown();
