@@ -94,6 +94,31 @@ void AddThreadList(DumpBuffer& dump, const std::vector<ThreadState>& threads, co
     dump.AddStream(kThreadListStream, {dump.Size() - rva, rva});
 }
 
+// Asks the callback, when there is one, about a thread or a module; false leaves it out.
+bool Ask(MINIDUMP_CALLBACK_INFORMATION* callback, DWORD type, MINIDUMP_CALLBACK_INPUT input,
+         MINIDUMP_CALLBACK_OUTPUT& output)
+{
+    input.ProcessId = static_cast<DWORD>(::getpid());
+    input.CallbackType = type;
+    return callback == nullptr || callback->CallbackRoutine == nullptr ||
+           callback->CallbackRoutine(callback->CallbackParam, &input, &output) != kFALSE;
+}
+
+// The threads the include-thread and thread callbacks keep.
+std::vector<ThreadState> KeepThreads(std::vector<ThreadState> threads, MINIDUMP_CALLBACK_INFORMATION* callback)
+{
+    std::vector<ThreadState> kept;
+    for (ThreadState& thread : threads) {
+        MINIDUMP_CALLBACK_INPUT input = {};
+        input.ThreadId = thread.id;
+        MINIDUMP_CALLBACK_OUTPUT output = {};
+        if (Ask(callback, kIncludeThreadCallback, input, output) && Ask(callback, kThreadCallback, input, output)) {
+            kept.push_back(std::move(thread));
+        }
+    }
+    return kept;
+}
+
 int CollectModule(dl_phdr_info* info, std::size_t, void* data)
 {
     std::uint64_t low = ~std::uint64_t(0), high = 0;
@@ -138,19 +163,16 @@ std::vector<ModuleRange> AddModuleList(DumpBuffer& dump, DWORD dumpType, const s
     std::vector<std::pair<const Module*, std::uint32_t>> kept;
     for (const Module& module : modules) {
         MINIDUMP_CALLBACK_INPUT input = {};
-        input.ProcessId = static_cast<DWORD>(::getpid());
-        input.CallbackType = kModuleCallback;
         input.Module = {module.path.c_str(), module.base, module.size};
         MINIDUMP_CALLBACK_OUTPUT output = {};
+        if (!Ask(callback, kIncludeModuleCallback, input, output)) {
+            continue;
+        }
         output.ModuleWriteFlags = kModuleWriteModule;
         if ((dumpType & kScanMemory) != 0 && Referenced(module, threads)) {
             output.ModuleWriteFlags |= kModuleReferencedByMemory;
         }
-        if (callback != nullptr && callback->CallbackRoutine != nullptr &&
-            !callback->CallbackRoutine(callback->CallbackParam, &input, &output)) {
-            continue;
-        }
-        if ((output.ModuleWriteFlags & kModuleWriteModule) != 0) {
+        if (Ask(callback, kModuleCallback, input, output) && (output.ModuleWriteFlags & kModuleWriteModule) != 0) {
             kept.emplace_back(&module, dump.AppendString(module.path));
         }
     }
@@ -282,13 +304,17 @@ __attribute__((visibility("default"))) BOOL MiniDumpWriteDump(HANDLE, DWORD, HAN
     try {
         DumpBuffer dump;
         const std::vector<Mapping> mappings = ReadMappings();
-        const std::vector<ThreadState> threads = CaptureThreads(*exception->ExceptionPointers->ContextRecord, mappings);
+        const std::vector<ThreadState> threads =
+            KeepThreads(CaptureThreads(*exception->ExceptionPointers->ContextRecord, mappings), callback);
         const std::vector<ThreadRecord> records = AppendThreads(dump, threads);
         AddSystemInfo(dump);
         AddMiscInfo(dump);
         AddThreadList(dump, threads, records);
         const std::vector<ModuleRange> modules = AddModuleList(dump, dumpType, threads, callback);
-        AddException(dump, *exception, records.front().context);
+        const auto faulting = std::find_if(threads.begin(), threads.end(),
+                                           [exception](const ThreadState& thread) { return thread.id == exception->ThreadId; });
+        AddException(dump, *exception,
+                     faulting != threads.end() ? records[faulting - threads.begin()].context : DumpLocation{0, 0});
         std::vector<StackMemory> stacks;
         for (std::size_t i = 0; i < threads.size(); ++i) {
             if (records[i].stack.size != 0) {

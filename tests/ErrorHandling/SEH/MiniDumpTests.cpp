@@ -1,18 +1,26 @@
 // MiniDumpTests.cpp - the dump callback, and dumps written by probes and read back.
 #include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
+#include "Platform/CaptureContext.h"
+#include "Platform/DebugHelpApi.h"
+#include "Platform/DumpFile.h"
 #include "Platform/MiniDumpTypes.h"
+#include "Platform/ThreadId.h"
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 namespace Platform = Qor::Platform;
@@ -450,6 +458,91 @@ TEST_F(PolicyDumps, OtherThreadsComeWithTheirRegistersAndStacks)
         EXPECT_EQ(policy != 1, std::any_of(infos.begin(), infos.end(), [&](const DumpMemoryInfo& info) {
             return info.range.Covers(blocked->rip, 1) && (info.protect == 0x20 || info.protect == 0x40);
         })) << policy;
+    }
+}
+
+// The writer's calls to a callback that leaves out one thread and one module.
+struct CallbackLog {
+    std::uint32_t droppedThread;
+    std::string droppedModule;
+    std::vector<std::pair<Platform::DWORD, std::uint32_t>> threadCalls;
+    std::vector<std::pair<Platform::DWORD, std::string>> moduleCalls;
+};
+
+Platform::BOOL LoggingCallback(void* param, const Platform::MINIDUMP_CALLBACK_INPUT* input,
+                               Platform::MINIDUMP_CALLBACK_OUTPUT*)
+{
+    auto& log = *static_cast<CallbackLog*>(param);
+    if (input->CallbackType == Platform::kThreadCallback || input->CallbackType == Platform::kIncludeThreadCallback) {
+        log.threadCalls.emplace_back(input->CallbackType, input->ThreadId);
+        return input->ThreadId == log.droppedThread ? Platform::kFALSE : Platform::kTRUE;
+    }
+    log.moduleCalls.emplace_back(input->CallbackType, input->Module.FullPath);
+    return log.droppedModule == input->Module.FullPath ? Platform::kFALSE : Platform::kTRUE;
+}
+
+TEST(MiniDumpWriter, AsksTheCallbackAboutEachThreadAndModuleAndLeavesOutWhatItRefuses)
+{
+    const fs::path provider = fs::read_symlink("/proc/self/exe").parent_path() / "libQorDebugHelp.so";
+    void* module = dlopen(provider.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, module) << dlerror();
+    const auto write = reinterpret_cast<Platform::MiniDumpWriteDumpFunction>(dlsym(module, "MiniDumpWriteDump"));
+    ASSERT_NE(nullptr, write);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint32_t other = 0;
+    bool done = false;
+    std::thread waiting([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        other = Platform::CurrentThreadId();
+        changed.notify_all();
+        changed.wait(lock, [&] { return done; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return other != 0; });
+    }
+    const TestSupport::TemporaryDirectory directory;
+    CallbackLog log = {other, provider.string(), {}, {}};
+    Platform::CONTEXT context = {};
+    Platform::RtlCaptureContext(&context);
+    Platform::EXCEPTION_RECORD record = {};
+    record.ExceptionCode = 0xC0000005;
+    Platform::EXCEPTION_POINTERS pointers = {&record, &context};
+    Platform::MINIDUMP_EXCEPTION_INFORMATION exception = {Platform::CurrentThreadId(), &pointers, Platform::kTRUE};
+    Platform::MINIDUMP_CALLBACK_INFORMATION callback = {&LoggingCallback, &log};
+    Platform::DumpFile file((directory.Path() / "callback.dmp").string());
+    EXPECT_EQ(Platform::kTRUE, write(nullptr, 0, file.Handle(), 0, &exception, nullptr, &callback));
+    file.Close();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
+    waiting.join();
+    dlclose(module);
+
+    const std::optional<DumpSummary> dump = DumpReader(directory.Path() / "callback.dmp").Read();
+    ASSERT_TRUE(dump.has_value());
+    EXPECT_EQ(dump->threads.end(), std::find(dump->threads.begin(), dump->threads.end(), other));
+    EXPECT_EQ(exception.ThreadId, dump->exceptionThread);
+    EXPECT_NE(dump->threads.end(), std::find(dump->threads.begin(), dump->threads.end(), exception.ThreadId));
+    // Include-thread first; the thread callback only for a thread it let in.
+    EXPECT_NE(log.threadCalls.end(), std::find(log.threadCalls.begin(), log.threadCalls.end(),
+                                               std::make_pair(Platform::kIncludeThreadCallback, other)));
+    EXPECT_EQ(log.threadCalls.end(), std::find(log.threadCalls.begin(), log.threadCalls.end(),
+                                               std::make_pair(Platform::kThreadCallback, other)));
+    EXPECT_NE(log.threadCalls.end(), std::find(log.threadCalls.begin(), log.threadCalls.end(),
+                                               std::make_pair(Platform::kThreadCallback, exception.ThreadId)));
+    EXPECT_EQ(dump->modules.end(), std::find(dump->modules.begin(), dump->modules.end(), provider.string()));
+    EXPECT_EQ(log.moduleCalls.end(), std::find(log.moduleCalls.begin(), log.moduleCalls.end(),
+                                               std::make_pair(Platform::kModuleCallback, provider.string())));
+    for (const std::string& name : dump->modules) {
+        for (const Platform::DWORD type : {Platform::kIncludeModuleCallback, Platform::kModuleCallback}) {
+            EXPECT_NE(log.moduleCalls.end(),
+                      std::find(log.moduleCalls.begin(), log.moduleCalls.end(), std::make_pair(type, name)))
+                << type << " " << name;
+        }
     }
 }
 
