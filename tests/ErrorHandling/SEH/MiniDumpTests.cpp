@@ -353,7 +353,7 @@ TEST_F(PolicyDumps, StreamsFollowThePolicyAndSizesOrderAsTheLevels)
     EXPECT_LT(fs::file_size(Dump(2).file), fs::file_size(Dump(3).file));
 }
 
-TEST_F(PolicyDumps, SmallDumpHoldsTheFaultingStackAndMediumThePrivateHeap)
+TEST_F(PolicyDumps, MemoryListsHoldWhatEachPolicyAsksFor)
 {
     const DumpReader small = Dump(1).Reader();
     const std::vector<DumpThread> threads = small.Threads();
@@ -365,8 +365,17 @@ TEST_F(PolicyDumps, SmallDumpHoldsTheFaultingStackAndMediumThePrivateHeap)
     EXPECT_TRUE(std::any_of(memory.begin(), memory.end(), [&](const MemoryRange& range) {
         return range.Covers(faulting->stack.start, faulting->stack.size);
     }));
-    const std::string marker = "qorcore dump marker";
-    EXPECT_EQ(marker, Dump(2).Reader().MemoryAt(Dump(2).Printed("heap"), marker.size())) << Dump(2).result;
+    // Medium: the private heap block and the program's writable data, with their bytes.
+    const DumpReader medium = Dump(2).Reader();
+    EXPECT_EQ("qorcore dump marker", medium.MemoryAt(Dump(2).Printed("heap"), 19)) << Dump(2).result;
+    EXPECT_EQ("qorcore data marker", medium.MemoryAt(Dump(2).Printed("data"), 19)) << Dump(2).result;
+    // Full: both in the 64-bit list.
+    const std::vector<MemoryRange> full = Dump(3).Reader().Memory(9);
+    for (const char* key : {"heap", "data"}) {
+        EXPECT_TRUE(std::any_of(full.begin(), full.end(), [&](const MemoryRange& range) {
+            return range.Covers(Dump(3).Printed(key), 19);
+        })) << key;
+    }
 }
 
 TEST_F(PolicyDumps, HandleDataNamesTheOpenFileAndMemoryInfoCoversTheStack)

@@ -60,15 +60,19 @@ int Unhandled(const std::vector<std::string>& arguments)
     return 0;
 }
 
+// Writable data of the program, which only a dump with the data segments holds whole.
+char g_dataMarker[] = "qorcore data marker";
+
 // What the dump holds besides the dumping thread: a second thread blocked in a known function, an
 // open file "open-file.txt" in the working directory, a module loaded but never called, a module
-// that the provider sees unloaded, and a marked heap block; each printed for the test.
+// that the provider sees unloaded, a marked heap block and marked data; each printed for the test.
 class DumpScene {
 public:
     DumpScene() : m_file("open-file.txt"), m_marked(new char[64])
     {
         std::strcpy(m_marked, "qorcore dump marker");
         std::printf("heap %llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(m_marked)));
+        std::printf("data %llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(g_dataMarker)));
         // Loaded on a thread of its own, so that no word left on this stack points into it.
         std::thread([this] {
             m_module = dlopen(DUMP_MODULE, RTLD_NOW | RTLD_LOCAL);
