@@ -35,6 +35,8 @@ public:
     void Grow(std::size_t size) { m_bytes.resize(m_bytes.size() + size); }
     void Shrink(std::size_t size) { m_bytes.resize(std::min(size, m_bytes.size())); }
     std::uint8_t* At(std::uint32_t rva) { return m_bytes.data() + rva; }
+    // Makes room for `size` more bytes at once.
+    void Reserve(std::size_t size) { m_bytes.reserve(m_bytes.size() + size); }
 
     // A length-prefixed UTF-16 string (ASCII widened; other bytes become '?'), zero-terminated.
     std::uint32_t AppendString(const std::string& text);

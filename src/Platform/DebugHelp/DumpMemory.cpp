@@ -83,6 +83,7 @@ void AddMemoryList(DumpBuffer& dump, const RangeSet& ranges, const std::vector<S
     for (const StackMemory& stack : stacks) {
         entries.emplace_back(stack.start, stack.location);
     }
+    dump.Reserve(ranges.Total() + ranges.Ranges().size() * 16);
     for (const auto& [start, end] : ranges.Ranges()) {
         dump.Align(16);
         const std::uint32_t rva = dump.Size();
@@ -112,6 +113,7 @@ void AddMemory64List(DumpBuffer& dump, const std::vector<Mapping>& mappings)
             total += size;
         }
     }
+    dump.Reserve(8 + 16 + chosen.size() * 16 + total);
     dump.Align(8);
     const std::uint32_t rva = dump.Size();
     dump.Grow(16 + chosen.size() * 16);
