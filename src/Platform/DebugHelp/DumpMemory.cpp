@@ -20,7 +20,7 @@ constexpr std::uint32_t kWithPrivateReadWriteMemory = 0x200;
 // The bytes around a stack word that points into writable memory, and their limit in total.
 constexpr std::uint64_t kIndirectReach = 256;
 constexpr std::uint64_t kIndirectLimit = 4u << 20;
-// The memory copied besides the stacks; a mapping larger than what is left of it is left out.
+// The memory copied besides the stacks.
 constexpr std::uint64_t kMemoryLimit = 256u << 20;
 
 bool InModule(const std::vector<ModuleRange>& modules, const Mapping& mapping)
@@ -51,19 +51,43 @@ void AddIndirect(RangeSet& ranges, const std::vector<Mapping>& mappings, const s
     }
 }
 
-// Whole mappings the dump type asks for, within the memory limit.
+// The mappings `wanted` accepts, in address order; when they do not all fit within the memory
+// limit, the largest are left out.
+template <class Wanted> std::vector<const Mapping*> ChooseMappings(const std::vector<Mapping>& mappings, Wanted wanted)
+{
+    std::vector<const Mapping*> candidates;
+    for (const Mapping& mapping : mappings) {
+        if (mapping.readable && !mapping.Special() && wanted(mapping)) {
+            candidates.push_back(&mapping);
+        }
+    }
+    const auto size = [](const Mapping* mapping) { return mapping->end - mapping->start; };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&size](const Mapping* left, const Mapping* right) { return size(left) < size(right); });
+    std::vector<const Mapping*> chosen;
+    std::uint64_t total = 0;
+    for (const Mapping* mapping : candidates) {
+        if (total + size(mapping) > kMemoryLimit) {
+            break;
+        }
+        total += size(mapping);
+        chosen.push_back(mapping);
+    }
+    std::sort(chosen.begin(), chosen.end(), [](const Mapping* left, const Mapping* right) { return left->start < right->start; });
+    return chosen;
+}
+
+// Whole mappings the dump type asks for: the modules' writable data and private read-write memory.
 void AddMappings(RangeSet& ranges, std::uint32_t dumpType, const std::vector<Mapping>& mappings,
                  const std::vector<ModuleRange>& modules)
 {
-    for (const Mapping& mapping : mappings) {
-        if (!mapping.readable || !mapping.writable || mapping.Special()) {
-            continue;
-        }
+    const auto wanted = [&](const Mapping& mapping) {
         const bool data = (dumpType & kWithDataSegs) != 0 && InModule(modules, mapping);
         const bool privateMemory = (dumpType & kWithPrivateReadWriteMemory) != 0 && !mapping.shared && mapping.Anonymous();
-        if ((data || privateMemory) && ranges.Total() + (mapping.end - mapping.start) <= kMemoryLimit) {
-            ranges.Add(mapping.start, mapping.end);
-        }
+        return mapping.writable && (data || privateMemory);
+    };
+    for (const Mapping* mapping : ChooseMappings(mappings, wanted)) {
+        ranges.Add(mapping->start, mapping->end);
     }
 }
 
@@ -104,14 +128,10 @@ void AddMemoryList(DumpBuffer& dump, const RangeSet& ranges, const std::vector<S
 // Every readable mapping, its bytes one after another from the base offset on.
 void AddMemory64List(DumpBuffer& dump, const std::vector<Mapping>& mappings)
 {
-    std::vector<const Mapping*> chosen;
+    const std::vector<const Mapping*> chosen = ChooseMappings(mappings, [](const Mapping&) { return true; });
     std::uint64_t total = 0;
-    for (const Mapping& mapping : mappings) {
-        const std::uint64_t size = mapping.end - mapping.start;
-        if (mapping.readable && !mapping.Special() && total + size <= kMemoryLimit) {
-            chosen.push_back(&mapping);
-            total += size;
-        }
+    for (const Mapping* mapping : chosen) {
+        total += mapping->end - mapping->start;
     }
     dump.Reserve(8 + 16 + chosen.size() * 16 + total);
     dump.Align(8);

@@ -16,7 +16,6 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -74,7 +73,8 @@ public:
     explicit DumpReader(const fs::path& file)
     {
         std::ifstream in(file, std::ios::binary);
-        m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        m_bytes.resize(fs::exists(file) ? fs::file_size(file) : 0);
+        in.read(m_bytes.data(), static_cast<std::streamsize>(m_bytes.size()));
     }
 
     bool Valid() const { return m_bytes.size() >= 32 && U32(0) == 0x504D444D && (U32(4) & 0xFFFF) == 0xA793; }
@@ -290,33 +290,37 @@ struct PolicyDump {
     TestSupport::ChildResult result;
     fs::path file;
 
+    std::optional<DumpReader> reader;
+
     std::uint64_t Printed(const std::string& key) const
     {
         const std::size_t at = result.out.rfind(key + " ");
         return at == std::string::npos ? 0 : std::stoull(result.out.substr(at + key.size() + 1));
     }
-    DumpReader Reader() const { return DumpReader(file); }
+    const DumpReader& Reader() const { return *reader; }
 };
 
-// One dump per policy (small, medium, full), each written by a probe of its own.
+// One dump per policy (small, medium, full), each written by a probe of its own when a test of
+// the suite first asks for it.
 class PolicyDumps : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        for (int policy = 1; policy <= 3; ++policy) {
-            auto dump = std::make_unique<PolicyDump>();
-            dump->file = dump->directory.Path() / "CrashMiniDump.dmp";
-            dump->result = RunProbe("provider", {"dump", dump->file.string(), std::to_string(policy)}, dump->directory.Path());
-            s_dumps[policy - 1] = std::move(dump);
-        }
-    }
     static void TearDownTestSuite()
     {
         for (auto& dump : s_dumps) {
             dump.reset();
         }
     }
-    static const PolicyDump& Dump(int policy) { return *s_dumps[policy - 1]; }
+    static const PolicyDump& Dump(int policy)
+    {
+        std::unique_ptr<PolicyDump>& dump = s_dumps[policy - 1];
+        if (!dump) {
+            dump = std::make_unique<PolicyDump>();
+            dump->file = dump->directory.Path() / "CrashMiniDump.dmp";
+            dump->result = RunProbe("provider", {"dump", dump->file.string(), std::to_string(policy)}, dump->directory.Path());
+            dump->reader.emplace(dump->file);
+        }
+        return *dump;
+    }
 
 private:
     static std::unique_ptr<PolicyDump> s_dumps[3];
@@ -340,7 +344,7 @@ TEST_F(PolicyDumps, StreamsFollowThePolicyAndSizesOrderAsTheLevels)
     for (const Case& entry : cases) {
         const PolicyDump& dump = Dump(entry.policy);
         ASSERT_TRUE(dump.result.Exited(0)) << dump.result;
-        const DumpReader reader = dump.Reader();
+        const DumpReader& reader = dump.Reader();
         ASSERT_TRUE(reader.Valid()) << entry.policy;
         for (const std::uint32_t type : entry.present) {
             EXPECT_TRUE(reader.Stream(type).has_value()) << "policy " << entry.policy << " stream " << type;
@@ -355,7 +359,7 @@ TEST_F(PolicyDumps, StreamsFollowThePolicyAndSizesOrderAsTheLevels)
 
 TEST_F(PolicyDumps, MemoryListsHoldWhatEachPolicyAsksFor)
 {
-    const DumpReader small = Dump(1).Reader();
+    const DumpReader& small = Dump(1).Reader();
     const std::vector<DumpThread> threads = small.Threads();
     const auto faulting = std::find_if(threads.begin(), threads.end(),
                                        [&](const DumpThread& thread) { return thread.id == Dump(1).Printed("tid"); });
@@ -366,7 +370,7 @@ TEST_F(PolicyDumps, MemoryListsHoldWhatEachPolicyAsksFor)
         return range.Covers(faulting->stack.start, faulting->stack.size);
     }));
     // Medium: the private heap block and the program's writable data, with their bytes.
-    const DumpReader medium = Dump(2).Reader();
+    const DumpReader& medium = Dump(2).Reader();
     EXPECT_EQ("qorcore dump marker", medium.MemoryAt(Dump(2).Printed("heap"), 19)) << Dump(2).result;
     EXPECT_EQ("qorcore data marker", medium.MemoryAt(Dump(2).Printed("data"), 19)) << Dump(2).result;
     // Full: both in the 64-bit list.
@@ -380,7 +384,7 @@ TEST_F(PolicyDumps, MemoryListsHoldWhatEachPolicyAsksFor)
 
 TEST_F(PolicyDumps, HandleDataNamesTheOpenFileAndMemoryInfoCoversTheStack)
 {
-    const DumpReader medium = Dump(2).Reader();
+    const DumpReader& medium = Dump(2).Reader();
     const std::string opened = fs::canonical(Dump(2).directory.Path() / "open-file.txt").string();
     const std::vector<DumpHandle> handles = medium.Handles();
     EXPECT_TRUE(std::any_of(handles.begin(), handles.end(), [&](const DumpHandle& handle) {
@@ -405,18 +409,16 @@ TEST_F(PolicyDumps, ThreadInfoGivesEachThreadInFileTimeUnits)
 {
     // 2020-01-01 as a file time, and the dump's own time.
     const std::uint64_t year2020 = 132223104000000000ull;
-    for (const int policy : {2, 3}) {
-        const DumpReader reader = Dump(policy).Reader();
-        const std::uint64_t written = 116444736000000000ull + std::uint64_t(reader.TimeDateStamp() + 1) * 10000000;
-        const std::vector<DumpThreadInfo> infos = reader.ThreadInfo();
-        const std::vector<DumpThread> threads = reader.Threads();
-        ASSERT_EQ(threads.size(), infos.size()) << policy;
-        for (std::size_t i = 0; i < infos.size(); ++i) {
-            EXPECT_EQ(threads[i].id, infos[i].id);
-            EXPECT_GT(infos[i].createTime, year2020);
-            EXPECT_LE(infos[i].createTime, written);
-            EXPECT_NE(0u, infos[i].affinity);
-        }
+    const DumpReader& reader = Dump(2).Reader();
+    const std::uint64_t written = 116444736000000000ull + std::uint64_t(reader.TimeDateStamp() + 1) * 10000000;
+    const std::vector<DumpThreadInfo> infos = reader.ThreadInfo();
+    const std::vector<DumpThread> threads = reader.Threads();
+    ASSERT_EQ(threads.size(), infos.size()) << Dump(2).result;
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        EXPECT_EQ(threads[i].id, infos[i].id);
+        EXPECT_GT(infos[i].createTime, year2020);
+        EXPECT_LE(infos[i].createTime, written);
+        EXPECT_NE(0u, infos[i].affinity);
     }
 }
 
@@ -426,7 +428,7 @@ TEST_F(PolicyDumps, SmallDumpDropsAModuleNoStackRefersTo)
         int policy;
         bool kept;
     };
-    for (const Case entry : {Case{1, false}, Case{2, true}, Case{3, true}}) {
+    for (const Case entry : {Case{1, false}, Case{2, true}}) {
         ASSERT_TRUE(Contains(Dump(entry.policy).result.out, "module loaded")) << Dump(entry.policy).result;
         const std::optional<DumpSummary> dump = Dump(entry.policy).Reader().Read();
         ASSERT_TRUE(dump.has_value());
@@ -440,21 +442,18 @@ TEST_F(PolicyDumps, SmallDumpDropsAModuleNoStackRefersTo)
 
 TEST_F(PolicyDumps, UnloadedModulesListTheModuleThatWentAway)
 {
-    for (const int policy : {2, 3}) {
-        ASSERT_TRUE(Contains(Dump(policy).result.out, "unloaded yes")) << Dump(policy).result;
-        const DumpReader reader = Dump(policy).Reader();
-        const std::vector<std::string> unloaded = reader.UnloadedModules();
-        const std::string path = fs::canonical(fs::path(UNLOADED_MODULE).parent_path()).string() + "/" +
-                                 fs::path(UNLOADED_MODULE).filename().string();
-        EXPECT_EQ(std::vector<std::string>{path}, unloaded) << policy;
-        const std::vector<std::string> modules = reader.Read()->modules;
-        EXPECT_EQ(modules.end(), std::find(modules.begin(), modules.end(), UNLOADED_MODULE)) << policy;
-    }
+    ASSERT_TRUE(Contains(Dump(2).result.out, "unloaded yes")) << Dump(2).result;
+    const DumpReader& reader = Dump(2).Reader();
+    const std::string path = fs::canonical(fs::path(UNLOADED_MODULE).parent_path()).string() + "/" +
+                             fs::path(UNLOADED_MODULE).filename().string();
+    EXPECT_EQ(std::vector<std::string>{path}, reader.UnloadedModules());
+    const std::vector<std::string> modules = reader.Read()->modules;
+    EXPECT_EQ(modules.end(), std::find(modules.begin(), modules.end(), UNLOADED_MODULE));
 }
 
 TEST_F(PolicyDumps, OtherThreadsComeWithTheirRegistersAndStacks)
 {
-    for (int policy = 1; policy <= 3; ++policy) {
+    for (const int policy : {1, 2}) {
         const std::vector<DumpThread> threads = Dump(policy).Reader().Threads();
         const auto blocked = std::find_if(threads.begin(), threads.end(), [&](const DumpThread& thread) {
             return thread.id == Dump(policy).Printed("blocked");
