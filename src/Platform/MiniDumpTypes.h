@@ -18,6 +18,8 @@ constexpr DWORD kModuleReferencedByMemory = 0x10;
 
 // Callback types.
 constexpr DWORD kModuleCallback = 0;
+constexpr DWORD kThreadCallback = 1;
+constexpr DWORD kIncludeThreadCallback = 3;
 constexpr DWORD kIncludeModuleCallback = 4;
 
 struct MINIDUMP_EXCEPTION_INFORMATION {

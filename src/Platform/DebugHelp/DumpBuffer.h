@@ -1,6 +1,7 @@
 // DumpBuffer.h - the bytes of a minidump as it is assembled, and its stream directory.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -30,6 +31,12 @@ public:
     }
     template <class T> void Put(std::uint32_t rva, const T& value) { std::memcpy(&m_bytes[rva], &value, sizeof value); }
     void Align(std::size_t alignment) { m_bytes.resize((m_bytes.size() + alignment - 1) / alignment * alignment); }
+    // Adds `size` zero bytes at the end; Shrink cuts the dump back to `size` bytes.
+    void Grow(std::size_t size) { m_bytes.resize(m_bytes.size() + size); }
+    void Shrink(std::size_t size) { m_bytes.resize(std::min(size, m_bytes.size())); }
+    std::uint8_t* At(std::uint32_t rva) { return m_bytes.data() + rva; }
+    // Makes room for `size` more bytes at once.
+    void Reserve(std::size_t size) { m_bytes.reserve(m_bytes.size() + size); }
 
     // A length-prefixed UTF-16 string (ASCII widened; other bytes become '?'), zero-terminated.
     std::uint32_t AppendString(const std::string& text);

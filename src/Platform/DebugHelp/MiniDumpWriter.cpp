@@ -1,21 +1,22 @@
-// MiniDumpWriter.cpp - MiniDumpWriteDump: a minidump of this process with the Linux streams.
+// MiniDumpWriter.cpp - MiniDumpWriteDump: a minidump of this process, its streams chosen by the dump
+// type, with the Linux streams.
 #include "Platform/DebugHelp/DumpBuffer.h"
+#include "Platform/DebugHelp/DumpMemory.h"
+#include "Platform/DebugHelp/DumpProcessStreams.h"
+#include "Platform/DebugHelp/ThreadCapture.h"
 #include "Platform/DebugHelpApi.h"
 #include "Platform/DumpFile.h"
 #include "Platform/MiniDumpTypes.h"
-#include "Platform/StackBounds.h"
 
 #include <algorithm>
 #include <array>
 #include <cpuid.h>
-#include <dirent.h>
 #include <link.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 using namespace Qor::Platform;
-using Qor::DebugHelp::DumpBuffer;
-using Qor::DebugHelp::DumpLocation;
+using namespace Qor::DebugHelp;
 
 namespace {
 
@@ -26,18 +27,17 @@ constexpr std::uint32_t kSystemInfoStream = 7;
 constexpr std::uint32_t kMiscInfoStream = 15;
 constexpr std::uint32_t kContextSize = 1232;
 constexpr DWORD kContextFlagsAmd64 = 0x10001F;
-constexpr std::size_t kRedZone = 128;
+
+constexpr DWORD kScanMemory = 0x10;
+constexpr DWORD kWithHandleData = 0x4;
+constexpr DWORD kWithUnloadedModules = 0x20;
+constexpr DWORD kWithFullMemoryInfo = 0x800;
+constexpr DWORD kWithThreadInfo = 0x1000;
 
 struct Module {
     std::string path;
     std::uint64_t base;
     std::uint32_t size;
-};
-
-// The stack of the faulting thread, from below its stack pointer to the top of its stack.
-struct StackCopy {
-    std::uint64_t start = 0;
-    std::vector<std::uint8_t> bytes;
 };
 
 DumpLocation AppendContext(DumpBuffer& dump, const CONTEXT& context)
@@ -56,63 +56,67 @@ DumpLocation AppendContext(DumpBuffer& dump, const CONTEXT& context)
     return {kContextSize, dump.AppendBytes(record.data(), record.size())};
 }
 
-// Stack bytes are read as they are, including those AddressSanitizer keeps poisoned.
-__attribute__((no_sanitize("address"))) void CopyRaw(const volatile std::uint8_t* from, std::uint8_t* to, std::size_t size)
-{
-    for (std::size_t i = 0; i < size; ++i) {
-        to[i] = from[i];
-    }
-}
+// Each thread's context and stack bytes in the dump; empty locations for a thread without them.
+struct ThreadRecord {
+    DumpLocation context = {0, 0};
+    DumpLocation stack = {0, 0};
+};
 
-StackCopy CopyStack(const CONTEXT& context)
+std::vector<ThreadRecord> AppendThreads(DumpBuffer& dump, const std::vector<ThreadState>& threads)
 {
-    StackCopy copy;
-    const StackBounds& bounds = CurrentStackBounds();
-    const std::uint64_t sp = context.Rsp - kRedZone;
-    if (bounds.high <= bounds.low || sp < bounds.low || sp >= bounds.high) {
-        return copy;
-    }
-    copy.start = sp;
-    copy.bytes.resize(bounds.high - sp);
-    CopyRaw(reinterpret_cast<const volatile std::uint8_t*>(sp), copy.bytes.data(), copy.bytes.size());
-    return copy;
-}
-
-std::vector<std::uint32_t> ThreadIds()
-{
-    std::vector<std::uint32_t> ids;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks)) {
-            if (entry->d_name[0] != '.') {
-                ids.push_back(static_cast<std::uint32_t>(std::stoul(entry->d_name)));
-            }
+    std::vector<ThreadRecord> records(threads.size());
+    for (std::size_t i = 0; i < threads.size(); ++i) {
+        if (!threads[i].hasContext) {
+            continue;
         }
-        ::closedir(tasks);
+        records[i].context = AppendContext(dump, threads[i].context);
+        if (!threads[i].stack.empty()) {
+            dump.Align(16);
+            records[i].stack = {static_cast<std::uint32_t>(threads[i].stack.size()),
+                                dump.AppendBytes(threads[i].stack.data(), threads[i].stack.size())};
+        }
     }
-    return ids;
+    return records;
 }
 
-// The faulting thread with its context and stack; the others by id only.
-void AddThreadList(DumpBuffer& dump, DWORD faulting, DumpLocation context, const StackCopy& stack)
+void AddThreadList(DumpBuffer& dump, const std::vector<ThreadState>& threads, const std::vector<ThreadRecord>& records)
 {
-    const std::vector<std::uint32_t> ids = ThreadIds();
-    DumpLocation memory = {0, 0};
-    if (!stack.bytes.empty()) {
-        dump.Align(16);
-        memory = {static_cast<std::uint32_t>(stack.bytes.size()), dump.AppendBytes(stack.bytes.data(), stack.bytes.size())};
-    }
     dump.Align(4);
-    const std::uint32_t rva = dump.Append(static_cast<std::uint32_t>(ids.size()));
-    for (const std::uint32_t id : ids) {
-        const bool isFaulting = id == faulting;
-        const std::uint32_t header[4] = {id, 0, 0, 0};
+    const std::uint32_t rva = dump.Append(static_cast<std::uint32_t>(threads.size()));
+    for (std::size_t i = 0; i < threads.size(); ++i) {
+        const std::uint32_t header[4] = {threads[i].id, 0, 0, 0};
         dump.Append(header);
         dump.Append(std::uint64_t(0));
-        dump.Append(isFaulting ? stack.start : std::uint64_t(0));
-        dump.Append(isFaulting ? memory : DumpLocation{0, 0});
-        dump.Append(isFaulting ? context : DumpLocation{0, 0});
+        dump.Append(records[i].stack.size != 0 ? threads[i].stackStart : std::uint64_t(0));
+        dump.Append(records[i].stack);
+        dump.Append(records[i].context);
     }
     dump.AddStream(kThreadListStream, {dump.Size() - rva, rva});
+}
+
+// Asks the callback, when there is one, about a thread or a module; false leaves it out.
+bool Ask(MINIDUMP_CALLBACK_INFORMATION* callback, DWORD type, MINIDUMP_CALLBACK_INPUT input,
+         MINIDUMP_CALLBACK_OUTPUT& output)
+{
+    input.ProcessId = static_cast<DWORD>(::getpid());
+    input.CallbackType = type;
+    return callback == nullptr || callback->CallbackRoutine == nullptr ||
+           callback->CallbackRoutine(callback->CallbackParam, &input, &output) != kFALSE;
+}
+
+// The threads the include-thread and thread callbacks keep.
+std::vector<ThreadState> KeepThreads(std::vector<ThreadState> threads, MINIDUMP_CALLBACK_INFORMATION* callback)
+{
+    std::vector<ThreadState> kept;
+    for (ThreadState& thread : threads) {
+        MINIDUMP_CALLBACK_INPUT input = {};
+        input.ThreadId = thread.id;
+        MINIDUMP_CALLBACK_OUTPUT output = {};
+        if (Ask(callback, kIncludeThreadCallback, input, output) && Ask(callback, kThreadCallback, input, output)) {
+            kept.push_back(std::move(thread));
+        }
+    }
+    return kept;
 }
 
 int CollectModule(dl_phdr_info* info, std::size_t, void* data)
@@ -138,46 +142,45 @@ int CollectModule(dl_phdr_info* info, std::size_t, void* data)
     return 0;
 }
 
-bool Referenced(const Module& module, const StackCopy& stack)
+bool Referenced(const Module& module, const std::vector<ThreadState>& threads)
 {
-    for (std::size_t offset = 0; offset + 8 <= stack.bytes.size(); offset += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, &stack.bytes[offset], sizeof word);
-        if (word >= module.base && word < module.base + module.size) {
-            return true;
-        }
+    bool found = false;
+    for (const ThreadState& thread : threads) {
+        ForEachStackWord(thread.stack, [&](std::uint64_t word) {
+            found = found || (word >= module.base && word < module.base + module.size);
+        });
     }
-    return false;
+    return found;
 }
 
-// Every loaded module the callback keeps; with the memory scan, modules the stack refers to are
-// marked as referenced first.
-void AddModuleList(DumpBuffer& dump, DWORD dumpType, const StackCopy& stack, MINIDUMP_CALLBACK_INFORMATION* callback)
+// Every loaded module the callback keeps; with the memory scan, modules the thread stacks refer to
+// are marked as referenced first. Returns the ranges of the modules kept.
+std::vector<ModuleRange> AddModuleList(DumpBuffer& dump, DWORD dumpType, const std::vector<ThreadState>& threads,
+                                       MINIDUMP_CALLBACK_INFORMATION* callback)
 {
     std::vector<Module> modules;
     ::dl_iterate_phdr(&CollectModule, &modules);
     std::vector<std::pair<const Module*, std::uint32_t>> kept;
     for (const Module& module : modules) {
         MINIDUMP_CALLBACK_INPUT input = {};
-        input.ProcessId = static_cast<DWORD>(::getpid());
-        input.CallbackType = kModuleCallback;
         input.Module = {module.path.c_str(), module.base, module.size};
         MINIDUMP_CALLBACK_OUTPUT output = {};
-        output.ModuleWriteFlags = kModuleWriteModule;
-        if ((dumpType & 0x10) != 0 && Referenced(module, stack)) {
-            output.ModuleWriteFlags |= kModuleReferencedByMemory;
-        }
-        if (callback != nullptr && callback->CallbackRoutine != nullptr &&
-            !callback->CallbackRoutine(callback->CallbackParam, &input, &output)) {
+        if (!Ask(callback, kIncludeModuleCallback, input, output)) {
             continue;
         }
-        if ((output.ModuleWriteFlags & kModuleWriteModule) != 0) {
+        output.ModuleWriteFlags = kModuleWriteModule;
+        if ((dumpType & kScanMemory) != 0 && Referenced(module, threads)) {
+            output.ModuleWriteFlags |= kModuleReferencedByMemory;
+        }
+        if (Ask(callback, kModuleCallback, input, output) && (output.ModuleWriteFlags & kModuleWriteModule) != 0) {
             kept.emplace_back(&module, dump.AppendString(module.path));
         }
     }
     dump.Align(4);
     const std::uint32_t rva = dump.Append(static_cast<std::uint32_t>(kept.size()));
+    std::vector<ModuleRange> ranges;
     for (const auto& [module, name] : kept) {
+        ranges.emplace_back(module->base, module->base + module->size);
         const std::uint32_t head[4] = {module->size, 0, 0, name};
         const std::uint32_t rest[13 + 4 + 4] = {};
         dump.Append(module->base);
@@ -185,6 +188,7 @@ void AddModuleList(DumpBuffer& dump, DWORD dumpType, const StackCopy& stack, MIN
         dump.Append(rest);
     }
     dump.AddStream(kModuleListStream, {dump.Size() - rva, rva});
+    return ranges;
 }
 
 void AddException(DumpBuffer& dump, const MINIDUMP_EXCEPTION_INFORMATION& exception, DumpLocation context)
@@ -251,6 +255,27 @@ void AddLinuxStreams(DumpBuffer& dump)
     dump.AddFileStream(0x47670009, "/proc/self/maps");
 }
 
+void AddOptionalStreams(DumpBuffer& dump, DWORD dumpType, const std::vector<Mapping>& mappings,
+                        const std::vector<ModuleRange>& modules, const std::vector<ThreadState>& threads)
+{
+    if ((dumpType & kWithHandleData) != 0) {
+        AddHandleData(dump);
+    }
+    if ((dumpType & kWithUnloadedModules) != 0) {
+        AddUnloadedModuleList(dump, UnloadedModules());
+    }
+    if ((dumpType & kWithFullMemoryInfo) != 0) {
+        AddMemoryInfoList(dump, mappings, modules);
+    }
+    if ((dumpType & kWithThreadInfo) != 0) {
+        std::vector<std::uint32_t> ids;
+        for (const ThreadState& thread : threads) {
+            ids.push_back(thread.id);
+        }
+        AddThreadInfoList(dump, ids);
+    }
+}
+
 bool WriteAll(int descriptor, const std::vector<std::uint8_t>& bytes)
 {
     std::size_t written = 0;
@@ -278,14 +303,26 @@ __attribute__((visibility("default"))) BOOL MiniDumpWriteDump(HANDLE, DWORD, HAN
     }
     try {
         DumpBuffer dump;
-        const CONTEXT& context = *exception->ExceptionPointers->ContextRecord;
-        const DumpLocation contextLocation = AppendContext(dump, context);
-        const StackCopy stack = CopyStack(context);
+        const std::vector<Mapping> mappings = ReadMappings();
+        const std::vector<ThreadState> threads =
+            KeepThreads(CaptureThreads(*exception->ExceptionPointers->ContextRecord, mappings), callback);
+        const std::vector<ThreadRecord> records = AppendThreads(dump, threads);
         AddSystemInfo(dump);
         AddMiscInfo(dump);
-        AddThreadList(dump, exception->ThreadId, contextLocation, stack);
-        AddModuleList(dump, dumpType, stack, callback);
-        AddException(dump, *exception, contextLocation);
+        AddThreadList(dump, threads, records);
+        const std::vector<ModuleRange> modules = AddModuleList(dump, dumpType, threads, callback);
+        const auto faulting = std::find_if(threads.begin(), threads.end(),
+                                           [exception](const ThreadState& thread) { return thread.id == exception->ThreadId; });
+        AddException(dump, *exception,
+                     faulting != threads.end() ? records[faulting - threads.begin()].context : DumpLocation{0, 0});
+        std::vector<StackMemory> stacks;
+        for (std::size_t i = 0; i < threads.size(); ++i) {
+            if (records[i].stack.size != 0) {
+                stacks.push_back({threads[i].stackStart, &threads[i].stack, records[i].stack});
+            }
+        }
+        AddMemoryStreams(dump, dumpType, mappings, modules, stacks);
+        AddOptionalStreams(dump, dumpType, mappings, modules, threads);
         AddLinuxStreams(dump);
         dump.Finish();
         return WriteAll(DescriptorOfHandle(file), dump.Bytes()) ? kTRUE : kFALSE;

@@ -1,5 +1,6 @@
 // Session.cpp - the provider's libdw session: options, the search path, and the process's modules.
 #include "Platform/DebugHelp/ProviderState.h"
+#include "Platform/DebugHelp/UnloadedModules.h"
 
 #include <fcntl.h>
 #include <link.h>
@@ -112,6 +113,7 @@ bool RefreshModules(ProviderState& state)
     DropSymbolCaches(state);
     state.loaderAdds = counts[0];
     state.loaderSubs = counts[1];
+    NoteUnloadedModules(state.dwfl);
     return ReportModules(state);
 }
 

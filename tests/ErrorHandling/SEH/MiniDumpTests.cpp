@@ -1,94 +1,31 @@
 // MiniDumpTests.cpp - the dump callback, and dumps written by probes and read back.
+#include "DumpReader.h"
 #include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
+#include "Platform/CaptureContext.h"
+#include "Platform/DebugHelpApi.h"
+#include "Platform/DumpFile.h"
 #include "Platform/MiniDumpTypes.h"
-#include "TestSupport/ChildProcess.h"
+#include "Platform/ThreadId.h"
 #include "TestSupport/Files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
+#include <mutex>
+#include <thread>
 
-namespace fs = std::filesystem;
+using namespace SehTests;
 namespace Platform = Qor::Platform;
 
 namespace {
 
 bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
-
-// What the tests read back from a minidump: the fault, the threads and the module names.
-struct DumpSummary {
-    std::uint32_t exceptionCode = 0;
-    std::uint32_t exceptionThread = 0;
-    std::vector<std::uint32_t> threads;
-    std::vector<std::string> modules;
-};
-
-class DumpReader {
-public:
-    explicit DumpReader(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    std::optional<DumpSummary> Read() const
-    {
-        if (m_bytes.size() < 32 || U32(0) != 0x504D444D || (U32(4) & 0xFFFF) != 0xA793) {
-            return std::nullopt;
-        }
-        DumpSummary summary;
-        const std::uint32_t streams = U32(8), directory = U32(12);
-        for (std::uint32_t i = 0; i < streams; ++i) {
-            const std::uint32_t type = U32(directory + i * 12), rva = U32(directory + i * 12 + 8);
-            if (type == 6) {
-                summary.exceptionThread = U32(rva);
-                summary.exceptionCode = U32(rva + 8);
-            } else if (type == 3) {
-                for (std::uint32_t t = 0; t < U32(rva); ++t) {
-                    summary.threads.push_back(U32(rva + 4 + t * 48));
-                }
-            } else if (type == 4) {
-                for (std::uint32_t m = 0; m < U32(rva); ++m) {
-                    summary.modules.push_back(String(U32(rva + 4 + m * 108 + 20)));
-                }
-            }
-        }
-        return summary;
-    }
-
-private:
-    std::uint32_t U32(std::size_t offset) const
-    {
-        std::uint32_t value = 0;
-        if (offset + 4 <= m_bytes.size()) {
-            std::memcpy(&value, &m_bytes[offset], 4);
-        }
-        return value;
-    }
-    std::string String(std::uint32_t rva) const
-    {
-        std::string text;
-        for (std::uint32_t i = 0; i < U32(rva) / 2; ++i) {
-            text += static_cast<char>(m_bytes.at(rva + 4 + i * 2));
-        }
-        return text;
-    }
-    std::string m_bytes;
-};
-
-std::string ProbePath(const char* folder) { return std::string(SEH_PROBES) + "/" + folder + "/fault_probe"; }
-
-TestSupport::ChildResult RunProbe(const char* folder, const std::vector<std::string>& arguments, const fs::path& directory)
-{
-    std::vector<std::string> argv = {ProbePath(folder)};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return TestSupport::ChildProcess(argv).WorkingDirectory(directory.string()).ErrorIntoOutput().Run();
-}
 
 TEST(MiniDumpCallback, LeavesOutUnreferencedModulesOnlyUnderTheSmallPolicy)
 {
@@ -124,7 +61,7 @@ TEST(MiniDump, ReplacesAnExistingFileWithANewPrivateDumpThatReadsBack)
     const fs::path file = directory.Path() / "CrashMiniDump.dmp";
     std::ofstream(file) << std::string(64 << 20, 'x');
     fs::permissions(file, fs::perms::all);
-    for (const char* policy : {"1", "3"}) {
+    for (const char* policy : {"1", "0"}) {
         const TestSupport::ChildResult result = RunProbe("provider", {"dump", file.string(), policy}, directory.Path());
         ASSERT_TRUE(result.Exited(0)) << result;
         EXPECT_LT(fs::file_size(file), std::uintmax_t(64) << 20) << policy;
@@ -137,6 +74,91 @@ TEST(MiniDump, ReplacesAnExistingFileWithANewPrivateDumpThatReadsBack)
         EXPECT_NE(dump->threads.end(), std::find(dump->threads.begin(), dump->threads.end(), tid));
         EXPECT_NE(dump->modules.end(), std::find(dump->modules.begin(), dump->modules.end(), ProbePath("provider")))
             << policy;
+    }
+}
+
+// The writer's calls to a callback that leaves out one thread and one module.
+struct CallbackLog {
+    std::uint32_t droppedThread;
+    std::string droppedModule;
+    std::vector<std::pair<Platform::DWORD, std::uint32_t>> threadCalls;
+    std::vector<std::pair<Platform::DWORD, std::string>> moduleCalls;
+};
+
+Platform::BOOL LoggingCallback(void* param, const Platform::MINIDUMP_CALLBACK_INPUT* input,
+                               Platform::MINIDUMP_CALLBACK_OUTPUT*)
+{
+    auto& log = *static_cast<CallbackLog*>(param);
+    if (input->CallbackType == Platform::kThreadCallback || input->CallbackType == Platform::kIncludeThreadCallback) {
+        log.threadCalls.emplace_back(input->CallbackType, input->ThreadId);
+        return input->ThreadId == log.droppedThread ? Platform::kFALSE : Platform::kTRUE;
+    }
+    log.moduleCalls.emplace_back(input->CallbackType, input->Module.FullPath);
+    return log.droppedModule == input->Module.FullPath ? Platform::kFALSE : Platform::kTRUE;
+}
+
+TEST(MiniDumpWriter, AsksTheCallbackAboutEachThreadAndModuleAndLeavesOutWhatItRefuses)
+{
+    const fs::path provider = fs::read_symlink("/proc/self/exe").parent_path() / "libQorDebugHelp.so";
+    void* module = dlopen(provider.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, module) << dlerror();
+    const auto write = reinterpret_cast<Platform::MiniDumpWriteDumpFunction>(dlsym(module, "MiniDumpWriteDump"));
+    ASSERT_NE(nullptr, write);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint32_t other = 0;
+    bool done = false;
+    std::thread waiting([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        other = Platform::CurrentThreadId();
+        changed.notify_all();
+        changed.wait(lock, [&] { return done; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return other != 0; });
+    }
+    const TestSupport::TemporaryDirectory directory;
+    CallbackLog log = {other, provider.string(), {}, {}};
+    Platform::CONTEXT context = {};
+    Platform::RtlCaptureContext(&context);
+    Platform::EXCEPTION_RECORD record = {};
+    record.ExceptionCode = 0xC0000005;
+    Platform::EXCEPTION_POINTERS pointers = {&record, &context};
+    Platform::MINIDUMP_EXCEPTION_INFORMATION exception = {Platform::CurrentThreadId(), &pointers, Platform::kTRUE};
+    Platform::MINIDUMP_CALLBACK_INFORMATION callback = {&LoggingCallback, &log};
+    Platform::DumpFile file((directory.Path() / "callback.dmp").string());
+    EXPECT_EQ(Platform::kTRUE, write(nullptr, 0, file.Handle(), 0, &exception, nullptr, &callback));
+    file.Close();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
+    waiting.join();
+    dlclose(module);
+
+    const std::optional<DumpSummary> dump = DumpReader(directory.Path() / "callback.dmp").Read();
+    ASSERT_TRUE(dump.has_value());
+    EXPECT_EQ(dump->threads.end(), std::find(dump->threads.begin(), dump->threads.end(), other));
+    EXPECT_EQ(exception.ThreadId, dump->exceptionThread);
+    EXPECT_NE(dump->threads.end(), std::find(dump->threads.begin(), dump->threads.end(), exception.ThreadId));
+    // Include-thread first; the thread callback only for a thread it let in.
+    EXPECT_NE(log.threadCalls.end(), std::find(log.threadCalls.begin(), log.threadCalls.end(),
+                                               std::make_pair(Platform::kIncludeThreadCallback, other)));
+    EXPECT_EQ(log.threadCalls.end(), std::find(log.threadCalls.begin(), log.threadCalls.end(),
+                                               std::make_pair(Platform::kThreadCallback, other)));
+    EXPECT_NE(log.threadCalls.end(), std::find(log.threadCalls.begin(), log.threadCalls.end(),
+                                               std::make_pair(Platform::kThreadCallback, exception.ThreadId)));
+    EXPECT_EQ(dump->modules.end(), std::find(dump->modules.begin(), dump->modules.end(), provider.string()));
+    EXPECT_EQ(log.moduleCalls.end(), std::find(log.moduleCalls.begin(), log.moduleCalls.end(),
+                                               std::make_pair(Platform::kModuleCallback, provider.string())));
+    for (const std::string& name : dump->modules) {
+        for (const Platform::DWORD type : {Platform::kIncludeModuleCallback, Platform::kModuleCallback}) {
+            EXPECT_NE(log.moduleCalls.end(),
+                      std::find(log.moduleCalls.begin(), log.moduleCalls.end(), std::make_pair(type, name)))
+                << type << " " << name;
+        }
     }
 }
 
@@ -258,3 +280,4 @@ TEST(UnhandledFault, FaultWhileTheFirstDumpIsWrittenIsHaltedAsRecursion)
 }
 
 } // namespace
+

@@ -20,3 +20,12 @@ target_compile_definitions(qorcore_tests_errorhandling_seh PRIVATE QORCORE_LIBRA
 # The provider beside this program only, in a folder of its own.
 set_target_properties(qorcore_tests_errorhandling_seh PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/seh)
 qorcore_copy_debughelp(qorcore_tests_errorhandling_seh)
+# Two modules the dump probe loads without calling them; it unloads the second before the dump.
+foreach(name dump unloaded)
+  string(TOUPPER ${name} macro)
+  add_library(qorcore_seh_${name}_module MODULE ${CMAKE_CURRENT_LIST_DIR}/module/DumpModule.cpp)
+  set_target_properties(qorcore_seh_${name}_module PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/seh-modules)
+  add_dependencies(qorcore_fault_probe qorcore_seh_${name}_module)
+  target_compile_definitions(qorcore_fault_probe PRIVATE ${macro}_MODULE="$<TARGET_FILE:qorcore_seh_${name}_module>")
+  target_compile_definitions(qorcore_tests_errorhandling_seh PRIVATE ${macro}_MODULE="$<TARGET_FILE:qorcore_seh_${name}_module>")
+endforeach()

@@ -10,8 +10,13 @@
 #include "Platform/ThreadId.h"
 #include "TestSupport/ProbeMain.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 using namespace Qor::Core;
@@ -71,6 +76,69 @@ int Unhandled(const std::vector<std::string>& arguments)
     return 0;
 }
 
+// Writable data of the program, which only a dump with the data segments holds whole.
+char g_dataMarker[] = "qorcore data marker";
+
+// What the dump holds besides the dumping thread: a second thread blocked in a known function, an
+// open file "open-file.txt" in the working directory, a module loaded but never called, a module
+// that the provider sees unloaded, a marked heap block and marked data; each printed for the test.
+class DumpScene {
+public:
+    DumpScene() : m_file("open-file.txt"), m_marked(new char[64])
+    {
+        std::strcpy(m_marked, "qorcore dump marker");
+        std::printf("heap %llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(m_marked)));
+        std::printf("data %llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(g_dataMarker)));
+        // Loaded on a thread of its own, so that no word left on this stack points into it.
+        std::thread([this] {
+            m_module = dlopen(DUMP_MODULE, RTLD_NOW | RTLD_LOCAL);
+            m_unloaded = dlopen(UNLOADED_MODULE, RTLD_NOW | RTLD_LOCAL);
+        }).join();
+        std::printf("module %s\n", m_module != nullptr && m_unloaded != nullptr ? "loaded" : dlerror());
+        m_blocked = std::thread([this] { Block(); });
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_blockedId != 0; });
+        std::printf("blocked %u\n", m_blockedId);
+    }
+    ~DumpScene()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+        m_blocked.join();
+        delete[] m_marked;
+    }
+
+    // Unloads the second module after the provider's session has reported it; the next stack
+    // walk reports the modules again.
+    void UnloadSeen(MSWindows::DebugHelp& debugHelp) const
+    {
+        std::printf("unloaded %s\n", m_unloaded != nullptr && dlclose(m_unloaded) == 0 ? "yes" : "no");
+        debugHelp.CreateCallStack(4);
+    }
+
+private:
+    __attribute__((noinline)) void Block()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_blockedId = Qor::Platform::CurrentThreadId();
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+    }
+
+    std::ofstream m_file;
+    char* m_marked;
+    void* m_module = nullptr;
+    void* m_unloaded = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::uint32_t m_blockedId = 0;
+    bool m_released = false;
+    std::thread m_blocked;
+};
+
 // Writes a dump of this process to the file given, with the policy given, for a made-up access
 // violation at this function; prints the calling thread's id.
 int Dump(const std::vector<std::string>& arguments)
@@ -78,6 +146,7 @@ int Dump(const std::vector<std::string>& arguments)
     if (arguments.size() != 2) {
         return TestSupport::kUnknownProbeMode;
     }
+    const DumpScene scene;
     g_listener = new PrintingListener;
     AlertManager::Instance()->AddAlertListener(*g_listener);
     Initialize();
@@ -93,6 +162,7 @@ int Dump(const std::vector<std::string>& arguments)
         std::printf("no provider\n");
         return 3;
     }
+    scene.UnloadSeen(*debugHelp);
     debugHelp->CreateMiniDump(file, pointers, static_cast<EDumpPolicy>(std::stoi(arguments[1])));
     std::printf("tid %u\n", Qor::Platform::CurrentThreadId());
     Shutdown();
