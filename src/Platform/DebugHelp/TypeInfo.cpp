@@ -256,16 +256,24 @@ wchar_t* WideCopy(const std::wstring& text)
     return copy;
 }
 
-// Data ids have their own name, type ids the qualified one; an unnamed DIE has none. Built once
-// per id, since qualifying walks the DIE's unit.
+// Data ids have their own name, type ids the qualified one; base-class entries and unnamed DIEs
+// have none.
+std::string NameOf(Dwarf_Die& die)
+{
+    const int tag = ::dwarf_tag(&die);
+    if (!IsDataTag(tag)) {
+        return tag == DW_TAG_inheritance ? std::string() : QualifiedName(die);
+    }
+    const char* own = ::dwarf_diename(&die);
+    return own != nullptr ? own : "";
+}
+
+// Built once per id, since qualifying walks the DIE's unit.
 bool Name(TypeModule& module, DWORD id, Dwarf_Die& die, wchar_t** result)
 {
     auto known = module.names.find(id);
     if (known == module.names.end()) {
-        const int tag = ::dwarf_tag(&die);
-        const char* own = ::dwarf_diename(&die);
-        const std::string name = IsDataTag(tag) ? (own != nullptr ? own : "") : tag == DW_TAG_inheritance ? "" : QualifiedName(die);
-        known = module.names.emplace(id, boost::locale::conv::utf_to_utf<wchar_t>(name)).first;
+        known = module.names.emplace(id, boost::locale::conv::utf_to_utf<wchar_t>(NameOf(die))).first;
     }
     if (known->second.empty()) {
         return false;
