@@ -93,6 +93,13 @@ __attribute__((noinline)) void Visit(const SymbolFixture::Variable* variables, s
     capture.enumerated = LoadedProvider().enumSymbols(nullptr, 0, nullptr, Collect, &capture);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer moves the locals it guards to a frame of its own, reached through a register.
+constexpr DWORD kLocalFlags = kSYMFLAG_REGREL;
+#else
+constexpr DWORD kLocalFlags = kSYMFLAG_FRAMEREL;
+#endif
+
 class SymbolProvider : public ::testing::Test {
 protected:
     void SetUp() override
@@ -170,9 +177,9 @@ TEST_F(SymbolProvider, FrameVariablesCarryTheirPlace)
 {
     const DWORD64 moduleBase = LoadedProvider().moduleBase(nullptr, m_frame.pc);
     ASSERT_NE(0u, moduleBase);
-    // Statics are at their address; the plain local lives in the frame, the thread-local one
-    // has no fixed address.
-    const std::map<std::string, DWORD> placed = {{"plain", kSYMFLAG_FRAMEREL}, {"perThread", kSYMFLAG_REGISTER}};
+    // Statics are at their address; the plain local and the table of addresses live in the
+    // frame, the thread-local static has no fixed address.
+    const std::map<std::string, DWORD> placed = {{"plain", kLocalFlags}, {"perThread", kSYMFLAG_REGISTER}};
     for (const auto& variable : m_frame.addresses) {
         const Enumerated& symbol = Symbol(variable.first);
         EXPECT_EQ(moduleBase, symbol.moduleBase) << variable.first;
@@ -184,8 +191,8 @@ TEST_F(SymbolProvider, FrameVariablesCarryTheirPlace)
             EXPECT_EQ(reinterpret_cast<DWORD64>(variable.second), symbol.address) << variable.first;
         }
     }
-    // The parameters and the table of addresses live in the frame too.
-    for (const char* name : {"visit", "context", "variables"}) {
+    EXPECT_EQ(kLocalFlags, Symbol("variables").flags);
+    for (const char* name : {"visit", "context"}) {
         EXPECT_EQ(kSYMFLAG_FRAMEREL, Symbol(name).flags) << name;
     }
     EXPECT_EQ(m_frame.addresses.size() + 3, m_frame.symbols.size());
