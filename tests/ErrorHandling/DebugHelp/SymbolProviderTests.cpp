@@ -192,10 +192,11 @@ TEST_F(SymbolProvider, FrameVariablesCarryTheirPlace)
         }
     }
     EXPECT_EQ(kLocalFlags, Symbol("variables").flags);
+    EXPECT_EQ(kSYMFLAG_REGISTER, Symbol("held").flags);
     for (const char* name : {"visit", "context"}) {
         EXPECT_EQ(kSYMFLAG_FRAMEREL, Symbol(name).flags) << name;
     }
-    EXPECT_EQ(m_frame.addresses.size() + 3, m_frame.symbols.size());
+    EXPECT_EQ(m_frame.addresses.size() + 4, m_frame.symbols.size());
 }
 
 TEST_F(SymbolProvider, CallbackReturningFalseEndsTheEnumeration)
