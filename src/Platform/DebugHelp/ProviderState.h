@@ -69,6 +69,9 @@ struct TypeModule {
     std::unordered_map<Platform::DWORD, PeeledDie> dies;
     std::unordered_map<Platform::DWORD, std::wstring> names;
     std::unordered_map<Platform::DWORD, std::vector<Platform::DWORD>> children;
+    // Class definitions by qualified name, read at the first class met only as a declaration.
+    bool definitionsRead = false;
+    std::unordered_map<std::string, Dwarf_Die> definitions;
 };
 
 struct ProviderState {

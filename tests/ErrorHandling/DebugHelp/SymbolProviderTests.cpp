@@ -370,6 +370,21 @@ TEST_F(SymbolProvider, MembersWithOffsetsKindsAndQualifiedTypes)
     EXPECT_EQ(sizeof(double), Length(Child(inner, "weight")));
 }
 
+TEST_F(SymbolProvider, DeclaredClassIsAnsweredFromItsDefinition)
+{
+    const DWORD declared = Dword(Symbol("shape").typeIndex, TI_GET_TYPE);
+    for (DWORD id : {declared, Symbol("square").typeIndex}) {
+        EXPECT_EQ("SymbolFixture::Shape", Name(id));
+        EXPECT_EQ(sizeof(SymbolFixture::Shape), Length(id));
+        const std::vector<DWORD> members = Children(id);
+        ASSERT_EQ(1u, members.size());
+        EXPECT_EQ("sides", Name(members[0]));
+        SymbolFixture::Shape* square = static_cast<SymbolFixture::Shape*>(const_cast<void*>(m_frame.addresses["square"]));
+        const auto offset = reinterpret_cast<const char*>(&square->sides) - reinterpret_cast<const char*>(square);
+        EXPECT_EQ(static_cast<DWORD>(offset), Dword(members[0], TI_GET_OFFSET));
+    }
+}
+
 TEST_F(SymbolProvider, QueriesWithoutAnAnswerFail)
 {
     const DWORD outer = Symbol("outer").typeIndex;
