@@ -33,6 +33,7 @@ TEST_F(SymbolProvider, TypesOfTheVariables)
         {"handler", SymTagPointerType, sizeof(void*), 0, nullptr},
         {"a", SymTagArrayType, 10 * sizeof(int), 0, nullptr},
         {"one", SymTagArrayType, sizeof(int), 0, nullptr},
+        {"grid", SymTagArrayType, 6 * sizeof(int), 0, nullptr},
         {"text", SymTagArrayType, 4, 0, nullptr},
     };
     for (const auto& c : cases) {
@@ -64,6 +65,7 @@ TEST_F(SymbolProvider, PointersAndArraysLeadToPeeledTypes)
         {"handler", 0, SymTagFunctionType, 0, nullptr},
         {"a", 10, SymTagBaseType, btInt, "int"},
         {"one", 1, SymTagBaseType, btInt, "int"},
+        {"grid", 6, SymTagBaseType, btInt, "int"},
         {"text", 4, SymTagBaseType, btChar, "char"},
     };
     for (const auto& c : cases) {
