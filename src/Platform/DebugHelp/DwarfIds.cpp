@@ -101,7 +101,6 @@ TypeModule* TypeModuleAt(ProviderState& state, Dwarf_Addr base)
     Dwfl_Module* module = state.dwfl == nullptr ? nullptr : ::dwfl_addrmodule(state.dwfl, base);
     if (module != nullptr && ModuleStart(module) == base) {
         Dwarf_Addr bias = 0;
-        entry.module = module;
         entry.dwarf = ::dwfl_module_getdwarf(module, &bias);
     }
     return entry.dwarf != nullptr ? &entry : nullptr;
