@@ -30,5 +30,12 @@ Platform::DWORD TypeIdOf(Dwarf* dwarf, Dwarf_Die& die);
 // The byte size of the type an id names; false for void, function types and incomplete types.
 bool TypeLength(Dwarf* dwarf, Platform::DWORD id, Dwarf_Word* length);
 
+// The name with its enclosing namespaces and classes, "Qor::Core::Error"; empty for an unnamed DIE.
+std::string QualifiedName(Dwarf_Die die);
+// Replaces the declaration of a class, structure or union by its definition elsewhere in the
+// module: the compiler writes a class with virtual functions in full only where its first one
+// is defined. False, leaving `die` as it is, when it is no declaration or none is found.
+bool CompleteType(TypeModule& module, Dwarf_Die* die);
+
 } // namespace DebugHelp
 } // namespace Qor

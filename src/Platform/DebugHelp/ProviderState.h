@@ -40,7 +40,8 @@ struct WalkFrame {
     Dwarf_Word rsp, rbp, rbx, r12, r13, r14, r15;
 };
 
-// One variable of a scope as SymEnumSymbols hands it out; see Variables.cpp for the fields.
+// One variable of a scope as SymEnumSymbols hands it out: its name, the id of its peeled type and
+// that type's size, its SYMFLAG location flags and, at a fixed address (flags 0), that address.
 struct ScopeSymbol {
     std::string name;
     Platform::DWORD typeIndex;
@@ -64,11 +65,13 @@ struct PeeledDie {
 // A module whose types SymGetTypeInfo answers, with the DIEs, names and child lists already read
 // for its ids.
 struct TypeModule {
-    Dwfl_Module* module = nullptr;
     Dwarf* dwarf = nullptr;
     std::unordered_map<Platform::DWORD, PeeledDie> dies;
     std::unordered_map<Platform::DWORD, std::wstring> names;
     std::unordered_map<Platform::DWORD, std::vector<Platform::DWORD>> children;
+    // Class definitions by qualified name, read at the first class met only as a declaration.
+    bool definitionsRead = false;
+    std::unordered_map<std::string, Dwarf_Die> definitions;
 };
 
 struct ProviderState {

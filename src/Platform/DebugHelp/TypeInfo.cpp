@@ -219,32 +219,6 @@ bool DataKindOf(Dwarf_Die& die, DWORD* kind)
     return true;
 }
 
-bool IsScopeTag(int tag) { return tag == DW_TAG_namespace || IsUserDefined(tag) || tag == DW_TAG_enumeration_type; }
-
-// The name with its enclosing namespaces and classes, "Qor::Core::Error"; a type defined outside
-// its class is named through the declaration in the class.
-std::string QualifiedName(Dwarf_Die die)
-{
-    Dwarf_Attribute attribute;
-    Dwarf_Die declaration;
-    if (::dwarf_formref_die(::dwarf_attr(&die, DW_AT_specification, &attribute), &declaration) != nullptr) {
-        die = declaration;
-    }
-    const char* own = ::dwarf_diename(&die);
-    if (own == nullptr) {
-        return std::string();
-    }
-    std::string name = own;
-    Dwarf_Die* scopes = nullptr;
-    const int count = ::dwarf_getscopes_die(&die, &scopes);
-    for (int i = 1; i < count && IsScopeTag(::dwarf_tag(&scopes[i])); ++i) {
-        const char* scope = ::dwarf_diename(&scopes[i]);
-        name = std::string(scope != nullptr ? scope : "{anonymous}") + "::" + name;
-    }
-    std::free(scopes);
-    return name;
-}
-
 bool IsDataTag(int tag) { return tag == DW_TAG_member || tag == DW_TAG_variable || tag == DW_TAG_formal_parameter; }
 
 wchar_t* WideCopy(const std::wstring& text)
@@ -256,16 +230,24 @@ wchar_t* WideCopy(const std::wstring& text)
     return copy;
 }
 
-// Data ids have their own name, type ids the qualified one; an unnamed DIE has none. Built once
-// per id, since qualifying walks the DIE's unit.
+// Data ids have their own name, type ids the qualified one; base-class entries and unnamed DIEs
+// have none.
+std::string NameOf(Dwarf_Die& die)
+{
+    const int tag = ::dwarf_tag(&die);
+    if (!IsDataTag(tag)) {
+        return tag == DW_TAG_inheritance ? std::string() : QualifiedName(die);
+    }
+    const char* own = ::dwarf_diename(&die);
+    return own != nullptr ? own : "";
+}
+
+// Built once per id, since qualifying walks the DIE's unit.
 bool Name(TypeModule& module, DWORD id, Dwarf_Die& die, wchar_t** result)
 {
     auto known = module.names.find(id);
     if (known == module.names.end()) {
-        const int tag = ::dwarf_tag(&die);
-        const char* own = ::dwarf_diename(&die);
-        const std::string name = IsDataTag(tag) ? (own != nullptr ? own : "") : tag == DW_TAG_inheritance ? "" : QualifiedName(die);
-        known = module.names.emplace(id, boost::locale::conv::utf_to_utf<wchar_t>(name)).first;
+        known = module.names.emplace(id, boost::locale::conv::utf_to_utf<wchar_t>(NameOf(die))).first;
     }
     if (known->second.empty()) {
         return false;
@@ -308,7 +290,8 @@ bool AnswerVoid(int query, void* info)
 
 bool HasType(int tag) { return tag != DW_TAG_base_type && tag != DW_TAG_unspecified_type && !IsUserDefined(tag); }
 
-// The peeled DIE of `id`, looked up once; null for an unknown id.
+// The peeled DIE of `id`, a class declaration replaced by its definition, looked up once; null
+// for an unknown id.
 const PeeledDie* Peeled(TypeModule& module, DWORD id)
 {
     const auto known = module.dies.find(id);
@@ -322,6 +305,9 @@ const PeeledDie* Peeled(TypeModule& module, DWORD id)
     const int peeled = ::dwarf_peel_type(&die, &die);
     if (peeled < 0) {
         return nullptr;
+    }
+    if (peeled == 0 && IsUserDefined(::dwarf_tag(&die))) {
+        CompleteType(module, &die);
     }
     return &module.dies.emplace(id, PeeledDie{die, peeled == 1}).first->second;
 }

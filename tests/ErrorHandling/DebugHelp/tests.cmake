@@ -41,7 +41,8 @@ target_compile_definitions(qorcore_tests_errorhandling_debughelp PRIVATE
 # The frame whose variables the symbol tests enumerate, kept as compiled: no optimisation, full
 # debug information.
 set(symbol_fixture ${CMAKE_CURRENT_LIST_DIR}/fixture/SymbolFixture.cpp)
-target_sources(qorcore_tests_errorhandling_debughelp PRIVATE ${symbol_fixture})
+target_sources(qorcore_tests_errorhandling_debughelp PRIVATE ${symbol_fixture}
+  ${CMAKE_CURRENT_LIST_DIR}/fixture/SymbolFixtureShape.cpp)
 set_source_files_properties(${symbol_fixture} PROPERTIES COMPILE_OPTIONS "-O0;-g")
 # Providers that walk through the real one beside the test program: one without the variable
 # functions, one that records how the walk calls them.
