@@ -27,6 +27,8 @@ typedef std::pair<Platform::DWORD64, Platform::DWORD> MemberKey;
 // instance and released after it, so that every walk finds it.
 std::unordered_map<MemberKey, std::vector<std::size_t>, boost::hash<MemberKey>> g_memberCache QOR_INIT(KEYS);
 
+constexpr unsigned kMaxResolutionSteps = 64;
+
 bool IsShownMemberTag(Platform::DWORD tag)
 {
     return tag == Platform::SymTagUDT || tag == Platform::SymTagPointerType || tag == Platform::SymTagArrayType ||
@@ -37,7 +39,7 @@ bool IsShownMemberTag(Platform::DWORD tag)
 
 DebugSymbol::DebugSymbol()
     : m_address(0), m_size(0), m_tag(0), m_typeId(0), m_workTag(0), m_workTypeId(0), m_flags(0), m_value(0),
-      m_register(0), m_basicType(0), m_basicLength(0), m_count(0), m_shownAsText(false), m_valid(false),
+      m_register(0), m_basicType(0), m_basicLength(0), m_count(0), m_resolutionSteps(0), m_shownAsText(false), m_valid(false),
       m_doNotExpand(false), m_context(nullptr), m_byteCount(0)
 {
 }
@@ -102,7 +104,7 @@ bool DebugSymbol::Report()
 bool DebugSymbol::MoveWorkingType(DWORD typeId)
 {
     DWORD tag = 0;
-    if (!m_context->QueryNumber(typeId, Platform::TI_GET_SYMTAG, tag)) {
+    if (++m_resolutionSteps > kMaxResolutionSteps || !m_context->QueryNumber(typeId, Platform::TI_GET_SYMTAG, tag)) {
         return false;
     }
     m_workTypeId = typeId;
@@ -187,7 +189,7 @@ bool DebugSymbol::ResolveFunctionType()
         name += (i == 0 ? "" : ", ") + TypeNameOf(arguments[i]);
     }
     m_typeName = name + " )";
-    return true;
+    return m_resolutionSteps <= kMaxResolutionSteps;
 }
 
 bool DebugSymbol::ResolveBaseType()
@@ -202,10 +204,13 @@ bool DebugSymbol::ResolveBaseType()
     return true;
 }
 
-std::string DebugSymbol::TypeNameOf(DWORD typeId) const
+std::string DebugSymbol::TypeNameOf(DWORD typeId)
 {
     DebugSymbol type;
-    return type.Become(*m_context, typeId, 0, std::string()) && type.ResolveType() ? type.m_typeName : std::string();
+    type.m_resolutionSteps = m_resolutionSteps;
+    const bool resolved = type.Become(*m_context, typeId, 0, std::string()) && type.ResolveType();
+    m_resolutionSteps = type.m_resolutionSteps;
+    return resolved ? type.m_typeName : std::string();
 }
 
 std::string DebugSymbol::FullName() const
@@ -364,6 +369,8 @@ void DebugSymbol::FollowPointer()
     m_typeName.clear();
     m_valueText.clear();
     m_flags = 0;
+    // The pointee is read at its own length: a short one at the end of its memory stays readable.
+    m_size = 0;
     Report();
 }
 

@@ -51,7 +51,7 @@ private:
     bool MoveWorkingType(DWORD typeId);
     bool ResolveFunctionType();
     bool ResolveBaseType();
-    std::string TypeNameOf(DWORD typeId) const;
+    std::string TypeNameOf(DWORD typeId);
     bool IsAddressKnown() const;
     std::string FullName() const;
 
@@ -85,6 +85,8 @@ private:
     DWORD m_basicType;
     std::uint64_t m_basicLength;
     DWORD m_count;
+    // Types passed through while resolving; bounded, so that a cycle in the provider's types ends.
+    unsigned m_resolutionSteps;
     bool m_shownAsText;
     bool m_valid;
     bool m_doNotExpand;

@@ -267,6 +267,13 @@ TEST(DebugSymbol, SymbolsThatCannotBeTypedOrReadAreLeftOut)
     untyped.length = 4;
     FakeType function;
     function.tag = SymTagFunction;
+    const DWORD cycle = m.Pointer(0);
+    m[cycle].type = cycle;
+    FakeType returnsItself;
+    returnsItself.tag = SymTagFunctionType;
+    returnsItself.children = std::vector<DWORD>{};
+    const DWORD recursiveFunction = m.Add(returnsItself);
+    m[recursiveFunction].type = m.Pointer(recursiveFunction);
     const int value = 3;
     const struct {
         const char* what;
@@ -278,6 +285,8 @@ TEST(DebugSymbol, SymbolsThatCannotBeTypedOrReadAreLeftOut)
         {"pointer to an unknown type", m.Pointer(9999), AddressOf(&value), 0},
         {"base type without a basic type", m.Add(untyped), AddressOf(&value), 0},
         {"function", m.Add(function), AddressOf(&value), 0},
+        {"pointer to itself", cycle, AddressOf(&value), 0},
+        {"function type returning a pointer to itself", m.Pointer(recursiveFunction), AddressOf(&value), 0},
         {"register", int4, AddressOf(&value), kSYMFLAG_REGISTER},
         {"register-relative", int4, AddressOf(&value), kSYMFLAG_REGREL},
         {"frame-relative", int4, AddressOf(&value), kSYMFLAG_FRAMEREL},
