@@ -86,10 +86,14 @@ int SearchPath()
     return 0;
 }
 
+// The filter's listener stays for the whole run, which the filter ends.
+PrintingListener* volatile g_filterListener = nullptr;
+
 // Enters the filter with the report limit given; it never returns.
 int Filter(const std::vector<std::string>& arguments)
 {
-    AlertManager::Instance()->AddAlertListener(*new PrintingListener); // leaked: the filter ends the process
+    g_filterListener = new PrintingListener;
+    AlertManager::Instance()->AddAlertListener(*g_filterListener);
     Initialize();
     if (!arguments.empty()) {
         AlertManager::SetMaxFatalErrorReports(std::stoi(arguments[0]));
