@@ -53,7 +53,7 @@ private:
 };
 
 // The listener stays for the whole run, which the filter may end at any point.
-PrintingListener* g_listener = nullptr;
+PrintingListener* volatile g_listener = nullptr;
 
 // A null read on a std::thread, which has no translator; the filter ends the process. Arguments:
 // the fatal-error base path (the working directory when absent or empty), then "fault" for a
