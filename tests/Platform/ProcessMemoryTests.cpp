@@ -13,21 +13,27 @@ using namespace Qor::Platform;
 
 namespace {
 
-// A readable page holding a known text at its end, followed by an unmapped page (the memory file
-// reads pages that are mapped without access).
+// A readable page holding a known text at its end, followed by a page of the same mapping that
+// lies past the end of its file: no read reaches it, and unlike an unmapped page nothing else can
+// be mapped there meanwhile (the memory file would read a page mapped without access).
 class PageEdge {
 public:
-    PageEdge() : m_size(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)))
+    PageEdge() : m_size(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))), m_file(::memfd_create("page-edge", MFD_CLOEXEC))
     {
-        m_pages = static_cast<char*>(::mmap(nullptr, 2 * m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        ::munmap(m_pages + m_size, m_size);
+        EXPECT_EQ(0, ::ftruncate(m_file, static_cast<off_t>(m_size)));
+        m_pages = static_cast<char*>(::mmap(nullptr, 2 * m_size, PROT_READ | PROT_WRITE, MAP_SHARED, m_file, 0));
         std::memcpy(End() - 8, "edgetext", 8);
     }
-    ~PageEdge() { ::munmap(m_pages, m_size); }
+    ~PageEdge()
+    {
+        ::munmap(m_pages, 2 * m_size);
+        ::close(m_file);
+    }
     char* End() const { return m_pages + m_size; }
 
 private:
     std::size_t m_size;
+    int m_file;
     char* m_pages;
 };
 
@@ -53,8 +59,8 @@ TEST(ProcessMemory, ReadsAllBytesOrNone)
     } cases[] = {
         {"readable", edge.End() - 8, 8, true},
         {"last byte", edge.End() - 1, 1, true},
-        {"across into an unmapped page", edge.End() - 8, 9, false},
-        {"unmapped page", edge.End(), 1, false},
+        {"across into the page past the end", edge.End() - 8, 9, false},
+        {"page past the end of the file", edge.End(), 1, false},
         {"first page", reinterpret_cast<const void*>(16), 4, false},
     };
     for (const Reader& reader : {direct, throughFile}) {
