@@ -11,6 +11,15 @@ constexpr DWORD kMiniDumpNormal = 0x0;
 constexpr DWORD kMiniDumpSmall = 0x50;
 constexpr DWORD kMiniDumpMedium = 0x1A25;
 constexpr DWORD kMiniDumpFull = 0x1826;
+constexpr DWORD kWithDataSegs = 0x1;
+constexpr DWORD kWithFullMemory = 0x2;
+constexpr DWORD kWithHandleData = 0x4;
+constexpr DWORD kScanMemory = 0x10;
+constexpr DWORD kWithUnloadedModules = 0x20;
+constexpr DWORD kWithIndirectlyReferencedMemory = 0x40;
+constexpr DWORD kWithPrivateReadWriteMemory = 0x200;
+constexpr DWORD kWithFullMemoryInfo = 0x800;
+constexpr DWORD kWithThreadInfo = 0x1000;
 
 // Module write flags.
 constexpr DWORD kModuleWriteModule = 0x1;

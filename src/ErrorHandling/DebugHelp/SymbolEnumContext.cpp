@@ -6,7 +6,6 @@
 #include "Platform/ProcessMemory.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cwchar>
 
 namespace MSWindows {

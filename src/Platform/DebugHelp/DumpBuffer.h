@@ -10,6 +10,27 @@
 namespace Qor {
 namespace DebugHelp {
 
+// The stream types this writer uses.
+enum DumpStreamType : std::uint32_t {
+    kThreadListStream = 3,
+    kModuleListStream = 4,
+    kMemoryListStream = 5,
+    kExceptionStream = 6,
+    kSystemInfoStream = 7,
+    kMemory64ListStream = 9,
+    kHandleDataStream = 12,
+    kUnloadedModuleListStream = 14,
+    kMiscInfoStream = 15,
+    kMemoryInfoListStream = 16,
+    kThreadInfoListStream = 17,
+    kLinuxCpuInfoStream = 0x47670003,
+    kLinuxProcStatusStream = 0x47670004,
+    kLinuxLsbReleaseStream = 0x47670005,
+    kLinuxCmdLineStream = 0x47670006,
+    kLinuxAuxvStream = 0x47670008,
+    kLinuxMapsStream = 0x47670009
+};
+
 // A location in the dump: size and offset.
 struct DumpLocation {
     std::uint32_t size;

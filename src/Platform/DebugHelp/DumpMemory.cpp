@@ -1,21 +1,15 @@
 // DumpMemory.cpp - memory ranges by dump type, the memory lists and the memory information list.
 #include "Platform/DebugHelp/DumpMemory.h"
+#include "Platform/MiniDumpTypes.h"
 
 #include <algorithm>
 
 namespace Qor {
 namespace DebugHelp {
 
+using namespace Platform;
+
 namespace {
-
-constexpr std::uint32_t kMemoryListStream = 5;
-constexpr std::uint32_t kMemory64ListStream = 9;
-constexpr std::uint32_t kMemoryInfoListStream = 16;
-
-constexpr std::uint32_t kWithDataSegs = 0x1;
-constexpr std::uint32_t kWithFullMemory = 0x2;
-constexpr std::uint32_t kWithIndirectlyReferencedMemory = 0x40;
-constexpr std::uint32_t kWithPrivateReadWriteMemory = 0x200;
 
 // The bytes around a stack word that points into writable memory, and their limit in total.
 constexpr std::uint64_t kIndirectReach = 256;

@@ -17,9 +17,6 @@ namespace DebugHelp {
 
 namespace {
 
-constexpr std::uint32_t kUnloadedModuleListStream = 14;
-constexpr std::uint32_t kHandleDataStream = 12;
-constexpr std::uint32_t kThreadInfoListStream = 17;
 
 // 100 ns intervals between 1601-01-01 and 1970-01-01.
 constexpr std::uint64_t kEpochDifference = 116444736000000000ull;

@@ -20,19 +20,8 @@ using namespace Qor::DebugHelp;
 
 namespace {
 
-constexpr std::uint32_t kThreadListStream = 3;
-constexpr std::uint32_t kModuleListStream = 4;
-constexpr std::uint32_t kExceptionStream = 6;
-constexpr std::uint32_t kSystemInfoStream = 7;
-constexpr std::uint32_t kMiscInfoStream = 15;
 constexpr std::uint32_t kContextSize = 1232;
 constexpr DWORD kContextFlagsAmd64 = 0x10001F;
-
-constexpr DWORD kScanMemory = 0x10;
-constexpr DWORD kWithHandleData = 0x4;
-constexpr DWORD kWithUnloadedModules = 0x20;
-constexpr DWORD kWithFullMemoryInfo = 0x800;
-constexpr DWORD kWithThreadInfo = 0x1000;
 
 struct Module {
     std::string path;
@@ -247,12 +236,12 @@ void AddMiscInfo(DumpBuffer& dump)
 // The Linux streams; the environment is never written.
 void AddLinuxStreams(DumpBuffer& dump)
 {
-    dump.AddFileStream(0x47670003, "/proc/cpuinfo");
-    dump.AddFileStream(0x47670004, "/proc/self/status");
-    dump.AddFileStream(0x47670005, "/etc/os-release");
-    dump.AddFileStream(0x47670006, "/proc/self/cmdline");
-    dump.AddFileStream(0x47670008, "/proc/self/auxv");
-    dump.AddFileStream(0x47670009, "/proc/self/maps");
+    dump.AddFileStream(kLinuxCpuInfoStream, "/proc/cpuinfo");
+    dump.AddFileStream(kLinuxProcStatusStream, "/proc/self/status");
+    dump.AddFileStream(kLinuxLsbReleaseStream, "/etc/os-release");
+    dump.AddFileStream(kLinuxCmdLineStream, "/proc/self/cmdline");
+    dump.AddFileStream(kLinuxAuxvStream, "/proc/self/auxv");
+    dump.AddFileStream(kLinuxMapsStream, "/proc/self/maps");
 }
 
 void AddOptionalStreams(DumpBuffer& dump, DWORD dumpType, const std::vector<Mapping>& mappings,
