@@ -1,14 +1,18 @@
 // Tests of Time: the clock, local dates in each test zone, the text form and the tick kinds.
 #include "Infrastructure/QorCore/Time.h"
 
+#include "Infrastructure/QorCore/LogManager.h"
+
 #include "TestSupport/DebugCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 
 using Qor::Core::Elapse;
 using Qor::Core::int64;
@@ -317,11 +321,36 @@ TEST(TimeRange, ResultsBeyondSixtyFourBitsOfTicksRaiseAndLeaveTheValue)
     EXPECT_EQ((latest - tick + tick).GetRawTimerTicks(), maxTicks);
 }
 
-TEST(TimeText, ToStringShowsTheZoneInForceAtTheCall)
+TEST(TimeText, ToStringStillWorksOnAThreadLeftRunningAtExit)
 {
-    // A child process, so that no other thread reads the environment while TZ changes.
+    // The exit handlers run while the thread converts; AddressSanitizer sees a destroyed zone state.
     EXPECT_EXIT(
         {
+            std::atomic<bool> converting{false};
+            std::thread([&converting] {
+                const Time instant(UtcTicks(1389688092), Time::eGENERIC_TICKS);
+                for (;;) {
+                    if (instant.ToString().empty()) {
+                        std::_Exit(1);
+                    }
+                    converting = true;
+                }
+            }).detach();
+            while (!converting) {
+                std::this_thread::yield();
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(TimeText, ToStringShowsTheZoneInForceAtTheCall)
+{
+    // A child process whose log writer is stopped first, so that no other thread reads the
+    // environment while TZ changes.
+    EXPECT_EXIT(
+        {
+            Qor::Core::LogManager::Instance()->SetBufferingMode(false);
             const Time instant(UtcTicks(1389688092), Time::eGENERIC_TICKS);
             setenv("TZ", "UTC", 1);
             const std::string utc = instant.ToString();

@@ -66,29 +66,34 @@ int64 MonotonicFrequency()
 
 namespace {
 
+// What RefreshZone saw last. Never destroyed: threads left running at exit still convert times.
+struct ZoneState {
+    std::mutex lock;
+    std::string lastZone;
+    bool hadZone = false;
+    int64 nextFileCheck = 0;
+};
+
 // Brings the C library's zone up to date before a conversion. glibc's tzset() re-reads TZ, and
 // with TZ unset it stats the zone file on every call; so it is called when TZ changed, and with
 // TZ unset at most once a second.
 void RefreshZone()
 {
-    static std::mutex lock;
-    static std::string lastZone;
-    static bool hadZone = false;
-    static int64 nextFileCheck = 0;
+    static ZoneState& state = *new ZoneState;
     constexpr int64 kFileCheckInterval = kNanosecondsPerSecond;
-    const std::lock_guard<std::mutex> guard(lock);
+    const std::lock_guard<std::mutex> guard(state.lock);
     const char* zone = std::getenv("TZ");
-    const bool changed = (zone != nullptr) != hadZone || (zone != nullptr && lastZone != zone);
+    const bool changed = (zone != nullptr) != state.hadZone || (zone != nullptr && state.lastZone != zone);
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     const int64 nanoseconds = static_cast<int64>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
-    if (!changed && (zone != nullptr || nanoseconds < nextFileCheck)) {
+    if (!changed && (zone != nullptr || nanoseconds < state.nextFileCheck)) {
         return;
     }
     tzset();
-    hadZone = zone != nullptr;
-    lastZone = zone != nullptr ? zone : "";
-    nextFileCheck = nanoseconds + kFileCheckInterval;
+    state.hadZone = zone != nullptr;
+    state.lastZone = zone != nullptr ? zone : "";
+    state.nextFileCheck = nanoseconds + kFileCheckInterval;
 }
 
 } // namespace
