@@ -358,7 +358,17 @@ TEST(TimeText, ToStringShowsTheZoneInForceAtTheCall)
             const std::string kolkata = instant.ToString();
             setenv("TZ", "UTC", 1);
             const std::string utcAgain = instant.ToString();
-            std::exit(utc == "2014/01/14 08:28:12.000" && kolkata == "2014/01/14 13:58:12.000" && utcAgain == utc
+            // Zone file paths that differ only after their first 300 characters.
+            std::string longPath = ":/usr/share/zoneinfo";
+            for (int step = 0; step < 150; ++step) {
+                longPath += "/.";
+            }
+            setenv("TZ", (longPath + "/Asia/Kolkata").c_str(), 1);
+            const std::string longKolkata = instant.ToString();
+            setenv("TZ", (longPath + "/UTC").c_str(), 1);
+            const std::string longUtc = instant.ToString();
+            std::exit(utc == "2014/01/14 08:28:12.000" && kolkata == "2014/01/14 13:58:12.000" && utcAgain == utc &&
+                              longKolkata == kolkata && longUtc == utc
                           ? 0
                           : 1);
         },

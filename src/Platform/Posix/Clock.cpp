@@ -3,11 +3,14 @@
 
 #include "Platform/ClockHost.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
-#include <string>
+#include <type_traits>
 #include <sched.h>
 #include <time.h>
 
@@ -66,24 +69,32 @@ int64 MonotonicFrequency()
 
 namespace {
 
-// What RefreshZone saw last. Never destroyed: threads left running at exit still convert times.
+// What RefreshZone saw last. Trivially destructible: threads left running at exit still convert
+// times, and an unloaded library leaves nothing behind.
 struct ZoneState {
     std::mutex lock;
-    std::string lastZone;
+    std::array<char, 256> lastZone{}; // a longer TZ is refreshed on every call
     bool hadZone = false;
     int64 nextFileCheck = 0;
 };
+static_assert(std::is_trivially_destructible<ZoneState>::value, "the zone state must outlive exit");
+
+bool SameZone(const std::array<char, 256>& last, const char* zone)
+{
+    const std::size_t length = std::strlen(zone);
+    return length < last.size() && std::memcmp(last.data(), zone, length + 1) == 0;
+}
 
 // Brings the C library's zone up to date before a conversion. glibc's tzset() re-reads TZ, and
 // with TZ unset it stats the zone file on every call; so it is called when TZ changed, and with
 // TZ unset at most once a second.
 void RefreshZone()
 {
-    static ZoneState& state = *new ZoneState;
+    static ZoneState state;
     constexpr int64 kFileCheckInterval = kNanosecondsPerSecond;
     const std::lock_guard<std::mutex> guard(state.lock);
     const char* zone = std::getenv("TZ");
-    const bool changed = (zone != nullptr) != state.hadZone || (zone != nullptr && state.lastZone != zone);
+    const bool changed = (zone != nullptr) != state.hadZone || (zone != nullptr && !SameZone(state.lastZone, zone));
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     const int64 nanoseconds = static_cast<int64>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
@@ -92,7 +103,9 @@ void RefreshZone()
     }
     tzset();
     state.hadZone = zone != nullptr;
-    state.lastZone = zone != nullptr ? zone : "";
+    const std::size_t kept = zone != nullptr ? std::min(std::strlen(zone), state.lastZone.size() - 1) : 0;
+    std::memcpy(state.lastZone.data(), zone != nullptr ? zone : "", kept);
+    state.lastZone[kept] = '\0';
     state.nextFileCheck = nanoseconds + kFileCheckInterval;
 }
 
