@@ -1,6 +1,7 @@
 // KernelMutex.cpp - the mutex stand-in: an atomic owner word, a short spin, then a sleep in slices.
 #include "Platform/KernelMutex.h"
 
+#include "Platform/OsThread.h"
 #include "Platform/SpinPause.h"
 #include "Platform/ThreadId.h"
 #include "Platform/WaitDeadline.h"
@@ -48,7 +49,7 @@ WaitOutcome KernelMutex::Wait(std::uint32_t milliseconds)
             return WaitOutcome{WAIT_OBJECT_0, 0};
         }
     }
-    return Sleep(self, milliseconds);
+    return AtCancellationPoint([&] { return Sleep(self, milliseconds); });
 }
 
 WaitOutcome KernelMutex::Sleep(std::uint32_t self, std::uint32_t milliseconds)

@@ -1,6 +1,8 @@
 // SemaphoreObject.cpp - the semaphore stand-in on sem_t and sem_clockwait(CLOCK_MONOTONIC).
 #include "Platform/SemaphoreObject.h"
 
+#include "Platform/OsThread.h"
+
 #include <cerrno>
 #include <ctime>
 #include <new>
@@ -93,7 +95,7 @@ WaitOutcome SemaphoreObject::Wait(std::uint32_t milliseconds)
     const timespec deadline = bounded ? MonotonicDeadline(milliseconds) : timespec{};
     int status;
     do {
-        status = WaitOnce(semaphore, milliseconds, deadline);
+        status = AtCancellationPoint([&] { return WaitOnce(semaphore, milliseconds, deadline); });
     } while (status != 0 && errno == EINTR);
     if (status == 0) {
         AnnotateAcquire(semaphore);
