@@ -1,4 +1,5 @@
-// ThreadKillTests.cpp - kills of tasks whose own frames have cleanups, in every kind of wait.
+// ThreadKillTests.cpp - kills of tasks whose own frames have cleanups, in every kind of wait, and
+// kills racing broadcasts.
 #include "ThreadTestSupport.h"
 
 #include "Infrastructure/QorCore/Cancellation.h"
@@ -102,4 +103,73 @@ TEST(ThreadKill, TaskWithCleanupsIsKilledInEveryKindOfWait)
         blocker.mutex.Unlock();
         blocker.readersWriter.ReaderUnlock();
     }
+}
+
+namespace {
+
+// Tasks on one condition: waiters with and without a limit, and broadcasters, which a kill can
+// meet inside a broadcast.
+boost::shared_ptr<Task> ConditionTask(Condition& condition, int kind)
+{
+    return MakeTask([&condition, kind](TaskDirective&) {
+        std::minstd_rand random(static_cast<unsigned>(kind) + 1);
+        for (;;) {
+            {
+                const Lock lock(condition, kUnbounded);
+                if (kind == 0) {
+                    condition.TimedWait(Elapse(1 + static_cast<int>(random() % 10), Elapse::Milliseconds));
+                } else if (kind == 1) {
+                    condition.Wait();
+                } else {
+                    condition.Broadcast();
+                }
+            }
+            if (kind == 2) {
+                QorSleep(Elapse(1, Elapse::Milliseconds), false);
+            }
+        }
+        return 0;
+    });
+}
+
+} // namespace
+
+TEST(ThreadKill, KillsRacingBroadcastsAllEnd)
+{
+    constexpr int kKinds = 3;
+    constexpr int kThreads = 9;
+    constexpr int kKills = 1500;
+    Condition condition;
+    std::atomic<bool> done{false};
+    std::thread broadcaster([&] {
+        while (!done.load()) {
+            {
+                const Lock lock(condition, kUnbounded);
+                condition.Broadcast();
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::vector<boost::shared_ptr<Thread>> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.push_back(Thread::Create(""));
+        threads.back()->Start(ConditionTask(condition, i % kKinds), kLong);
+    }
+    int failed = 0;
+    TestSupport::FinishWithin(
+        [&] {
+            std::minstd_rand random(7);
+            for (int kill = 0; kill < kKills; ++kill) {
+                const int i = static_cast<int>(random() % kThreads);
+                failed += threads[i]->Kill(kLong) && threads[i]->IsState(Thread::eTHREAD_ERROR) ? 0 : 1;
+                threads[i]->Start(ConditionTask(condition, i % kKinds), kLong);
+            }
+            for (const boost::shared_ptr<Thread>& thread : threads) {
+                failed += thread->Kill(kLong) ? 0 : 1;
+            }
+        },
+        "the kills", std::chrono::minutes(5));
+    done.store(true);
+    broadcaster.join();
+    EXPECT_EQ(failed, 0);
 }
