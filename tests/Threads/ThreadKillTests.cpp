@@ -1,5 +1,5 @@
-// ThreadKillTests.cpp - kills of tasks whose own frames have cleanups, in every kind of wait, and
-// kills racing broadcasts.
+// ThreadKillTests.cpp - kills of tasks whose own frames have cleanups, in every kind of wait, kills
+// racing broadcasts, kills whose own caller is cancelled, and kills that land after Kill gave up.
 #include "ThreadTestSupport.h"
 
 #include "Infrastructure/QorCore/Cancellation.h"
@@ -172,4 +172,72 @@ TEST(ThreadKill, KillsRacingBroadcastsAllEnd)
     done.store(true);
     broadcaster.join();
     EXPECT_EQ(failed, 0);
+}
+
+namespace {
+
+void ExpectEndedAsAKill(Thread& thread, const std::string& name)
+{
+    EXPECT_TRUE(thread.WaitFor(&kLong)) << name;
+    EXPECT_TRUE(thread.IsState(Thread::eTHREAD_ERROR)) << name;
+    EXPECT_FALSE(thread.IsAlive()) << name;
+    ASSERT_TRUE(thread.GetLastError()) << name;
+    EXPECT_EQ(thread.GetLastError()->GetData(AlertInfo::sMESSAGE), "Thread named " + name + " killed by call to Thread::Kill()");
+    EXPECT_EQ(FinalExitCode(thread), 0xDEAD) << name;
+}
+
+} // namespace
+
+TEST(ThreadKill, TaskThatKillsItselfEndsAsKilled)
+{
+    const boost::shared_ptr<Thread> thread = Thread::Create("Suicidal");
+    RecordingListener listener;
+    thread->AddListener(listener);
+    Thread* self = thread.get();
+    std::atomic<bool> returned{false};
+    thread->Start(MakeTask([&](TaskDirective&) {
+        self->Kill(Elapse(0));
+        returned.store(true);
+        return 0;
+    }));
+    ExpectEndedAsAKill(*thread, "Suicidal");
+    EXPECT_FALSE(returned.load());
+    EXPECT_EQ(listener.Errors(), std::vector<std::string>{"Thread named Suicidal killed by call to Thread::Kill()"});
+    thread->RemoveListener(listener);
+}
+
+// The target reaches no cancellation point while its killer waits; the killer is killed in that
+// wait. Once the target reaches one, the pending request ends it as a kill.
+TEST(ThreadKill, TargetOfAKillerThatIsKilledEndsAsKilledLater)
+{
+    std::atomic<bool> spin{true};
+    std::atomic<bool> spinning{false};
+    const boost::shared_ptr<Thread> target = Thread::Create("Target");
+    target->Start(MakeTask([&](TaskDirective&) {
+        spinning.store(true);
+        while (spin.load()) {
+        }
+        QorSleep(Elapse(10, Elapse::Milliseconds), false);
+        return 0;
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return spinning.load(); }));
+    const boost::shared_ptr<Thread> killer = Thread::Create("Killer");
+    killer->Start(MakeTask([&](TaskDirective&) { return target->Kill(Elapse(0)) ? 1 : 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return ThreadInternals::KillRequested(*target); }));
+    EXPECT_TRUE(killer->Kill(kLong));
+    EXPECT_EQ(FinalExitCode(*killer), 0xDEAD);
+    EXPECT_TRUE(target->IsRunning());
+    spin.store(false);
+    ExpectEndedAsAKill(*target, "Target");
+}
+
+// The raise path runs with cancellation disabled, so every kill gives up; the runs end as kills
+// once released, and the shut-down afterwards meets no thread of theirs.
+TEST(ThreadKill, ShutDownAfterKillsOfRaisingTasksThatGaveUp)
+{
+    const TestSupport::ChildResult run = TestSupport::ChildProcess({KILL_PROBE, "raisers"}).Run();
+    EXPECT_EQ(run.out, "Error handling started up via initial throw...\n"
+                       "gave up: 4, ended as kills: 4\n"
+                       "shut down\n");
+    EXPECT_TRUE(run.Exited(0)) << run;
 }
