@@ -240,6 +240,11 @@ bool Thread::Start(boost::shared_ptr<Task> p_spTask, const Elapse& timeout)
     std::shared_ptr<Platform::OsThread> run;
     {
         const Lock lock(m_threadMutex, UnboundedWait());
+        // The state of a run that is launched and not yet RUNNING passes the check above.
+        if (RunPending()) {
+            AssertFailed("IsState(eTHREAD_NOT_RUNNING)", QOR_CODE_CONTEXT());
+            return false;
+        }
         m_taskStarted.store(false);
         boost::atomic_store(&m_lastError, boost::shared_ptr<Error>());
         SetTask(p_spTask);

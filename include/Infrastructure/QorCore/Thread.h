@@ -107,7 +107,8 @@ public:
     // Runs the task on a new system thread. With a zero timeout returns true at once; otherwise
     // returns whether the thread is RUNNING within the timeout (a task that has already ended
     // makes it wait the whole timeout and return false). False, and ERROR, when the system
-    // refuses the thread.
+    // refuses the thread. False, reported as the failed assertion "IsState(eTHREAD_NOT_RUNNING)",
+    // while an earlier run is launched but not yet RUNNING.
     bool Start(boost::shared_ptr<Task> p_spTask, const Elapse& timeout = Elapse(0));
     boost::shared_ptr<Task> GetTask() const;
     // 0 before a run; -1 while the task runs and after it failed; else what the task returned.
