@@ -49,7 +49,7 @@ WaitOutcome KernelMutex::Wait(std::uint32_t milliseconds)
             return WaitOutcome{WAIT_OBJECT_0, 0};
         }
     }
-    return AtCancellationPoint([&] { return Sleep(self, milliseconds); });
+    return Sleep(self, milliseconds);
 }
 
 WaitOutcome KernelMutex::Sleep(std::uint32_t self, std::uint32_t milliseconds)
@@ -63,8 +63,10 @@ WaitOutcome KernelMutex::Sleep(std::uint32_t self, std::uint32_t milliseconds)
         }
         const bool expired = deadline.Expired();
         m_wakePending.store(false); // the next release wakes a sleeper again
-        if ((expired || m_released.wait_until(guard, deadline.NextWake(kLivenessSlice)) == std::cv_status::timeout)
-            && TakeFromEnded(self)) {
+        const bool sliceEnded = expired || AtCancellationPoint([&] {
+            return m_released.wait_until(guard, deadline.NextWake(kLivenessSlice)) == std::cv_status::timeout;
+        });
+        if (sliceEnded && TakeFromEnded(self)) {
             return WaitOutcome{WAIT_ABANDONED, 0};
         }
         m_wakePending.store(false);

@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -41,65 +40,74 @@ struct Blocker {
     ReadersWriterMutex readersWriter;
 };
 
-struct BlockingWait {
+enum class Blocking { eSleep, eConditionWait, eConditionTimedWait, eSemaphoreWait, eWriterLockWait, eStopRequestWait };
+
+struct BlockingCase {
+    Blocking blocking;
     const char* name;
-    std::function<void(Blocker&, TaskDirective&)> wait;
 };
 
-const BlockingWait kBlockingWaits[] = {
-    {"sleep",
-     [](Blocker&, TaskDirective&) {
-         for (;;) {
-             QorSleep(Elapse(100, Elapse::Milliseconds), false);
-         }
-     }},
-    {"condition wait",
-     [](Blocker& blocker, TaskDirective&) {
-         const Lock lock(blocker.condition, kUnbounded);
-         for (;;) {
-             blocker.condition.Wait();
-         }
-     }},
-    {"condition timed wait",
-     [](Blocker& blocker, TaskDirective&) {
-         const std::string text(100, 'x'); // a local that the unwinding destroys
-         const Lock lock(blocker.condition, kUnbounded);
-         for (;;) {
-             blocker.condition.TimedWait(Elapse(50, Elapse::Milliseconds));
-         }
-     }},
-    {"semaphore wait", [](Blocker& blocker, TaskDirective&) { blocker.semaphore.Wait(); }},
-    {"writer lock wait", [](Blocker& blocker, TaskDirective&) { blocker.readersWriter.WaitWriterLock(); }},
-    {"stop request wait", [](Blocker&, TaskDirective& directive) { directive.WaitForStopRequest(); }},
-};
+// Blocks in the wait the case names, called in the task's own frame, below its cleanups.
+int BlockedTask(const BlockingCase& c, Blocker& blocker, TaskDirective& directive, std::atomic<bool>& waiting,
+                std::atomic<bool>& caught)
+{
+    const Lock lock(blocker.mutex, kUnbounded);
+    try {
+        waiting.store(true);
+        switch (c.blocking) {
+        case Blocking::eSleep:
+            for (;;) {
+                QorSleep(Elapse(100, Elapse::Milliseconds), false);
+            }
+        case Blocking::eConditionWait: {
+            const Lock inner(blocker.condition, kUnbounded);
+            for (;;) {
+                blocker.condition.Wait();
+            }
+        }
+        case Blocking::eConditionTimedWait: {
+            const std::string text(100, 'x'); // a local that the unwinding destroys
+            const Lock inner(blocker.condition, kUnbounded);
+            for (;;) {
+                blocker.condition.TimedWait(Elapse(50, Elapse::Milliseconds));
+            }
+        }
+        case Blocking::eSemaphoreWait: blocker.semaphore.Wait(); break;
+        case Blocking::eWriterLockWait: blocker.readersWriter.WaitWriterLock(); break;
+        case Blocking::eStopRequestWait: directive.WaitForStopRequest(); break;
+        }
+    } catch (...) {
+        caught.store(true);
+        Qor::Platform::RethrowIfCancellation();
+    }
+    return 0;
+}
 
 } // namespace
 
 // The unwinding runs the task's own cleanups: a scope lock and a catch block that lets it through.
 TEST(ThreadKill, TaskWithCleanupsIsKilledInEveryKindOfWait)
 {
-    for (const BlockingWait& blocking : kBlockingWaits) {
+    const BlockingCase cases[] = {
+        {Blocking::eSleep, "sleep"},
+        {Blocking::eConditionWait, "condition wait"},
+        {Blocking::eConditionTimedWait, "condition timed wait"},
+        {Blocking::eSemaphoreWait, "semaphore wait"},
+        {Blocking::eWriterLockWait, "writer lock wait"},
+        {Blocking::eStopRequestWait, "stop request wait"},
+    };
+    for (const BlockingCase& c : cases) {
         Blocker blocker;
         blocker.readersWriter.WaitReaderLock();
         std::atomic<bool> waiting{false};
         std::atomic<bool> caught{false};
         const boost::shared_ptr<Thread> thread = Thread::Create("");
-        thread->Start(MakeTask([&](TaskDirective& directive) {
-            const Lock lock(blocker.mutex, kUnbounded);
-            try {
-                waiting.store(true);
-                blocking.wait(blocker, directive);
-            } catch (...) {
-                caught.store(true);
-                Qor::Platform::RethrowIfCancellation();
-            }
-            return 0;
-        }));
-        ASSERT_TRUE(WaitUntil([&] { return waiting.load(); })) << blocking.name;
-        EXPECT_TRUE(thread->Kill(kLong)) << blocking.name;
-        EXPECT_EQ(FinalExitCode(*thread), 0xDEAD) << blocking.name;
-        EXPECT_TRUE(caught.load()) << blocking.name;
-        EXPECT_TRUE(blocker.mutex.TryLock(Elapse(0))) << blocking.name << ": the scope lock was released";
+        thread->Start(MakeTask([&](TaskDirective& directive) { return BlockedTask(c, blocker, directive, waiting, caught); }));
+        ASSERT_TRUE(WaitUntil([&] { return waiting.load(); })) << c.name;
+        EXPECT_TRUE(thread->Kill(kLong)) << c.name;
+        EXPECT_EQ(FinalExitCode(*thread), 0xDEAD) << c.name;
+        EXPECT_TRUE(caught.load()) << c.name;
+        EXPECT_TRUE(blocker.mutex.TryLock(Elapse(0))) << c.name << ": the scope lock was released";
         blocker.mutex.Unlock();
         blocker.readersWriter.ReaderUnlock();
     }
