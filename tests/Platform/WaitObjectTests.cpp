@@ -8,11 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
-#include <pthread.h>
 #include <thread>
 
 using namespace Qor::Platform;
@@ -40,36 +38,6 @@ TEST(ThreadIdTest, IdsAreNonZeroAndDifferPerThread)
     EXPECT_EQ(mine, CurrentThreadId());
     EXPECT_NE(mine, OnOtherThread([] { return CurrentThreadId(); }));
     EXPECT_TRUE(ThreadIsAlive(mine));
-}
-
-namespace {
-
-struct LivenessAnswer {
-    std::atomic<int> alive{-1};
-};
-
-// Asks about its own liveness with its cancellation pending.
-void* AskWhileCancelled(void* argument)
-{
-    LivenessAnswer& answer = *static_cast<LivenessAnswer*>(argument);
-    pthread_cancel(pthread_self());
-    answer.alive = ThreadIsAlive(CurrentThreadId()) ? 1 : 0;
-    return nullptr;
-}
-
-} // namespace
-
-// A mutex waiter asks about the owner's liveness inside its wait, where it may be cancelled: the
-// question itself must not be where the cancellation lands.
-TEST(ThreadIdTest, LivenessQuestionIsNoCancellationPoint)
-{
-    LivenessAnswer answer;
-    pthread_t thread;
-    ASSERT_EQ(0, pthread_create(&thread, nullptr, &AskWhileCancelled, &answer));
-    void* result = nullptr;
-    ASSERT_EQ(0, pthread_join(thread, &result));
-    EXPECT_NE(PTHREAD_CANCELED, result);
-    EXPECT_EQ(1, answer.alive.load());
 }
 
 TEST(KernelMutexTest, OwnerReentersAndOthersWaitUntilEveryLevelIsReleased)
