@@ -37,15 +37,15 @@ public:
     ~KillWait()
     {
         if (!m_left) {
-            Platform::CallSwallowing([this] { Leave(false); });
+            Platform::CallSwallowing([this] { Leave(false, true); });
         }
     }
     KillWait(const KillWait&) = delete;
     KillWait& operator=(const KillWait&) = delete;
 
     // Stops waiting; `ended` tells whether the run has ended. True when the run ended or is ending
-    // by the kill, which is then recorded unless that is done already.
-    bool Leave(bool ended)
+    // by the kill, which is then recorded unless that is done already (see RecordKill).
+    bool Leave(bool ended, bool reportFirst = false)
     {
         m_left = true;
         bool killed = ended;
@@ -59,7 +59,7 @@ public:
             record = killed && m_thread.ClaimKillRecord();
         }
         if (record) {
-            m_thread.RecordKill();
+            m_thread.RecordKill(reportFirst);
         }
         return killed;
     }
@@ -182,13 +182,21 @@ bool Thread::ClaimKillRecord()
     return true;
 }
 
-void Thread::RecordKill()
+// A Kill that returns afterwards keeps the documented order. A thread that goes on without anyone
+// waiting for it (the run itself, or a cancelled caller of Kill) hands the error to the log before
+// the state changes: whoever waits for the end then finds that thread done with the library, and
+// may shut it down.
+void Thread::RecordKill(bool reportFirst)
 {
     ThreadKilled error(GetName());
     SetLastError(error, true);
-    SetState(eTHREAD_ERROR);
     error.SetData(AlertInfo::sLOG_NAME, kTHREAD_LOG_NAME);
-    if (!IsUnloading()) {
+    const bool report = !IsUnloading();
+    if (reportFirst && report) {
+        ReportThreadError(error);
+    }
+    SetState(eTHREAD_ERROR);
+    if (!reportFirst && report) {
         ReportThreadError(error);
     }
 }
@@ -208,7 +216,7 @@ void Thread::EndKilledRun() noexcept
             }
         }
         if (record) {
-            RecordKill();
+            RecordKill(true);
         }
     });
 }

@@ -187,7 +187,7 @@ private:
     // True once per run, for the first caller that finds the run still RUNNING: that caller records
     // the kill.
     bool ClaimKillRecord() QOR_REQUIRES(m_stateCondition);
-    void RecordKill();
+    void RecordKill(bool reportFirst);
     // Called on the run's own thread while a cancellation that Kill asked for unwinds it.
     void EndKilledRun() noexcept;
 
