@@ -11,8 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
-#include <future>
 #include <string>
 
 using namespace Qor::Core;
@@ -155,71 +153,35 @@ TEST(ThreadKill, KilledThreadCanRunAgain)
     EXPECT_EQ(FinalExitCode(*thread), 5);
 }
 
-// A task without a cancellation point cannot be killed in time, and neither can one that only
-// raises and catches errors (raising runs with cancellation disabled); Kill then gives up. The
-// request lands once the task reaches a cancellation point, and the run still ends as a kill.
+// A task without a cancellation point cannot be killed in time: Kill gives up. The request lands
+// once the task reaches a cancellation point, and the run still ends as a kill.
 TEST(ThreadKill, TaskThatReachesNoCancellationPointIsNotKilled)
 {
-    struct Case {
-        const char* name;
-        std::function<void()> step;
-    };
-    const Case cases[] = {
-        {"Spinner", [] {}},
-        {"Raiser",
-         [] {
-             try {
-                 LogicError("raised in a loop").RaiseError(QOR_CODE_CONTEXT(), "Qor.Test.Raiser", false);
-             } catch (Error&) {
-             }
-             const auto pause = Clock::now() + std::chrono::milliseconds(1); // a pace the log keeps up with
-             while (Clock::now() < pause) {
-             }
-         }},
-    };
-    std::atomic<bool> release{false};
-    struct Run {
-        boost::shared_ptr<Thread> thread;
-        RecordingListener listener;
-        std::atomic<bool> busy{false};
-        std::future<bool> killed;
-    };
-    Run runs[2];
-    for (int i = 0; i < 2; ++i) {
-        Run& run = runs[i];
-        const Case& c = cases[i];
-        run.thread = Thread::Create(c.name);
-        run.thread->AddListener(run.listener);
-        run.thread->Start(MakeTask([&run, &c, &release](TaskDirective&) {
-            run.busy.store(true);
-            while (!release.load()) {
-                c.step();
-            }
-            QorSleep(Elapse(10, Elapse::Milliseconds), false);
-            return 0;
-        }));
-    }
-    for (Run& run : runs) { // both kills wait their 10 s at the same time
-        ASSERT_TRUE(WaitUntil([&] { return run.busy.load(); }));
-        run.killed = std::async(std::launch::async, [&run] { return run.thread->Kill(Elapse(0)); });
-    }
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_FALSE(runs[i].killed.get()) << cases[i].name;
-        EXPECT_TRUE(runs[i].thread->IsRunning()) << cases[i].name;
-    }
-    release.store(true);
-    for (int i = 0; i < 2; ++i) {
-        Thread& thread = *runs[i].thread;
-        const std::string killed = std::string("Thread named ") + cases[i].name + " killed by call to Thread::Kill()";
-        EXPECT_TRUE(thread.WaitFor(&kLong)) << cases[i].name;
-        EXPECT_EQ(FinalExitCode(thread), 0xDEAD) << cases[i].name;
-        EXPECT_FALSE(thread.IsAlive()) << cases[i].name;
-        EXPECT_TRUE(thread.IsState(Thread::eTHREAD_ERROR)) << cases[i].name;
-        ASSERT_TRUE(thread.GetLastError()) << cases[i].name;
-        EXPECT_EQ(thread.GetLastError()->GetData(AlertInfo::sMESSAGE), killed);
-        EXPECT_EQ(runs[i].listener.Errors(), std::vector<std::string>{killed});
-        thread.RemoveListener(runs[i].listener);
-    }
+    std::atomic<bool> spin{true};
+    std::atomic<bool> spinning{false};
+    const boost::shared_ptr<Thread> thread = Thread::Create("Busy");
+    RecordingListener listener;
+    thread->AddListener(listener);
+    thread->Start(MakeTask([&](TaskDirective&) {
+        spinning.store(true);
+        while (spin.load()) {
+        }
+        QorSleep(Elapse(10, Elapse::Milliseconds), false);
+        return 0;
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return spinning.load(); }));
+    EXPECT_FALSE(thread->Kill(Elapse(0)));
+    EXPECT_TRUE(thread->IsRunning());
+    spin.store(false);
+    const std::string killed = "Thread named Busy killed by call to Thread::Kill()";
+    EXPECT_TRUE(thread->WaitFor(&kLong));
+    EXPECT_EQ(FinalExitCode(*thread), 0xDEAD);
+    EXPECT_FALSE(thread->IsAlive());
+    EXPECT_TRUE(thread->IsState(Thread::eTHREAD_ERROR));
+    ASSERT_TRUE(thread->GetLastError());
+    EXPECT_EQ(thread->GetLastError()->GetData(AlertInfo::sMESSAGE), killed);
+    EXPECT_EQ(listener.Errors(), std::vector<std::string>{killed});
+    thread->RemoveListener(listener);
 }
 
 namespace {

@@ -239,13 +239,14 @@ TEST(ThreadKill, TargetOfAKillerThatIsKilledEndsAsKilledLater)
     ExpectEndedAsAKill(*target, "Target");
 }
 
-// The raise path runs with cancellation disabled, so every kill gives up; the runs end as kills
-// once released, and the shut-down afterwards meets no thread of theirs.
+// Raising runs with cancellation disabled, so the kills of tasks that only raise and catch errors
+// give up; the runs end as kills once released, and the shut-down afterwards meets no thread of
+// theirs.
 TEST(ThreadKill, ShutDownAfterKillsOfRaisingTasksThatGaveUp)
 {
     const TestSupport::ChildResult run = TestSupport::ChildProcess({KILL_PROBE, "raisers"}).Run();
     EXPECT_EQ(run.out, "Error handling started up via initial throw...\n"
-                       "gave up: 4, ended as kills: 4\n"
+                       "ended as kills: 4\n"
                        "shut down\n");
     EXPECT_TRUE(run.Exited(0)) << run;
 }

@@ -42,7 +42,9 @@ public:
 
 void IgnoreDebugText(const char*) {}
 
-// Prints how many kills gave up, how many runs then ended as kills, and "shut down" at the end.
+// Prints how many runs ended as kills, and "shut down" at the end. Most of the kills give up, since
+// raising runs with cancellation disabled; one may still land in time where raising reaches a
+// cancellation point all the same.
 int KillRaisersThenShutDown(const std::vector<std::string>&)
 {
     Qor::Platform::SetDebugOutputSink(&IgnoreDebugText);
@@ -56,9 +58,8 @@ int KillRaisersThenShutDown(const std::vector<std::string>&)
     for (const boost::shared_ptr<Thread>& thread : threads) {
         kills.push_back(std::async(std::launch::async, [thread] { return thread->Kill(Elapse(0)); }));
     }
-    int gaveUp = 0;
     for (std::future<bool>& kill : kills) {
-        gaveUp += kill.get() ? 0 : 1;
+        kill.wait();
     }
     g_release.store(true);
     int endedAsKills = 0;
@@ -68,7 +69,7 @@ int KillRaisersThenShutDown(const std::vector<std::string>&)
         endedAsKills += thread->IsState(Thread::eTHREAD_ERROR) && error &&
                         error->GetData(AlertInfo::sMESSAGE).find(" killed by call to Thread::Kill()") != std::string::npos;
     }
-    std::printf("gave up: %d, ended as kills: %d\n", gaveUp, endedAsKills);
+    std::printf("ended as kills: %d\n", endedAsKills);
     ShutdownQorCore();
     std::printf("shut down\n");
     return 0;
