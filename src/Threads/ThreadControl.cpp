@@ -48,7 +48,7 @@ public:
     bool Leave(bool ended, bool reportFirst = false)
     {
         m_left = true;
-        bool killed = ended;
+        bool killed = false;
         bool record = false;
         {
             const Lock lock(m_thread.m_stateCondition, UnboundedWait());
