@@ -304,13 +304,15 @@ TEST(Base64Decoder, NonBlockingSourceWithoutAByteYetKeepsTheGroupForTheNextRead)
         const char* second;
         const char* afterFirst;
         const char* afterBoth;
+        const char* atEnd; // once the pipe is closed
     };
     const Case cases[] = {
-        {"YWJjZG", "VmZ2hp", "abc", "abcdefghi"}, // "abcdefghi" in two halves
-        {"YQ=", "=", "", "a"},
-        {"YW\r\n", "Jj", "", "abc"},
-        {"YQ", "==YWJj", "", "aabc"},
-        {"", "YWJj", "", "abc"}, // an empty open pipe is no end
+        {"YWJjZG", "VmZ2hp", "abc", "abcdefghi", "abcdefghi"}, // "abcdefghi" in two halves
+        {"YWJjZG", "", "abc", "abc", "abcd"},                // the end gives the short group
+        {"YQ=", "=", "", "a", "a"},
+        {"YW\r\n", "Jj", "", "abc", "abc"},
+        {"YQ", "==YWJj", "", "aabc", "aabc"},
+        {"", "YWJj", "", "abc", "abc"}, // an empty open pipe is no end
     };
     for (const Case& c : cases) {
         for (const int64 block : {1, 2, 64}) {
@@ -325,7 +327,7 @@ TEST(Base64Decoder, NonBlockingSourceWithoutAByteYetKeepsTheGroupForTheNextRead)
             EXPECT_EQ(c.afterBoth, bytes) << c.first << " block " << block;
             pipe.Close();
             EXPECT_EQ(-1, ReadUntilStopped(decoder, block, bytes)) << c.first << " block " << block;
-            EXPECT_EQ(c.afterBoth, bytes) << c.first << " block " << block;
+            EXPECT_EQ(c.atEnd, bytes) << c.first << " block " << block;
         }
     }
 }
