@@ -121,6 +121,17 @@ std::string RandomBytes(std::mt19937& random, std::size_t size)
     return bytes;
 }
 
+// Up to 63 characters of digits, "=", white space and bytes outside the alphabet.
+std::string RandomText(std::mt19937& random)
+{
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/== \r\n-*";
+    std::string text(random() % 64, ' ');
+    for (char& c : text) {
+        c = alphabet[random() % alphabet.size()];
+    }
+    return text;
+}
+
 } // namespace
 
 TEST(Base64Encoder, KnownVectors)
@@ -272,12 +283,8 @@ TEST(Base64Decoder, GroupWithoutDigitsEndsTheReadAndTheNextReadGoesOn)
 TEST(Base64Decoder, BlockReadsReadTheSameSourceCharactersAsByteByByte)
 {
     std::mt19937 random(11);
-    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/== \r\n-*";
     for (int round = 0; round < 200; ++round) {
-        std::string text(random() % 64, ' ');
-        for (char& c : text) {
-            c = alphabet[random() % alphabet.size()];
-        }
+        const std::string text = RandomText(random);
         const int64 block = 1 + random() % 12;
         MemorySource byteSource(text);
         Base64DecoderStream bytes(byteSource);
@@ -335,12 +342,8 @@ TEST(Base64Decoder, NonBlockingSourceWithoutAByteYetKeepsTheGroupForTheNextRead)
 TEST(Base64Decoder, StallsOfTheSourceChangeNoDecodedByte)
 {
     std::mt19937 random(13);
-    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/== \r\n-*";
     for (int round = 0; round < 300; ++round) {
-        std::string text(random() % 64, ' ');
-        for (char& c : text) {
-            c = alphabet[random() % alphabet.size()];
-        }
+        const std::string text = RandomText(random);
         std::set<std::size_t> stalls;
         for (std::size_t i = random() % 6; i > 0; --i) {
             stalls.insert(random() % (text.size() + 1));
