@@ -25,20 +25,18 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Gives the unnamed file of `descriptor` the name `path`, replacing whatever is there. A link
-// never follows an existing name and never writes into an existing file.
-bool LinkAs(int descriptor, const std::string& path)
+// Gives the unnamed file of `descriptor` the name `path`, replacing whatever is there (removed
+// first: unlike a rename, a link cannot replace). A link never follows an existing name and never
+// writes into an existing file. A file that gets no name is lost with its descriptor.
+void LinkAs(int descriptor, const std::string& path)
 {
     const std::string source = "/proc/self/fd/" + std::to_string(descriptor);
     for (int attempt = 0; attempt < kLinkAttempts; ++attempt) {
-        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return true;
-        }
-        if (errno != EEXIST || (::unlink(path.c_str()) != 0 && errno != ENOENT)) {
-            return false;
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 || errno != EEXIST ||
+            (::unlink(path.c_str()) != 0 && errno != ENOENT)) {
+            return;
         }
     }
-    return false;
 }
 
 } // namespace
