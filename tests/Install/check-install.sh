@@ -11,5 +11,11 @@ cmake -S "$client" -B "$work/cmake-client" -DCMAKE_PREFIX_PATH="$work/prefix" >/
 cmake --build "$work/cmake-client" >/dev/null
 LD_LIBRARY_PATH="$libdir" "$work/cmake-client/client"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
-g++ -std=c++17 "$client/client.cpp" -o "$work/pc-client" $(pkg-config --define-variable=prefix="$work/prefix" --cflags --libs qorcore)
+# The .pc file names the folders of the install it lies in, whatever prefix was configured.
+pc_libdir=$(pkg-config --variable=libdir qorcore)
+if [ "$(realpath -m "$pc_libdir")" != "$(realpath -m "$libdir")" ]; then
+  echo "qorcore.pc names the library folder $pc_libdir instead of $libdir" >&2
+  exit 1
+fi
+g++ -std=c++17 "$client/client.cpp" -o "$work/pc-client" $(pkg-config --cflags --libs qorcore)
 LD_LIBRARY_PATH="$libdir" "$work/pc-client"
