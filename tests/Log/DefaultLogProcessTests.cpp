@@ -168,7 +168,10 @@ TEST_F(DefaultLogProcesses, FullDiskLeavesOnlyWholeRecords)
 }
 
 // Four writers append while one of them, in turn, is killed every 200 ms. Every file must parse,
-// every entry of a writer that was not killed must be there once, and no entry twice.
+// every entry of a writer that was not killed must be there once, and no entry twice. From a
+// survivor's first entry on, at most seven writers log (the three it outlived and the four last),
+// each its 25 entries of at most about 6 KB: less than the 1400000 bytes a roll-over keeps, so no
+// entry of a survivor can have been rolled away.
 TEST_F(DefaultLogProcesses, KilledAppendersLeaveOnlyWholeRecords)
 {
     const ChildResult run = RunProbe({"kill-run", Folder(), "10"});
