@@ -4,6 +4,7 @@
 #include "SelfTest.h"
 
 #include "AutoTest/TEST_PathName.h"
+#include "AutoTest/TEST_PerformanceTimer.h"
 #include "AutoTest/TEST_StringTools.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 
@@ -89,8 +90,8 @@ private:
 
 Suites MakeSuites()
 {
-    return {boost::make_shared<TEST_StringTools>(), boost::make_shared<TEST_PathName>(),
-            boost::make_shared<TEST_QorTime>()};
+    return {boost::make_shared<TEST_PerformanceTimer>(), boost::make_shared<TEST_StringTools>(),
+            boost::make_shared<TEST_PathName>(), boost::make_shared<TEST_QorTime>()};
 }
 
 void RunSuite(Qor::Core::TestSuite& suite, std::ostream& out)
