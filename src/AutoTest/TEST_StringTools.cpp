@@ -69,30 +69,39 @@ void SeparatorTexts(char separator, int step, std::string& plain, std::string& e
     }
 }
 
-// Inputs of Str2Array with the comma and their pieces; `countFirst` checks the number of pieces
-// before the pieces. The first eight also serve as tails behind plain fields.
+// Inputs of Str2Array with the comma and their one or two pieces; `countFirst` checks the number
+// of pieces before the pieces. The first eight also serve as tails behind plain fields.
 struct Str2ArrayCase {
     const char* input;
-    std::vector<std::string> pieces;
+    const char* pieces[2]; // the second null for one piece
     bool countFirst;
+
+    std::vector<std::string> Pieces() const
+    {
+        std::vector<std::string> all(1, pieces[0]);
+        if (pieces[1] != nullptr) {
+            all.push_back(pieces[1]);
+        }
+        return all;
+    }
 };
 
 const Str2ArrayCase kStr2ArrayCases[] = {
-    {"\\\\", {"\\"}, false},
-    {"\\,", {","}, false},
+    {"\\\\", {"\\", nullptr}, false},
+    {"\\,", {",", nullptr}, false},
     {",", {"", ""}, false},
     {"\\\\,", {"\\", ""}, true},
-    {"\\\\\\,", {"\\,"}, false},
+    {"\\\\\\,", {"\\,", nullptr}, false},
     {"\\\\\\,,", {"\\,", ""}, false},
-    {"\\\\\\,\\,", {"\\,,"}, false},
+    {"\\\\\\,\\,", {"\\,,", nullptr}, false},
     {",\\,", {"", ","}, false},
-    {"a\\\\", {"a\\"}, false},
-    {"a\\,", {"a,"}, false},
+    {"a\\\\", {"a\\", nullptr}, false},
+    {"a\\,", {"a,", nullptr}, false},
     {"a,", {"a", ""}, false},
     {"a\\\\,", {"a\\", ""}, true},
-    {"a\\\\\\,", {"a\\,"}, false},
+    {"a\\\\\\,", {"a\\,", nullptr}, false},
     {"a\\\\\\,,", {"a\\,", ""}, false},
-    {"a\\\\\\,\\,", {"a\\,,"}, false},
+    {"a\\\\\\,\\,", {"a\\,,", nullptr}, false},
     {"a,\\,", {"a", ","}, false},
 };
 const std::size_t kStr2ArrayTails = 8;
@@ -377,7 +386,7 @@ void TEST_StringTools::TestStr2Array()
         input = c.input;
         vs = filler;
         Str2Array(input, ',', vs);
-        vt = c.pieces;
+        vt = c.Pieces();
         if (c.countFirst) {
             TEST_CHECK( 2 == vs.size() );
         }
@@ -392,8 +401,9 @@ void TEST_StringTools::TestStr2Array()
     prefix += ',';
     for (std::size_t i = 0; i < kStr2ArrayTails; ++i) {
         input = prefix + kStr2ArrayCases[i].input;
+        const std::vector<std::string> tail = kStr2ArrayCases[i].Pieces();
         vt = vsPrep;
-        vt.insert(vt.end(), kStr2ArrayCases[i].pieces.begin(), kStr2ArrayCases[i].pieces.end());
+        vt.insert(vt.end(), tail.begin(), tail.end());
         vs = filler;
         Str2Array(input, ',', vs);
         TEST_CHECK( vt == vs );
