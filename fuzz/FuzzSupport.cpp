@@ -21,10 +21,11 @@ public:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeQorCore();
-    // Never destroyed: the library may deliver entries while the process exits.
+    // Registered before the start-up, which logs too; the log manager exists once the library is
+    // loaded. Never destroyed: the library may deliver entries while the process exits.
     static DroppingLogHandler& handler = *new DroppingLogHandler;
     Qor::Core::LogManager::Instance()->RegisterHandler(&handler);
+    InitializeQorCore();
     return 0;
 }
 
