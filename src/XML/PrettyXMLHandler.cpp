@@ -2,6 +2,7 @@
 #include "XML/PrettyXMLHandler.h"
 
 #include "XML/FormatterSupport.h"
+#include "XML/XMLCharClasses.h"
 
 #include <algorithm>
 
@@ -33,9 +34,7 @@ unsigned long CharacterReferenceValue(const std::string& reference)
     const bool hex = reference[2] == 'x';
     unsigned long value = 0;
     for (std::size_t i = hex ? 3 : 2; i + 1 < reference.size(); ++i) {
-        const char d = reference[i];
-        const unsigned long digit = d <= '9' ? static_cast<unsigned long>(d - '0') : static_cast<unsigned long>((d | 0x20) - 'a' + 10);
-        value = std::min(value * (hex ? 16 : 10) + digit, kBeyondUnicode);
+        value = std::min(value * (hex ? 16 : 10) + Qor::Core::XMLCharTableBuild::HexValue(reference[i]), kBeyondUnicode);
     }
     return value;
 }

@@ -100,12 +100,12 @@ public:
     // a document type declaration dropped, an XML declaration without an encoding written
     // without one. All or nothing: markup that is not one whole document (or nests deeper than
     // 100 elements) is written as given with the layout state as it was, the column and line
-    // count then following its text. So is a document that re-indenting would break or that no
-    // XML document may be: one with an internal subset, with an entity reference beside its
-    // document type declaration, with a repeated attribute, with a character reference to a
-    // character XML forbids, or with a control character other than tab, line feed and carriage
-    // return in text or an attribute value. While the library exits or unloads, markup is always
-    // written as given.
+    // count then following its text. So is markup that re-indenting would break or that only
+    // parses because the grammar checks syntax alone: an internal subset, an entity reference
+    // other than the five predefined when a document type declaration (which is dropped) could
+    // declare it, a repeated attribute, a character reference to a character XML forbids, or a
+    // control character other than tab, line feed and carriage return. While the library exits
+    // or unloads, markup is always written as given.
     void FormatMarkup(std::ostream& out, std::istream& markup) override;
     void FormatMarkup(std::ostream& out, const std::string& markup) override;
     void FormatComment(std::ostream& out, const std::string& text, bool verbatim) override;
