@@ -8,6 +8,7 @@ add_library(qorcore_test_support STATIC
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/ExpectRaised.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/Files.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/LogRecorder.cpp
+  ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/Texts.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/Watchdog.cpp)
 target_link_libraries(qorcore_test_support PUBLIC qorcore GTest::gtest)
 target_include_directories(qorcore_test_support PUBLIC ${QORCORE_TEST_SUPPORT_DIR} PRIVATE ${PROJECT_SOURCE_DIR}/src)
