@@ -1,6 +1,6 @@
 // CheckShmTests.cpp - scripts/check-shm over probe runs: an object of the run's temporary folders
 // fails the run and is removed; a clean run, and objects of other folders, pass; a failed command
-// keeps its status.
+// keeps its status and its temporary folders.
 #include "Platform/NamedMutex.h"
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/Files.h"
@@ -20,11 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ChildResult CheckShm(std::vector<std::string> probeArguments)
+// Runs the check over the probe with the arguments, the check's own TMPDIR made in `base`.
+ChildResult CheckShm(const fs::path& base, const std::vector<std::string>& probeArguments)
 {
     std::vector<std::string> argv = {"bash", CHECK_SHM, SUPPORT_PROBE};
     argv.insert(argv.end(), probeArguments.begin(), probeArguments.end());
-    return ChildProcess(argv).Run();
+    return ChildProcess(argv).Environment("TMPDIR", base.string()).Run();
 }
 
 // The objects that the check lists as left, one on each line indented by two blanks.
@@ -46,7 +47,8 @@ bool ObjectExists(const std::string& name) { return fs::exists("/dev/shm/" + nam
 
 TEST(CheckShm, ObjectOfTheRunsTemporaryFolderFailsTheRunAndIsRemoved)
 {
-    const ChildResult result = CheckShm({"mutex-in-tmpdir", "qorcore-test-x/DefaultLog.entries"});
+    const TestSupport::TemporaryDirectory base;
+    const ChildResult result = CheckShm(base.Path(), {"mutex-in-tmpdir", "qorcore-test-x/DefaultLog.entries"});
     EXPECT_TRUE(result.Exited(1)) << result;
     EXPECT_TRUE(Contains(result.err, "check-shm: the run left these objects of its temporary folders in /dev/shm:\n"))
         << result;
@@ -60,23 +62,31 @@ TEST(CheckShm, ObjectOfTheRunsTemporaryFolderFailsTheRunAndIsRemoved)
 
 TEST(CheckShm, RunThatLeavesNothingPasses)
 {
-    const ChildResult result = CheckShm({"exit", "0"});
+    const TestSupport::TemporaryDirectory base;
+    const ChildResult result = CheckShm(base.Path(), {"exit", "0"});
     EXPECT_TRUE(result.Exited(0)) << result;
     EXPECT_EQ("check-shm: the run left no object of its temporary folders in /dev/shm\n", result.out);
+    EXPECT_TRUE(fs::is_empty(base.Path()));
 }
 
 TEST(CheckShm, ObjectOfAnotherFolderIsNeitherCountedNorRemoved)
 {
     const TestSupport::TemporaryDirectory elsewhere;
     const std::string name = (elsewhere / "DefaultLog.entries").string();
-    const ChildResult result = CheckShm({"named-mutex", name});
+    const ChildResult result = CheckShm(elsewhere.Path(), {"named-mutex", name});
     EXPECT_TRUE(result.Exited(0)) << result;
     EXPECT_TRUE(ObjectExists(Qor::Platform::NamedMutex::SharedMemoryName(name).substr(1)));
     Qor::Platform::NamedMutex::Remove(name);
 }
 
-TEST(CheckShm, FailedCommandKeepsItsStatus)
+TEST(CheckShm, FailedCommandKeepsItsStatusAndItsTemporaryFolders)
 {
-    const ChildResult result = CheckShm({"exit", "3"});
+    const TestSupport::TemporaryDirectory base;
+    const ChildResult result = CheckShm(base.Path(), {"exit", "3"});
     EXPECT_TRUE(result.Exited(3)) << result;
+    const std::vector<fs::path> kept(fs::directory_iterator(base.Path()), fs::directory_iterator{});
+    ASSERT_EQ(1u, kept.size()) << result;
+    EXPECT_TRUE(Contains(result.err, "check-shm: the command failed; its temporary folders are kept in " +
+                                         fs::canonical(kept[0]).string() + "\n"))
+        << result;
 }
