@@ -20,9 +20,10 @@ typedef Qor::Core::UnitizedValue<double> TUnitized;
 namespace {
 
 // Two default dictionaries, each with a derived unit that no other dictionary holds: "Second per
-// Meter" ("spm") in the first, "Hour per Mile" ("hpm") in the second. The dictionaries hold the
-// descriptors through NoDelete pointers; the members are destroyed in the reverse order of their
-// declaration, each descriptor before the dictionary that was made before it.
+// Meter" ("spm") in the first, "Hour per Mile" ("hpm") in the second, both quotients of units of
+// the first. The dictionaries hold the descriptors through NoDelete pointers. Members go in reverse
+// order: the four units looked up, "Hour per Mile", the second dictionary (which reads no unit as it
+// goes), "Second per Meter", the first dictionary.
 class DerivedUnitFixture {
 public:
     DerivedUnitFixture();
