@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/AlertInfo.h"
 
 #include "Infrastructure/QorCore/XMLWriter.h"
+#include "XML/XMLNames.h"
 
 namespace Qor {
 namespace Core {
@@ -31,8 +32,9 @@ void AlertInfo::ToXML(XMLWriter& writer, std::ostream& out, const std::string& c
     }
     FieldMap data;
     GetAllData(data);
+    // A key that is no name would make the element, and every document around it, unreadable.
     for (const auto& item : data) {
-        out << writer.Tag(item.first, item.second);
+        out << writer.Tag(ToXMLName(item.first), item.second);
     }
     WriteStack(writer, out, "CallStack", m_callStack);
     WriteStack(writer, out, "UnwindStack", m_unwindStack);

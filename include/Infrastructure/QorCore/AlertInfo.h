@@ -67,7 +67,10 @@ public:
     // circumstance when it is not empty, then one element per data item (named by its key, the value
     // as escaped text, in the map's order), then "CallStack" and "UnwindStack" with a "Context" per
     // code context when they hold any (the call stack innermost frame first, the unwind stack in the
-    // order pushed). No declaration; closes only what it opened; keys are written as they are.
+    // order pushed). No declaration; closes only what it opened. A key that is an XML name names its
+    // element as it is; any other is made one: each character that cannot stand in a name becomes
+    // "_", and "_" goes in front of a name that cannot start as it does ("bad key" gives "bad_key",
+    // "1abc" gives "_1abc").
     void ToXML(XMLWriter& writer, std::ostream& out, const std::string& circumstance) const;
 
     // The text written under "Severity" for a severity: "Warning", "Error", "Critical" or "Unknown".
