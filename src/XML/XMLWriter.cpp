@@ -68,18 +68,15 @@ private:
     XMLAttributeMap<std::string> m_attributes;
 };
 
-// The applicators without arguments: one of each, shared by all manipulators.
+// The applicators without arguments. Each manipulator makes its own: a static one would be gone
+// while threads still write alerts during exit.
 class XMLWriter::ApplyEndTag : public Manipulator::Applicator {
 public:
-    static const boost::shared_ptr<Manipulator::Applicator> sSHARED;
-
     void Apply(std::ostream& out, const Manipulator& manipulator) override { manipulator.GetWriter()->CloseInnermost(out); }
 };
 
 class XMLWriter::ApplyEndAllTags : public Manipulator::Applicator {
 public:
-    static const boost::shared_ptr<Manipulator::Applicator> sSHARED;
-
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
         XMLWriter& writer = *manipulator.GetWriter();
@@ -88,12 +85,6 @@ public:
         }
     }
 };
-
-// They live until after the unload handler, so that writers used on the unload path find them.
-const boost::shared_ptr<XMLWriter::Manipulator::Applicator> XMLWriter::ApplyEndTag::sSHARED QOR_INIT(KEYS) =
-    boost::make_shared<XMLWriter::ApplyEndTag>();
-const boost::shared_ptr<XMLWriter::Manipulator::Applicator> XMLWriter::ApplyEndAllTags::sSHARED QOR_INIT(KEYS) =
-    boost::make_shared<XMLWriter::ApplyEndAllTags>();
 
 class XMLWriter::ApplyText : public Manipulator::Applicator {
 public:
@@ -270,9 +261,9 @@ XMLWriter::Manipulator XMLWriter::StartTag(const std::string& name, const XMLAtt
     return Make<ApplyStartTag>(name, attributes);
 }
 
-XMLWriter::Manipulator XMLWriter::EndTag() { return Manipulator(this, ApplyEndTag::sSHARED); }
+XMLWriter::Manipulator XMLWriter::EndTag() { return Make<ApplyEndTag>(); }
 
-XMLWriter::Manipulator XMLWriter::EndAllTags() { return Manipulator(this, ApplyEndAllTags::sSHARED); }
+XMLWriter::Manipulator XMLWriter::EndAllTags() { return Make<ApplyEndAllTags>(); }
 
 XMLWriter::Manipulator XMLWriter::EndDoc() { return EndAllTags(); }
 
@@ -304,7 +295,7 @@ XMLWriter::Manipulator XMLWriter::Markup(const std::string& markup) { return Mak
 
 XMLWriter::Manipulator XMLWriter::Tag(const std::string& name, const std::string& text)
 {
-    return TagManipulator(name, sEMPTY_MAP, text);
+    return TagManipulator(name, XMLAttributeMap<std::string>(), text);
 }
 
 XMLWriter::Manipulator XMLWriter::TagManipulator(const std::string& name, const XMLAttributeMap<std::string>& attributes,

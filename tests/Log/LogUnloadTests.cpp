@@ -37,3 +37,22 @@ TEST(LogUnload, MessageWithoutLogManagerGoesToStandardOutput)
         EXPECT_TRUE(run.Exited(0)) << c.mode << ": " << run;
     }
 }
+
+namespace {
+
+// Eight producers log, looking the manager up for every entry, through a logger kept from the start,
+// or through the manager's pointer read once at the start. Each case runs 20 times: every run ends
+// cleanly (the sanitizer builds fail a run that touches freed memory or races).
+void ExpectEveryRunClean(const char* mode)
+{
+    for (int run = 0; run < 20; ++run) {
+        const TestSupport::ChildResult result = TestSupport::ChildProcess({LOG_PROBE, mode}).Run();
+        ASSERT_TRUE(result.Exited(0)) << mode << ", run " << run << ": " << result;
+    }
+}
+
+} // namespace
+
+TEST(LogUnload, ProducersLoggingWhileMainReturns) { ExpectEveryRunClean("exit-while-logging"); }
+
+TEST(LogUnload, ProducersLoggingWhileTheLibraryShutsDown) { ExpectEveryRunClean("shutdown-while-logging"); }
