@@ -67,6 +67,8 @@ LogManager::~LogManager()
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->RemoveAlertListener(*this);
     }
+    // A broadcast that copied the listeners before the removal may still call this listener.
+    Platform::ServiceSlot<AlertManager>::Quiesce();
     Shutdown();
     ReleaseWriterState();
 }

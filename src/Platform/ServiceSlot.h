@@ -22,6 +22,10 @@
 //   new one). When calls are still inside after the wait, or the withdrawing thread is inside
 //   itself, the service is kept whole for the rest of the process and the library stays mapped, so
 //   those calls finish on live members.
+// - Quiesce() waits, within the same limit, for the calls inside the service that began before it
+//   (a call of its own thread excepted), while later calls go on; quiescences of one slot run one
+//   after the other. A listener that the service has just removed waits so before it is destroyed,
+//   for the broadcasts that copied it before the removal.
 #pragma once
 
 #include "Infrastructure/QorCore/Export.h"
@@ -30,15 +34,28 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <utility>
 
 namespace Qor {
 namespace Platform {
 
-// Waits, with cancellation disabled, at most the withdrawal's limit until `inside` is 0; whether it
-// is.
-QORCORE_INTERNAL bool WaitUntilNoCallInside(const std::atomic<std::uint32_t>& inside) noexcept;
+// The calls inside one slot's service, counted in two epochs, so that a wait may be for the calls
+// begun before it while later ones go on. Trivially destructible.
+struct CallCounts {
+    std::atomic<std::uint32_t> inside[2] = {{0}, {0}};
+    std::atomic<std::uint32_t> epoch{0};
+    // Held while a quiescence waits, so that two do not turn the epoch under each other.
+    std::mutex quiescing;
+};
+
+// The waits below take cancellation disabled and last at most the withdrawal's limit.
+// Whether every call counted has ended.
+QORCORE_INTERNAL bool WaitUntilNoCallInside(CallCounts& counts) noexcept;
+// Turns the epoch, then waits until the calls of the earlier one have ended but the caller's own
+// (`ownEpoch`, or none when it is not inside: any other value).
+QORCORE_INTERNAL void WaitForEarlierCalls(CallCounts& counts, std::uint32_t ownEpoch) noexcept;
 // Replaces the withdrawal's limit, two seconds until then (for tests).
 QORCORE_INTERNAL void SetWithdrawalWaitLimit(std::chrono::milliseconds limit) noexcept;
 
@@ -57,7 +74,7 @@ public:
             return nullptr;
         }
         try {
-            return ::new (static_cast<void*>(&s_storage)) T(std::forward<Args>(args)...);
+            return ::new (static_cast<void*>(s_storage)) T(std::forward<Args>(args)...);
         } catch (...) {
             s_state.store(kVacant);
             throw;
@@ -81,7 +98,7 @@ public:
         if (!s_state.compare_exchange_strong(expected, kWithdrawn)) {
             return false;
         }
-        if (t_depth == 0 && WaitUntilNoCallInside(s_inside)) {
+        if (t_depth == 0 && WaitUntilNoCallInside(s_calls)) {
             ++t_depth; // the destructor may call the service's own operations
             Service()->~T();
             --t_depth;
@@ -93,11 +110,14 @@ public:
         return false;
     }
 
+    // See the rule above; a call of this thread that is inside the service is not waited for.
+    static void Quiesce() noexcept { WaitForEarlierCalls(s_calls, t_depth > 0 ? t_epoch : kNoEpoch); }
+
     // One call of an operation of T on `service`, for its length (see the rule above).
     class Call {
     public:
         explicit Call(const T* service) noexcept
-            : m_counted(static_cast<const void*>(service) == &s_storage), m_entered(true)
+            : m_counted(static_cast<const void*>(service) == s_storage), m_entered(true)
         {
             if (!m_counted) {
                 return;
@@ -108,19 +128,21 @@ public:
             }
             // Counted before the state is read, as the withdrawal sets the state before it reads the
             // count: either the call sees the withdrawal or the withdrawal waits for the call.
-            s_inside.fetch_add(1);
+            const std::uint32_t epoch = s_calls.epoch.load();
+            s_calls.inside[epoch].fetch_add(1);
             if (s_state.load() != kLive) {
-                s_inside.fetch_sub(1);
+                s_calls.inside[epoch].fetch_sub(1);
                 m_counted = false;
                 m_entered = false;
                 return;
             }
             t_depth = 1;
+            t_epoch = epoch;
         }
         ~Call()
         {
             if (m_counted && --t_depth == 0) {
-                s_inside.fetch_sub(1);
+                s_calls.inside[t_epoch].fetch_sub(1);
             }
         }
         Call(const Call&) = delete;
@@ -138,22 +160,27 @@ private:
     // Vacant: the storage holds nothing. Live: it holds the service, which takes calls. Withdrawn:
     // calls are refused while the withdrawal drains and tears down. Kept: left whole for good.
     enum State { kVacant, kLive, kWithdrawn, kKept };
+    static constexpr std::uint32_t kNoEpoch = 2;
 
-    static T* Service() noexcept { return std::launder(reinterpret_cast<T*>(&s_storage)); }
+    static T* Service() noexcept { return std::launder(reinterpret_cast<T*>(s_storage)); }
 
-    alignas(T) static unsigned char s_storage[sizeof(T)];
+    // Sized where it is defined, so that the slot may be named while T is still incomplete.
+    static unsigned char s_storage[];
     static std::atomic<T*> s_published;
     static std::atomic<int> s_state;
-    static std::atomic<std::uint32_t> s_inside;
-    // The calling thread's depth of counted calls into the slot's service.
+    static CallCounts s_calls;
+    // The calling thread's depth of counted calls into the slot's service, and the epoch its
+    // outermost one is counted in.
     static thread_local std::uint32_t t_depth;
+    static thread_local std::uint32_t t_epoch;
 };
 
 template <class T> alignas(T) unsigned char ServiceSlot<T>::s_storage[sizeof(T)];
 template <class T> std::atomic<T*> ServiceSlot<T>::s_published{nullptr};
 template <class T> std::atomic<int> ServiceSlot<T>::s_state{ServiceSlot<T>::kVacant};
-template <class T> std::atomic<std::uint32_t> ServiceSlot<T>::s_inside{0};
+template <class T> CallCounts ServiceSlot<T>::s_calls;
 template <class T> thread_local std::uint32_t ServiceSlot<T>::t_depth = 0;
+template <class T> thread_local std::uint32_t ServiceSlot<T>::t_epoch = 0;
 
 } // namespace Platform
 } // namespace Qor

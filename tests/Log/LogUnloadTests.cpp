@@ -38,6 +38,15 @@ TEST(LogUnload, MessageWithoutLogManagerGoesToStandardOutput)
     }
 }
 
+// The shut-down leaves the writer behind while a handler holds it (after the 10 s wait); the
+// handler, released, still finds the manager whole through the pointer it read before.
+TEST(LogUnload, HandlerHoldingTheWriterPastShutdownUsesTheManagerWhenItResumes)
+{
+    const TestSupport::ChildResult run = TestSupport::ChildProcess({LOG_PROBE, "handler-after-shutdown"}).Run();
+    EXPECT_EQ(run.out, kStartupLine + "manager: none\nlate logger: yes\nlate shutdown returned\nmain done\n");
+    EXPECT_TRUE(run.Exited(0)) << run;
+}
+
 namespace {
 
 // Eight producers log, looking the manager up for every entry, through a logger kept from the start,

@@ -53,7 +53,6 @@ private:
 template <int Tag> class Service {
 public:
     using Slot = ServiceSlot<Service>;
-    using Call = typename Slot::Call;
     static constexpr int kValue = 7;
 
     explicit Service(std::atomic<int>& destroyed, bool fails = false) : m_destroyed(destroyed), m_value(new int(kValue))
@@ -74,22 +73,31 @@ public:
     // kValue, or -1 when the call is refused.
     int Value() const
     {
-        const Call call(this);
+        const typename Slot::Call call(this);
         return call ? *m_value : -1;
     }
     // Stays inside until the gate opens, then answers Value() from inside.
     int HoldThenValue(Gate& gate) const
     {
-        const Call call(this);
+        const typename Slot::Call call(this);
         if (!call) {
             return -1;
         }
         gate.Enter();
         return Value();
     }
+    // Quiesces the slot from inside a call; false when the call is refused.
+    bool QuiesceFromInside() const
+    {
+        const typename Slot::Call call(this);
+        if (call) {
+            Slot::Quiesce();
+        }
+        return static_cast<bool>(call);
+    }
     bool WithdrawFromInside() const
     {
-        const Call call(this);
+        const typename Slot::Call call(this);
         return call && Slot::Withdraw();
     }
 
@@ -225,6 +233,39 @@ TEST(ServiceSlot, ConstructorThatThrowsLeavesTheStorageFree)
     S* const service = CreatePublished<S>(destroyed);
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(service->Value(), S::kValue);
+    EXPECT_TRUE(S::Slot::Withdraw());
+}
+
+TEST(ServiceSlot, QuiescenceWaitsForTheCallsBegunBeforeItWhileLaterOnesGoOn)
+{
+    using S = Service<9>;
+    const WaitLimit limit(std::chrono::minutes(10));
+    std::atomic<int> destroyed{0};
+    S* const service = CreatePublished<S>(destroyed);
+    Gate gate;
+    std::thread holder([&] { service->HoldThenValue(gate); });
+    ASSERT_TRUE(gate.WaitEntered());
+    std::atomic<bool> quiesced{false};
+    std::thread quiescence([&] {
+        S::Slot::Quiesce();
+        quiesced.store(true);
+    });
+    EXPECT_EQ(TestSupport::FinishWithin([&] { return service->Value(); }, "a call during a quiescence"), S::kValue);
+    EXPECT_FALSE(quiesced.load());
+    gate.Open();
+    holder.join();
+    quiescence.join();
+    EXPECT_TRUE(quiesced.load());
+    EXPECT_TRUE(S::Slot::Withdraw());
+}
+
+TEST(ServiceSlot, QuiescenceFromInsideACallDoesNotWaitForThatCall)
+{
+    using S = Service<10>;
+    const WaitLimit limit(std::chrono::minutes(10));
+    std::atomic<int> destroyed{0};
+    S* const service = CreatePublished<S>(destroyed);
+    EXPECT_TRUE(TestSupport::FinishWithin([&] { return service->QuiesceFromInside(); }, "a quiescence from inside"));
     EXPECT_TRUE(S::Slot::Withdraw());
 }
 

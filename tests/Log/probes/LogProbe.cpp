@@ -8,9 +8,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +59,68 @@ void LogAfterShutdown()
     g_logger->WriteLog(QorLogError, "after %d", 1);
     std::printf("\n");
     g_logger->WriteLog(QorLogDebug, "filtered");
+}
+
+// Holds the writer thread inside the delivery of "hold" until released, past the shut-down's wait
+// for the writer; then, resumed, uses the manager it was given through the pointer read before.
+class HoldingHandler : public IQorLogHandler {
+public:
+    explicit HoldingHandler(LogManager* manager) : m_manager(manager) {}
+
+    void HandleLogEntry(const QorLogEntry& entry) override
+    {
+        if (entry.Message != "hold") {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_released; });
+        std::printf("late logger: %s\n", m_manager->GetLogger("Probe.Late") ? "yes" : "none");
+        m_manager->Shutdown();
+        std::printf("late shutdown returned\n");
+        m_done = true;
+        m_changed.notify_all();
+    }
+    void LoggerTreeChanged() override {}
+
+    bool WaitHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_held; });
+    }
+    bool ReleaseAndWaitDone()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_done; });
+    }
+
+private:
+    LogManager* const m_manager;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+    bool m_done = false;
+};
+
+// The library shuts down while a handler holds the writer: the writer is left behind, and the
+// handler goes on with the manager once released.
+void ResumeHandlerAfterShutdown()
+{
+    HoldingHandler& handler = *new HoldingHandler(LogManager::Instance()); // kept to the end of the process
+    LogManager::Instance()->RegisterHandler(&handler);
+    g_logger->WriteLog(QorLogError, "hold");
+    if (!handler.WaitHeld()) {
+        std::exit(3);
+    }
+    ShutdownQorCore();
+    std::printf("manager: %s\n", LogManager::Instance() ? "present" : "none");
+    if (!handler.ReleaseAndWaitDone()) {
+        std::exit(3);
+    }
 }
 
 // Takes every entry and does nothing with it, so that racing producers write no log file.
@@ -183,6 +247,7 @@ TestSupport::ProbeModes TestSupport::ProbeModeTable()
 {
     return {{"unload", ClientMain(&LogAtUnload)},
             {"after-shutdown", ClientMain(&LogAfterShutdown)},
+            {"handler-after-shutdown", ClientMain(&ResumeHandlerAfterShutdown)},
             {"exit-while-logging", ExitWhileLogging},
             {"shutdown-while-logging", ShutdownWhileLogging}};
 }
