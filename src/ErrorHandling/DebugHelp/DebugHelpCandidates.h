@@ -29,7 +29,7 @@ QORCORE_INTERNAL std::vector<std::string> DebugHelpCandidates(const std::string&
 QORCORE_INTERNAL Qor::Core::Mutex& DebugHelpLock();
 
 // Withdraws the loaded instance (see ServiceSlot.h), which unloads the provider; Instance() answers
-// null from then on. The library's unload handler calls it before it destroys the services.
+// null from then on. Installed as the release of the structured-exception services.
 QORCORE_INTERNAL void WithdrawDebugHelp() noexcept;
 
 // A call of an operation of the loaded instance; see ServiceSlot.h for when it is refused.
