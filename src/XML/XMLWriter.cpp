@@ -68,8 +68,7 @@ private:
     XMLAttributeMap<std::string> m_attributes;
 };
 
-// The applicators without arguments. Each manipulator makes its own: a static one would be gone
-// while threads still write alerts during exit.
+// The applicators without arguments: one of each, shared by all manipulators (see Kept).
 class XMLWriter::ApplyEndTag : public Manipulator::Applicator {
 public:
     void Apply(std::ostream& out, const Manipulator& manipulator) override { manipulator.GetWriter()->CloseInnermost(out); }
@@ -85,6 +84,20 @@ public:
         }
     }
 };
+
+namespace {
+
+// The one applicator of type A, never destroyed and owned by no manipulator: threads may still
+// write alerts while the library's statics are destroyed at exit, and it holds no allocation that
+// an unloaded library would leave behind.
+template <class A> boost::shared_ptr<XMLWriter::Manipulator::Applicator> Kept()
+{
+    alignas(A) static unsigned char storage[sizeof(A)];
+    static A* const applicator = ::new (static_cast<void*>(storage)) A();
+    return boost::shared_ptr<XMLWriter::Manipulator::Applicator>(boost::shared_ptr<void>(), applicator);
+}
+
+} // namespace
 
 class XMLWriter::ApplyText : public Manipulator::Applicator {
 public:
@@ -179,6 +192,7 @@ public:
         : m_name(name), m_attributes(attributes), m_text(text)
     {
     }
+    ApplyTag(const std::string& name, const std::string& text) : m_name(name), m_text(text) {}
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
         Settled(out, manipulator).FormatTag(out, m_name, m_attributes, m_text);
@@ -261,9 +275,9 @@ XMLWriter::Manipulator XMLWriter::StartTag(const std::string& name, const XMLAtt
     return Make<ApplyStartTag>(name, attributes);
 }
 
-XMLWriter::Manipulator XMLWriter::EndTag() { return Make<ApplyEndTag>(); }
+XMLWriter::Manipulator XMLWriter::EndTag() { return Manipulator(this, Kept<ApplyEndTag>()); }
 
-XMLWriter::Manipulator XMLWriter::EndAllTags() { return Make<ApplyEndAllTags>(); }
+XMLWriter::Manipulator XMLWriter::EndAllTags() { return Manipulator(this, Kept<ApplyEndAllTags>()); }
 
 XMLWriter::Manipulator XMLWriter::EndDoc() { return EndAllTags(); }
 
@@ -295,7 +309,7 @@ XMLWriter::Manipulator XMLWriter::Markup(const std::string& markup) { return Mak
 
 XMLWriter::Manipulator XMLWriter::Tag(const std::string& name, const std::string& text)
 {
-    return TagManipulator(name, XMLAttributeMap<std::string>(), text);
+    return Make<ApplyTag>(name, text);
 }
 
 XMLWriter::Manipulator XMLWriter::TagManipulator(const std::string& name, const XMLAttributeMap<std::string>& attributes,

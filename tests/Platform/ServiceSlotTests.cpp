@@ -122,6 +122,36 @@ template <class S> S* CreatePublished(std::atomic<int>& destroyed)
     return service;
 }
 
+// A published service of type S with a call of another thread held inside it.
+template <class S> class HeldCall {
+public:
+    explicit HeldCall(std::atomic<int>& destroyed)
+        : service(CreatePublished<S>(destroyed)), m_holder([this] { m_inner = service->HoldThenValue(m_gate); })
+    {
+    }
+    ~HeldCall() { Release(); }
+    HeldCall(const HeldCall&) = delete;
+    HeldCall& operator=(const HeldCall&) = delete;
+
+    bool Entered() { return m_gate.WaitEntered(); }
+    // Lets the call go on and waits for its end; what it answered from inside.
+    int Release()
+    {
+        m_gate.Open();
+        if (m_holder.joinable()) {
+            m_holder.join();
+        }
+        return m_inner;
+    }
+
+    S* const service;
+
+private:
+    Gate m_gate;
+    int m_inner = 0;
+    std::thread m_holder;
+};
+
 } // namespace
 
 TEST(ServiceSlot, LookupFindsTheServiceFromItsPublicationUntilItsWithdrawal)
@@ -148,20 +178,15 @@ TEST(ServiceSlot, WithdrawalWaitsForTheCallInsideWhichMayStillCallTheService)
     using S = Service<2>;
     const WaitLimit limit(std::chrono::minutes(1));
     std::atomic<int> destroyed{0};
-    S* const service = CreatePublished<S>(destroyed);
-    Gate gate;
-    int inner = 0;
-    std::thread holder([&] { inner = service->HoldThenValue(gate); });
-    ASSERT_TRUE(gate.WaitEntered());
+    HeldCall<S> held(destroyed);
+    ASSERT_TRUE(held.Entered());
     std::atomic<bool> withdrawn{false};
     std::thread withdrawal([&] { withdrawn.store(S::Slot::Withdraw()); });
-    ASSERT_TRUE(BecomesTrue([] { return S::Slot::Get() == nullptr; }));
-    EXPECT_EQ(service->Value(), -1); // a new call from another thread
+    EXPECT_TRUE(BecomesTrue([] { return S::Slot::Get() == nullptr; }));
+    EXPECT_EQ(held.service->Value(), -1); // a new call from another thread
     EXPECT_EQ(destroyed.load(), 0);
-    gate.Open();
-    holder.join();
+    EXPECT_EQ(held.Release(), S::kValue);
     withdrawal.join();
-    EXPECT_EQ(inner, S::kValue);
     EXPECT_TRUE(withdrawn.load());
     EXPECT_EQ(destroyed.load(), 1);
 }
@@ -171,18 +196,13 @@ TEST(ServiceSlot, CallStillInsideAfterTheLimitKeepsTheServiceWhole)
     using S = Service<3>;
     const WaitLimit limit(std::chrono::milliseconds(10));
     std::atomic<int> destroyed{0};
-    S* const service = CreatePublished<S>(destroyed);
-    Gate gate;
-    int inner = 0;
-    std::thread holder([&] { inner = service->HoldThenValue(gate); });
-    ASSERT_TRUE(gate.WaitEntered());
+    HeldCall<S> held(destroyed);
+    ASSERT_TRUE(held.Entered());
     EXPECT_FALSE(S::Slot::Withdraw());
     EXPECT_EQ(S::Slot::Get(), nullptr);
-    EXPECT_EQ(service->Value(), -1);
+    EXPECT_EQ(held.service->Value(), -1);
     EXPECT_EQ(S::Slot::Create(destroyed), nullptr); // the storage stays taken
-    gate.Open();
-    holder.join();
-    EXPECT_EQ(inner, S::kValue);
+    EXPECT_EQ(held.Release(), S::kValue);
     EXPECT_EQ(destroyed.load(), 0);
 }
 
@@ -241,19 +261,16 @@ TEST(ServiceSlot, QuiescenceWaitsForTheCallsBegunBeforeItWhileLaterOnesGoOn)
     using S = Service<9>;
     const WaitLimit limit(std::chrono::minutes(10));
     std::atomic<int> destroyed{0};
-    S* const service = CreatePublished<S>(destroyed);
-    Gate gate;
-    std::thread holder([&] { service->HoldThenValue(gate); });
-    ASSERT_TRUE(gate.WaitEntered());
+    HeldCall<S> held(destroyed);
+    ASSERT_TRUE(held.Entered());
     std::atomic<bool> quiesced{false};
     std::thread quiescence([&] {
         S::Slot::Quiesce();
         quiesced.store(true);
     });
-    EXPECT_EQ(TestSupport::FinishWithin([&] { return service->Value(); }, "a call during a quiescence"), S::kValue);
+    EXPECT_EQ(TestSupport::FinishWithin([&] { return held.service->Value(); }, "a call during a quiescence"), S::kValue);
     EXPECT_FALSE(quiesced.load());
-    gate.Open();
-    holder.join();
+    held.Release();
     quiescence.join();
     EXPECT_TRUE(quiesced.load());
     EXPECT_TRUE(S::Slot::Withdraw());
