@@ -20,8 +20,8 @@
 //   to end; then it destroys the service in place: its members are torn down, and the storage
 //   takes the next service of the type that is created (a pointer kept from the old one reaches the
 //   new one). When calls are still inside after the wait, or the withdrawing thread is inside
-//   itself, the service is kept whole for the rest of the process and the library stays mapped, so
-//   those calls finish on live members.
+//   itself, the service is kept whole for the rest of the process, so those calls finish on live
+//   members, and the library stays mapped (unless its unload has begun already: see ModulePin.h).
 // - Quiesce() waits, within the same limit, for the calls inside the service that began before it
 //   (a call of its own thread excepted), while later calls go on; quiescences of one slot run one
 //   after the other. A listener that the service has just removed waits so before it is destroyed,
