@@ -7,3 +7,7 @@ if(NOT QORCORE_SANITIZE)
             ${PROJECT_SOURCE_DIR}/README.md)
   set_tests_properties(Install.ClientBuildsAgainstInstalledPackage PROPERTIES TIMEOUT 300)
 endif()
+# The programs QorCore builds by default as a sub-project and as a sanitizer build (configured only).
+add_test(NAME Install.DefaultsOfSubProjectAndSanitizerBuilds
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check-defaults.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(Install.DefaultsOfSubProjectAndSanitizerBuilds PROPERTIES TIMEOUT 300)
