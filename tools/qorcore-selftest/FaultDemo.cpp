@@ -19,7 +19,15 @@ namespace fs = std::filesystem;
 const char* const kDemoOption = "--fault-demo";
 const char* const kChildOption = "--fault-demo-child";
 
-__attribute__((noipa, no_sanitize("undefined"))) int ReadNull()
+// Out of line and out of the optimiser's reach, so that the faulting read happens; clang has no
+// noipa, and noinline with the volatile pointer does the same there.
+#if defined(__clang__)
+#define FAULTING __attribute__((noinline, no_sanitize("undefined")))
+#else
+#define FAULTING __attribute__((noipa, no_sanitize("undefined")))
+#endif
+
+FAULTING int ReadNull()
 {
     int* volatile pointer = nullptr;
     return *pointer;
