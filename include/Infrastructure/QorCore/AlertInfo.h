@@ -84,8 +84,10 @@ protected:
 
     // Sets the severity and the "Message" formatted from a Boost.Format template fed with `args`
     // in order. On any failure reports it on standard error, stores the fallback message and
-    // returns false.
-    template <class... A> bool ComposeMessage(int severity, const char* messageTemplate, const A&... args)
+    // returns false. Out of line, so that the arguments' list lives in a frame of its own and not
+    // in the frame of the caller that raises the alert next (raises may run on a signal stack).
+    template <class... A>
+    __attribute__((noinline)) bool ComposeMessage(int severity, const char* messageTemplate, const A&... args)
     {
         return ComposeTypedMessage(severity, messageTemplate, {MessageArgumentOf(args)...});
     }
