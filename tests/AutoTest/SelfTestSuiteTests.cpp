@@ -2,7 +2,11 @@
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_PerformanceTimer.h"
 #include "AutoTest/TEST_StringTools.h"
+#include "AutoTest/TEST_UnitDescriptor.h"
+#include "AutoTest/TEST_UnitDictionary.h"
+#include "AutoTest/TEST_UnitizedValue.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
+#include "Infrastructure/QorCore/UnitDictionary.h"
 #include "Platform/ProcessInfo.h"
 #include "Platform/TempFiles.h"
 #include "SuiteRunner.h"
@@ -10,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 using QorTest = Qor::Core::Test;
@@ -86,6 +91,33 @@ TEST(SelfTestSuite, PathNameLeavesNoTemporaryFileAndTheWorkingFolderAsItWas)
     EXPECT_FALSE(std::filesystem::exists("TmpName"));
 }
 
+// Run twice, the suite leaves its file holding the three records once: created anew, never appended.
+TEST(SelfTestSuite, UnitDescriptor)
+{
+    const Qor::Core::UnitDictionary units(true);
+    const Qor::Core::UnitDescriptor& meter = *units.LookupUnit("Meter");
+    const Qor::Core::UnitDescriptor& second = *units.LookupUnit("Second");
+    const std::uintmax_t records =
+        meter.GetSerializedSize() + second.GetSerializedSize() + (meter / second).GetSerializedSize();
+    TEST_UnitDescriptor suite;
+    ExpectEveryTestPasses(suite);
+    EXPECT_EQ(std::filesystem::file_size("UnitDescriptorSerialization.bin"), records);
+    ExpectEveryTestPasses(suite);
+    EXPECT_EQ(std::filesystem::file_size("UnitDescriptorSerialization.bin"), records);
+}
+
+TEST(SelfTestSuite, UnitDictionary)
+{
+    TEST_UnitDictionary suite;
+    ExpectEveryTestPasses(suite);
+}
+
+TEST(SelfTestSuite, UnitizedValue)
+{
+    TEST_UnitizedValue suite;
+    ExpectEveryTestPasses(suite);
+}
+
 TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
 {
     EXPECT_EQ(TEST_StringTools().GetName(), "StringTools Tests");
@@ -103,6 +135,18 @@ TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
                                         "ValidateFileName", "IsPathRelative", "IsDirectoryRelative", "IsDriveRelative",
                                         "IsPathAbsolute", "MakePathAbsolute", "MakePathRelative", "FileExists", "IsDir",
                                         "File Delete", "Directory Create/Delete"}));
+    EXPECT_EQ(TEST_UnitDescriptor().GetName(), "UnitDescriptor Tests");
+    EXPECT_EQ(ChildNames(TEST_UnitDescriptor()),
+              (std::vector<std::string>{"Test construction/destruction", "Test accessor methods",
+                                        "Test numeric converter methods", "Test assignment and comparison operators",
+                                        "Test arithmetic and comparison operators", "Test serialization"}));
+    EXPECT_EQ(TEST_UnitDictionary().GetName(), "UnitDictionary Tests");
+    EXPECT_EQ(ChildNames(TEST_UnitDictionary()),
+              (std::vector<std::string>{"Test construction/destruction", "Test storage and retrieval methods"}));
+    EXPECT_EQ(TEST_UnitizedValue().GetName(), "UnitizedValue Tests");
+    EXPECT_EQ(ChildNames(TEST_UnitizedValue()),
+              (std::vector<std::string>{"UnitizedValue Comparison Test", "UnitizedValue Conversion Test",
+                                        "UnitizedValue Math Test", "UnitizedValue Output Test"}));
 }
 
 TEST(SelfTestSuite, ALeftOverTmpNameFailsDirectoryCreateDeleteAtOnce)

@@ -6,6 +6,9 @@
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_PerformanceTimer.h"
 #include "AutoTest/TEST_StringTools.h"
+#include "AutoTest/TEST_UnitDescriptor.h"
+#include "AutoTest/TEST_UnitDictionary.h"
+#include "AutoTest/TEST_UnitizedValue.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 
 #include <boost/make_shared.hpp>
@@ -89,8 +92,15 @@ private:
 
 Suites MakeSuites()
 {
-    return {boost::make_shared<TEST_PerformanceTimer>(), boost::make_shared<TEST_StringTools>(),
-            boost::make_shared<TEST_PathName>(), boost::make_shared<TEST_QorTime>()};
+    return {
+        boost::make_shared<TEST_PerformanceTimer>(),
+        boost::make_shared<TEST_StringTools>(),
+        boost::make_shared<TEST_PathName>(),
+        boost::make_shared<TEST_UnitDescriptor>(),
+        boost::make_shared<TEST_UnitDictionary>(),
+        boost::make_shared<TEST_UnitizedValue>(),
+        boost::make_shared<TEST_QorTime>(),
+    };
 }
 
 void RunSuite(Qor::Core::TestSuite& suite, std::ostream& out)
