@@ -6,6 +6,9 @@
 #include "Platform/FileSystem.h"
 #include "Platform/HostPath.h"
 
+#include <algorithm>
+#include <iostream>
+
 using namespace Qor::Core;
 
 namespace {
@@ -53,13 +56,56 @@ bool DefaultLogEntriesFile::Write(const std::string& text)
     if (!m_file.IsAt(m_hostPath) && !Reopen()) {
         return false;
     }
+    // Only the holder of the mutex may cut the file: without it, another process may be appending.
+    const Qor::Core::int64 start = lock.IsHeld() ? RepairTail() : -1;
     const bool written = m_file.Write(text);
+    if (!written && start >= 0) {
+        m_file.TruncateTo(start); // a full disk leaves the part of the text that fitted
+    }
     // Rolling over without the mutex would race another process's roll-over; with no mutex at all
     // there is nobody to race, and the file must not grow without bound.
     if (written && (lock.IsHeld() || !mutex->IsValid()) && PathLength() > sROLLOVER_LENGTH) {
         Rollover();
     }
     return written;
+}
+
+Qor::Core::int64 DefaultLogEntriesFile::RepairTail()
+{
+    const Qor::Core::int64 length = m_file.Length();
+    if (length <= 0) {
+        return length;
+    }
+    const Qor::Core::int64 whole = EndOfLastRecord(length);
+    if (whole < 0 || whole == length || !m_file.TruncateTo(whole)) {
+        return length;
+    }
+    std::cerr << "WARNING: Default log file did not end with a whole record; cut from " << length << " to " << whole
+              << " bytes: \n"
+              << static_cast<const std::string&>(m_path) << "\n"
+              << std::flush;
+    return whole;
+}
+
+Qor::Core::int64 DefaultLogEntriesFile::EndOfLastRecord(Qor::Core::int64 length) const
+{
+    const std::string end = DefaultLogFiles::sRECORD_END;
+    const Qor::Core::int64 endSize = static_cast<Qor::Core::int64>(end.size());
+    // Each block overlaps the one after it by all but one byte of the end, so an end that spans
+    // two blocks is found in the earlier one.
+    for (Qor::Core::int64 blockEnd = length, block = endSize; blockEnd > 0; block = sREPAIR_BLOCK) {
+        const Qor::Core::int64 start = std::max<Qor::Core::int64>(0, blockEnd - block);
+        std::string bytes;
+        if (!m_file.ReadAt(start, static_cast<std::size_t>(blockEnd - start), bytes)) {
+            return -1;
+        }
+        const std::string::size_type found = bytes.rfind(end);
+        if (found != std::string::npos) {
+            return start + static_cast<Qor::Core::int64>(found) + endSize;
+        }
+        blockEnd = start == 0 ? 0 : start + endSize - 1;
+    }
+    return 0;
 }
 
 void DefaultLogEntriesFile::Rollover()
@@ -70,7 +116,9 @@ void DefaultLogEntriesFile::Rollover()
     const std::string archiveHost = HostPathOf(archive);
     // The rename replaces the archive in one step, so no moment passes without one.
     if (Qor::Platform::ReplaceFile(m_hostPath, archiveHost)) {
-        QOR_ASSERT(!m_path.Exists());
+        if (m_path.Exists()) {
+            AssertFailed("!m_PathName.Exists()", QOR_CODE_CONTEXT()); // the assertion's documented text
+        }
         Reopen();
         return;
     }

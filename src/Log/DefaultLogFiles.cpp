@@ -7,6 +7,7 @@
 #include "Platform/HostPath.h"
 #include "Platform/PrivateFiles.h"
 #include "System/ProcessPath.h"
+#include "XML/XMLUtf8Text.h"
 
 #include <sstream>
 
@@ -58,9 +59,8 @@ std::string EntryText(const QorLogEntry& entry)
     out << writer.StartTag("LogEntry", attributes) << writer.Tag("TimeStamp", entry.TimeStamp.ToString())
         << writer.Tag("LogName", entry.LogName);
     out << (entry.Format == "xml" ? writer.Markup(entry.Message) : writer.Tag("Message", entry.Message));
-    out << writer.EndAllTags();
-    out << "\n<!-- " << std::string(72, '=') << "  -->\n\n";
-    return out.str();
+    out << writer.EndAllTags() << sRECORD_END;
+    return ToXMLUtf8(out.str());
 }
 
 ECreateResult CreateDocument(const PathName& path)

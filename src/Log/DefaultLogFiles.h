@@ -16,6 +16,11 @@ constexpr const char* sDOCUMENT_NAME = "DefaultLog.xml";
 constexpr const char* sENTRIES_NAME = "DefaultLog.entries";
 constexpr const char* sARCHIVE_NAME = "DefaultLog.archive";
 
+// What every record ends with: a line end, the separator comment at column 0 (72 equal signs), its
+// line end and an empty line. A file of records ends with it; markup logged as given could imitate
+// it, so it marks a boundary, not a proof.
+constexpr const char* sRECORD_END = "\n<!-- ========================================================================  -->\n\n";
+
 // The process folder (System::GetProcessPath) followed by the name.
 QORCORE_INTERNAL Qor::Core::PathName PathOf(const std::string& name);
 
@@ -24,7 +29,8 @@ QORCORE_INTERNAL std::string DocumentText();
 
 // The record of one entry: the LogEntry element as the pretty-printing writer lays it out, with a
 // "Severity" word for severities 1 to 6 only and the message as markup when Format is exactly
-// "xml"; then a line end, the separator comment, a line end and an empty line.
+// "xml"; then sRECORD_END. The whole text is then made UTF-8 as ToXMLUtf8 makes it (valid UTF-8
+// unchanged, other bytes taken as Latin-1), so the document, which declares UTF-8, stays readable.
 QORCORE_INTERNAL std::string EntryText(const QorLogEntry& entry);
 
 enum ECreateResult { eCREATED, eEXISTED, eFAILED };

@@ -28,6 +28,11 @@ bool IsValidFolderText(const std::string& folder)
     return !folder.empty() && folder[0] == '/' ? Platform::IsValidHostPath(folder) : PathName(folder, PathName::NT).IsValid();
 }
 
+bool IsPlainPrefix(const std::string& prefix)
+{
+    return prefix.find_first_of("/\\") == std::string::npos && prefix.find("..") == std::string::npos;
+}
+
 RotatingFileNames::Date DateOf(const Time& time) { return RotatingFileNames::Date{time.Year(), time.Month(), time.Day()}; }
 
 Time MidnightOf(const RotatingFileNames::Date& date) { return Time(date.month, date.day, date.year, Elapse(0)); }
@@ -65,6 +70,11 @@ void WrappingFileStream::Initialize(const std::string& folder, int daysToKeep, i
     if (filesPerDay == 0 || filesPerDay < -1) {
         m_broken = true; // the rotation has no divisor
         InvalidParameter("filesPerDay", filesPerDay).RaiseError(QOR_CODE_CONTEXT(), s_logPath, false);
+        return;
+    }
+    if (!IsPlainPrefix(prefix)) {
+        m_broken = true; // the file names would lead out of the folder
+        InvalidParameter("prefix", prefix).RaiseError(QOR_CODE_CONTEXT(), s_logPath, false);
         return;
     }
     if (!IsValidFolderText(folder)) {
@@ -128,7 +138,9 @@ void WrappingFileStream::MidnightCheck()
     const std::string baseName = RotatingFileNames::BaseName(m_prefix, DateOf(now));
     // Only a new date starts a new series; anything else only moves the roll-over time.
     if (baseName != m_baseName) {
+        // Both files closed, so that pruning may delete the ending day's sequence file too.
         m_logFile->Close();
+        m_sequenceFile->Close();
         PruneExcessFiles();
         m_baseName = baseName;
         GetSequenceNumber();

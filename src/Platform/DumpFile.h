@@ -14,8 +14,11 @@ namespace Platform {
 inline HANDLE HandleOfDescriptor(int descriptor) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(descriptor) + 1); }
 inline int DescriptorOfHandle(HANDLE handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle) - 1); }
 
-// A new file of mode 0600 beside `path`, never following a link; renamed over `path` when closed,
-// so an existing file is replaced, never reused. The handle is null (and errno set) on failure.
+// A new file of mode 0600 in the folder of `path`, unnamed until Close gives it the name `path`,
+// so that a process ended while it writes leaves no file behind; where the file system has no
+// unnamed files, a temporary name beside `path`, never following a link, renamed over `path`.
+// An existing file is replaced, never reused; a file never closed is discarded. The handle is
+// null (and errno set) on failure.
 class QORCORE_INTERNAL DumpFile {
 public:
     explicit DumpFile(const std::string& path);
@@ -24,11 +27,12 @@ public:
     DumpFile& operator=(const DumpFile&) = delete;
 
     HANDLE Handle() const { return m_handle; }
-    // Closes the file and renames it over the target.
+    // Closes the file and puts it in place of the target.
     void Close();
 
 private:
     std::string m_path;
+    // The temporary name; empty for an unnamed file.
     std::string m_temporary;
     HANDLE m_handle;
 };

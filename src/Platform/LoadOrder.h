@@ -14,6 +14,7 @@
 #define QOR_INIT_UNITS 1400
 #define QOR_INIT_UNITVALUES 1500
 #define QOR_INIT_GLOBALS 1600
+#define QOR_INIT_FIXTURES 1650
 #define QOR_INIT_ATTACH 1700
 
 // QOR_INIT(KEYS) places an object in the KEYS tier.

@@ -19,7 +19,8 @@ public:
     SharedFile& operator=(const SharedFile&) = delete;
 
     // Opens for appending, creating the file (0666 less the umask) when missing; every write goes
-    // to the end the file has at that moment. Closes what was open first.
+    // to the end the file has at that moment. The file can be read too (ReadAt) unless its
+    // permissions allow writing only. Closes what was open first.
     bool OpenAppend(const std::string& hostPath);
     // Opens for reading and writing at positions; with `create`, a missing file is created and an
     // existing one emptied.
@@ -33,8 +34,13 @@ public:
     bool WriteAt(Core::int64 offset, const std::string& data);
     // Up to `limit` bytes from the start of the file; empty on an error.
     std::string ReadStart(std::size_t limit) const;
+    // Reads up to `limit` bytes at `offset` into `out` (fewer at the end of the file); false, with
+    // `out` empty, on an error or when the file is open for writing only.
+    bool ReadAt(Core::int64 offset, std::size_t limit, std::string& out) const;
     // Cuts the file to length 0.
     bool Truncate();
+    // Cuts the file to `length` bytes (0 <= length <= its length).
+    bool TruncateTo(Core::int64 length);
     // The length of the open file, -1 on an error.
     Core::int64 Length() const;
     // Whether `hostPath` still names the open file (the same device and inode); false when the

@@ -11,7 +11,8 @@ namespace Platform {
 // "\VarFileInfo\Translation" lists (language, code page) pairs as eight hex digits each, separated
 // by blanks; "\StringFileInfo\<language><code page>\<key>" gives one string.
 
-// The size of the version block of the file at `path`, or 0 when it has no version note.
+// The size of the version block of the file at `path`, or 0 when it has no version note or is no
+// regular file (opened without blocking, so a FIFO never holds the caller).
 QORCORE_INTERNAL DWORD GetFileVersionInfoSizeA(const char* path, DWORD* handle);
 // Copies the version block (at most `size` bytes) into `data`.
 QORCORE_INTERNAL BOOL GetFileVersionInfoA(const char* path, DWORD handle, DWORD size, void* data);

@@ -2,7 +2,9 @@
 //
 // A block read gives exactly the bytes of byte-by-byte reads and reads the same source characters:
 // it asks its source for as many characters as the digit places it still needs, and keeps the
-// places read beyond a group without digits for the next read.
+// places read beyond a group without digits for the next read. A source that has no character yet
+// (-2) leaves the places of the group being filled kept the same way, so that the group goes on at
+// the next read instead of ending short and putting every later group out of step.
 #include "Infrastructure/QorCore/Base64Stream.h"
 
 #include "io/Base64Alphabet.h"
@@ -22,6 +24,8 @@ using Base64::kPAD;
 namespace {
 
 constexpr unsigned char kINVALID = 255;
+// A non-blocking source's answer when it has no byte yet.
+constexpr int kNOTHING_YET = -2;
 // Groups decoded from one round of block reads.
 constexpr int64 kDECODE_GROUPS = 1024;
 
@@ -85,7 +89,7 @@ int Base64DecoderStream::NextPlace()
     for (;;) {
         const int byte = GetSource().Read();
         if (byte < 0) {
-            return -1;
+            return byte;
         }
         if (table[static_cast<unsigned char>(byte)] != kINVALID) {
             return table[static_cast<unsigned char>(byte)];
@@ -101,6 +105,10 @@ int Base64DecoderStream::DecodeNextBlock()
     unsigned char places[4] = {kPAD, kPAD, kPAD, kPAD};
     for (int i = 0; i < 4; ++i) {
         const int place = NextPlace();
+        if (place == kNOTHING_YET) {
+            KeepPlaces(places, i);
+            return kNOTHING_YET;
+        }
         if (place < 0) {
             break;
         }
@@ -111,10 +119,19 @@ int Base64DecoderStream::DecodeNextBlock()
     return m_iNumDecodedBytes;
 }
 
+void Base64DecoderStream::KeepPlaces(const unsigned char* places, int count)
+{
+    m_places.assign(places, places + count);
+    m_nextPlace = 0;
+}
+
 int Base64DecoderStream::Read()
 {
-    if (m_iNumDecodedBytes == 0 && DecodeNextBlock() == 0) {
-        return -1;
+    if (m_iNumDecodedBytes == 0) {
+        const int decoded = DecodeNextBlock();
+        if (decoded <= 0) {
+            return decoded == 0 ? -1 : decoded;
+        }
     }
     QOR_ASSERT(0 < m_iNumDecodedBytes && 4 > m_iNumDecodedBytes);
     QOR_ASSERT(0 <= m_iDecodeIndex && m_iDecodeIndex < 4);
@@ -122,7 +139,7 @@ int Base64DecoderStream::Read()
     return m_decoded[m_iDecodeIndex++];
 }
 
-int64 Base64DecoderStream::DecodeGroups(unsigned char* out, int64 groups, bool& ended, std::exception_ptr& failure)
+int64 Base64DecoderStream::DecodeGroups(unsigned char* out, int64 groups, EStop& stop, std::exception_ptr& failure)
 {
     const auto& table = ReverseTable();
     int64 produced = 0;
@@ -143,7 +160,7 @@ int64 Base64DecoderStream::DecodeGroups(unsigned char* out, int64 groups, bool& 
     };
     while (done < groups && m_nextPlace < m_places.size()) {
         if (!take(static_cast<unsigned char>(m_places[m_nextPlace++]))) {
-            ended = true;
+            stop = EStop::eNO_DIGITS;
             return produced;
         }
     }
@@ -157,11 +174,16 @@ int64 Base64DecoderStream::DecodeGroups(unsigned char* out, int64 groups, bool& 
             failure = std::current_exception();
             return produced;
         }
+        if (result == kNOTHING_YET) {
+            KeepPlaces(group, have);
+            stop = EStop::eNOTHING_YET;
+            return produced;
+        }
         if (result <= 0) {
             unsigned char last[4] = {kPAD, kPAD, kPAD, kPAD};
             std::memcpy(last, group, static_cast<std::size_t>(have));
             const int bytes = DecodeGroup(last, out + produced);
-            ended = bytes == 0;
+            stop = bytes == 0 ? EStop::eNO_DIGITS : EStop::eNONE;
             return produced + bytes;
         }
         for (int64 i = 0; i < result;) {
@@ -181,7 +203,7 @@ int64 Base64DecoderStream::DecodeGroups(unsigned char* out, int64 groups, bool& 
             const unsigned char place = table[raw[i++]];
             if (place != kINVALID && !take(place)) {
                 // Byte by byte, the characters after this group are read by later calls.
-                ended = true;
+                stop = EStop::eNO_DIGITS;
                 m_places.clear();
                 m_nextPlace = 0;
                 for (; i < result; ++i) {
@@ -227,9 +249,9 @@ int64 Base64DecoderStream::Read(void* buffer, int64 count)
             out[produced++] = static_cast<unsigned char>(byte);
             continue;
         }
-        bool ended = false;
+        EStop stop = EStop::eNONE;
         std::exception_ptr failure;
-        produced += DecodeGroups(out + produced, groups, ended, failure);
+        produced += DecodeGroups(out + produced, groups, stop, failure);
         if (failure) {
             if (produced == 0) {
                 std::rethrow_exception(failure);
@@ -241,8 +263,8 @@ int64 Base64DecoderStream::Read(void* buffer, int64 count)
             }
             return produced;
         }
-        if (ended) {
-            return produced == 0 ? -1 : produced;
+        if (stop != EStop::eNONE) {
+            return produced != 0 ? produced : stop == EStop::eNO_DIGITS ? -1 : kNOTHING_YET;
         }
     }
     return produced;

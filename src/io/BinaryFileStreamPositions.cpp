@@ -9,6 +9,7 @@
 #include "Threads/UnboundedWait.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Qor {
 namespace Core {
@@ -17,28 +18,54 @@ namespace {
 
 const char* const kLOG_NAME = "Qor.Core.BinaryFileStream";
 
-} // namespace
+// Where an offset leads from its origin: the int64 nearest to that place, and whether it is the
+// place itself (false when the sum lies outside the int64 range).
+struct Target {
+    int64 position;
+    bool exact;
 
-int64 BinaryFileStream::Target(int64 offset, EMoveMethod method, int64 current, int64 size) const
+    bool Is(int64 place) const { return exact && position == place; }
+    bool Inside(int64 size) const { return exact && position >= 0 && position <= size; }
+};
+
+// The origin is 0, `current` or `size` as the method says; the sum is checked, never wrapped.
+Target TargetOf(int64 offset, BinaryFileStream::EMoveMethod method, int64 current, int64 size)
 {
-    switch (method) {
-    case eMOVE_FROM_BEGIN:
-        return offset;
-    case eMOVE_FROM_CURRENT:
-        return current + offset;
-    default:
-        return size + offset;
+    int64 origin = size;
+    if (method == BinaryFileStream::eMOVE_FROM_BEGIN) {
+        origin = 0;
+    } else if (method == BinaryFileStream::eMOVE_FROM_CURRENT) {
+        origin = current;
     }
+    int64 sum = 0;
+    if (__builtin_add_overflow(origin, offset, &sum)) {
+        return {offset < 0 ? std::numeric_limits<int64>::min() : std::numeric_limits<int64>::max(), false};
+    }
+    return {sum, true};
 }
+
+void RaiseBadPosition(const Target& target, int64 size)
+{
+    XIOBadFilePosition(target.position, size).RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
+}
+
+} // namespace
 
 bool BinaryFileStream::SetFilePos(const int64& position, EMoveMethod method)
 {
     const int64 size = method == eMOVE_FROM_END ? Platform::RandomAccessFileSize(m_handle) : 0;
-    const int64 target = Target(position, method, m_currentPos, size);
-    if (size < 0 || target < 0) {
+    if (size < 0) {
         return false;
     }
-    m_currentPos = target;
+    const Target target = TargetOf(position, method, m_currentPos, size);
+    if (!target.exact) {
+        RaiseBadPosition(target, Platform::RandomAccessFileSize(m_handle));
+        return false;
+    }
+    if (target.position < 0) {
+        return false;
+    }
+    m_currentPos = target.position;
     return true;
 }
 
@@ -50,7 +77,7 @@ int64 BinaryFileStream::SetInputPos(int64 offset, EMoveMethod method)
             return m_inputPos;
         }
         const int64 size = SizeOrRaise("BinaryFileStream::SetInputPos");
-        if (size < 0 || Target(offset, method, m_inputPos, size) == m_inputPos) {
+        if (size < 0 || TargetOf(offset, method, m_inputPos, size).Is(m_inputPos)) {
             return m_inputPos;
         }
     }
@@ -61,16 +88,16 @@ int64 BinaryFileStream::SetInputPos(int64 offset, EMoveMethod method)
         return m_inputPos;
     }
     const int64 size = SizeOrRaise("BinaryFileStream::SetInputPos");
-    const int64 target = Target(offset, method, m_inputPos, size);
     if (size < 0) {
         return m_inputPos;
     }
-    if (target < 0 || target > size) {
-        XIOBadFilePosition(target, size).RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
+    const Target target = TargetOf(offset, method, m_inputPos, size);
+    if (!target.Inside(size)) {
+        RaiseBadPosition(target, size);
         return m_inputPos;
     }
-    m_inputPos = target;
-    SetFilePos(target, eMOVE_FROM_BEGIN);
+    m_inputPos = target.position;
+    SetFilePos(m_inputPos, eMOVE_FROM_BEGIN);
     return m_inputPos;
 }
 
@@ -83,16 +110,19 @@ int64 BinaryFileStream::SetOutputPos(int64 offset, EMoveMethod method)
     StreamLockSet locks;
     FlushAllBufferedOutput(locks);
     const int64 size = SizeOrRaise("BinaryFileStream::SetOutputPos");
-    const int64 target = Target(offset, method, m_outputPos, size);
-    if (size < 0 || target == m_outputPos) {
+    if (size < 0) {
         return m_outputPos;
     }
-    if (target < 0 || target > size) {
-        XIOBadFilePosition(target, size).RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
+    const Target target = TargetOf(offset, method, m_outputPos, size);
+    if (target.Is(m_outputPos)) {
         return m_outputPos;
     }
-    m_outputPos = target;
-    SetFilePos(target, eMOVE_FROM_BEGIN);
+    if (!target.Inside(size)) {
+        RaiseBadPosition(target, size);
+        return m_outputPos;
+    }
+    m_outputPos = target.position;
+    SetFilePos(m_outputPos, eMOVE_FROM_BEGIN);
     return m_outputPos;
 }
 
@@ -116,14 +146,18 @@ void BinaryFileStream::SetEndOfFile(int64 offset, EMoveMethod method)
         return;
     }
     const int64 size = SizeOrRaise("BinaryFileStream::SetEndOfFile");
-    const int64 end = Target(offset, method, m_outputPos, size);
-    if (size < 0 || end == size) {
+    if (size < 0) {
         return;
     }
-    if (end < 0 || end > size) {
-        XIOBadFilePosition(end, size).RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME);
+    const Target target = TargetOf(offset, method, m_outputPos, size);
+    if (target.Is(size)) {
         return;
     }
+    if (!target.Inside(size)) {
+        RaiseBadPosition(target, size);
+        return;
+    }
+    const int64 end = target.position;
     if (!SetFilePos(end, eMOVE_FROM_BEGIN)) {
         RaiseSystemFailure("::SetFilePos()", "BinaryFileStream::SetEndOfFile");
         return;

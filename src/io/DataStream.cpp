@@ -165,8 +165,11 @@ DataOutputStream& DataOutputStream::operator<<(const std::string& value)
 DataOutputStream& DataOutputStream::operator<<(const std::wstring& value)
 {
     std::u16string units;
-    if (!ToUtf16(value, units)) {
-        InvalidParameter("value", "a character above U+10FFFF").RaiseError(QOR_CODE_CONTEXT(), kOUTPUT_LOG_NAME);
+    const EUtf16Fault fault = ToUtf16(value, units);
+    if (fault != EUtf16Fault::eNONE) {
+        InvalidParameter("value", fault == EUtf16Fault::eABOVE_MAXIMUM ? "a character above U+10FFFF"
+                                                                        : "a high surrogate followed by a low one")
+            .RaiseError(QOR_CODE_CONTEXT(), kOUTPUT_LOG_NAME);
         return *this;
     }
     if (units.size() > kMAX_COUNT) {
@@ -187,16 +190,16 @@ DataOutputStream& DataOutputStream::operator<<(const std::wstring& value)
 
 DataInputStream::DataInputStream(BinaryInputStream& source) : BinaryInputStreamFilter(source) {}
 
-void DataInputStream::ReadFully(void* buffer, uint64 count) { ReadAll(buffer, count); }
+void DataInputStream::ReadFully(void* buffer, uint64 count) { ReadAll(buffer, count, 0, count); }
 
-bool DataInputStream::ReadAll(void* buffer, uint64 count)
+bool DataInputStream::ReadAll(void* buffer, uint64 count, uint64 before, uint64 whole)
 {
     auto* bytes = static_cast<unsigned char*>(buffer);
     uint64 total = 0;
     while (total < count) {
         const int64 result = GetSource().Read(bytes + total, static_cast<int64>(count - total));
         if (result <= 0) {
-            XIOEndOfStream(total, count).RaiseError(QOR_CODE_CONTEXT(), kINPUT_LOG_NAME);
+            XIOEndOfStream(before + total, whole).RaiseError(QOR_CODE_CONTEXT(), kINPUT_LOG_NAME);
             return false;
         }
         total += static_cast<uint64>(result);
@@ -323,7 +326,7 @@ void DataInputStream::ReadBlocks(std::string& out, uint64 bytes)
         const uint64 block = std::min(bytes - done, kREAD_BLOCK);
         const std::size_t start = out.size();
         out.resize(start + block);
-        if (!ReadAll(&out[start], block)) {
+        if (!ReadAll(&out[start], block, done, bytes)) {
             return;
         }
         done += block;

@@ -11,14 +11,17 @@ bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 } // namespace
 
-bool ToUtf16(const std::wstring& text, std::u16string& units)
+EUtf16Fault ToUtf16(const std::wstring& text, std::u16string& units)
 {
     units.clear();
     units.reserve(text.size());
     for (const wchar_t character : text) {
         const auto code = static_cast<char32_t>(character);
         if (code > 0x10FFFF) {
-            return false;
+            return EUtf16Fault::eABOVE_MAXIMUM;
+        }
+        if (IsLowSurrogate(code) && !units.empty() && IsHighSurrogate(units.back())) {
+            return EUtf16Fault::eSURROGATE_PAIR;
         }
         if (code < 0x10000) {
             units.push_back(static_cast<char16_t>(code));
@@ -28,7 +31,7 @@ bool ToUtf16(const std::wstring& text, std::u16string& units)
             units.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
         }
     }
-    return true;
+    return EUtf16Fault::eNONE;
 }
 
 std::wstring FromUtf16(const std::u16string& units)

@@ -1,19 +1,25 @@
 // DefaultLogFileTests.cpp - "DefaultLog.xml", the records of "DefaultLog.entries" and their roll-over.
 #include "DefaultLogFolder.h"
+#include "Infrastructure/QorCore/Error.h"
 #include "Log/DefaultLogEntriesFile.h"
 #include "Log/DefaultLogFiles.h"
 #include "Platform/SharedFile.h"
+#include "TestSupport/DebugCapture.h"
 #include "TestSupport/LogRecorder.h"
+#include "WholeRecords.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 using namespace Qor::Core;
+using LogTest::FillerRecord;
+using LogTest::WholeRecords;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
@@ -58,6 +64,9 @@ std::string TimeStampIn(const std::string& text)
 
 bool FailRename(const std::string&, const std::string&) { return false; }
 
+// Reports a rename that never happened.
+bool ClaimRenamed(const std::string&, const std::string&) { return true; }
+
 class RenameFails {
 public:
     RenameFails() { Qor::Platform::SetReplaceFileHook(&FailRename); }
@@ -96,6 +105,36 @@ TEST(DefaultLogRecord, MultiLineMessageGetsLinesOfItsOwn)
     EXPECT_EQ(Record("<LogEntry Severity=\"Informational\" >", "2014/03/05 08:28:12.045", "App.Part",
                      "  <Message>\n    first\n    second\n  </Message>\n"),
               DefaultLogFiles::EntryText(Entry(5, "first\n   second")));
+}
+
+TEST(DefaultLogRecord, TextThatIsNoUtf8IsWrittenAsLatin1InItsUtf8Form)
+{
+    struct Case {
+        const char* message;
+        const char* written;
+    } cases[] = {
+        {"5 \xB5m \xB1 1\xB0", "5 \xC2\xB5m \xC2\xB1 1\xC2\xB0"}, // the unit symbols
+        {"caf\xE9", "caf\xC3\xA9"},
+        {"Gr\xC3\xB6\xC3\x9F""e \xE2\x82\xAC \xF0\x9F\x98\x80", "Gr\xC3\xB6\xC3\x9F""e \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"cut \xE2\x82", "cut \xC3\xA2\xC2\x82"},           // a sequence without its end
+        {"long \xC0\xAF", "long \xC3\x80\xC2\xAF"},         // an overlong form
+        {"half \xED\xA0\x80", "half \xC3\xAD\xC2\xA0\xC2\x80"}, // a surrogate
+        {"big \xF4\x90\x80\x80", "big \xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
+        {"bell \x07 tab\t", "bell ? tab\t"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Record("<LogEntry Severity=\"Error\" >", "2014/03/05 08:28:12.045", "App.Part",
+                         std::string("  <Message>") + c.written + "</Message>\n"),
+                  DefaultLogFiles::EntryText(Entry(2, c.message)))
+            << c.message;
+    }
+}
+
+TEST(DefaultLogRecord, AlertMarkupThatIsNoUtf8IsConvertedToo)
+{
+    EXPECT_EQ(Record("<LogEntry Severity=\"Error\" >", "2014/03/05 08:28:12.045", "App.Part",
+                     "  <Error>\n    <Message>5 \xC2\xB5m</Message>\n  </Error>\n"),
+              DefaultLogFiles::EntryText(Entry(2, "<Error><Message>5 \xB5m</Message></Error>", "xml")));
 }
 
 class DefaultLogFile : public LogTest::DefaultLogFolder {};
@@ -186,6 +225,44 @@ TEST_F(DefaultLogFile, ParserReadsEveryRecordThroughTheEntity)
     EXPECT_EQ(messages, found);
 }
 
+TEST_F(DefaultLogFile, MessagesThatAreNoUtf8LeaveTheDocumentReadable)
+{
+    const std::vector<std::string> messages = {"5 \xB5m", "\xFF\xFE and \xC3(", "\xC3\xA9t\xC3\xA9"};
+    for (const std::string& message : messages) {
+        LogPlain(QorLogError, message);
+    }
+    const std::vector<std::string> read = {"5 \xC2\xB5m", "\xC3\xBF\xC3\xBE and \xC3\x83(", "\xC3\xA9t\xC3\xA9"};
+    EXPECT_EQ(read, LogTest::MessagesOfDocument(PathOf("DefaultLog.xml")));
+}
+
+TEST_F(DefaultLogFile, AlertWithKeysThatAreNoNamesLeavesTheDocumentReadable)
+{
+    LogicError error("keys");
+    error.SetData(AlertInfo::sLOG_NAME, "Test.DefaultLog");
+    for (const char* key : {"bad key", "x<y", "1abc"}) {
+        error.SetData(key, "value of " + std::string(key));
+    }
+    m_manager->ErrorRaised(error);
+
+    xmlDocPtr document = xmlReadFile(PathOf("DefaultLog.xml").c_str(), nullptr, XML_PARSE_NOENT | XML_PARSE_NONET);
+    ASSERT_NE(nullptr, document);
+    std::map<std::string, std::string> items;
+    for (xmlNodePtr entry = xmlDocGetRootElement(document)->children; entry != nullptr; entry = entry->next) {
+        for (xmlNodePtr alert = entry->children; entry->type == XML_ELEMENT_NODE && alert != nullptr; alert = alert->next) {
+            for (xmlNodePtr item = alert->children; xmlStrcmp(alert->name, BAD_CAST "Error") == 0 && item != nullptr; item = item->next) {
+                xmlChar* text = xmlNodeGetContent(item);
+                items[reinterpret_cast<const char*>(item->name)] = reinterpret_cast<const char*>(text);
+                xmlFree(text);
+            }
+        }
+    }
+    xmlFreeDoc(document);
+    EXPECT_EQ("value of bad key", items["bad_key"]);
+    EXPECT_EQ("value of x<y", items["x_y"]);
+    EXPECT_EQ("value of 1abc", items["_1abc"]);
+    EXPECT_EQ("keys", items["Message"]);
+}
+
 TEST_F(DefaultLogFile, EntryGoesToStandardErrorWhenTheFolderIsMissing)
 {
     const std::string missing = Folder() + "missing/";
@@ -216,8 +293,8 @@ TEST_F(DefaultLogFile, FailedWriteSendsTheEntryToStandardError)
 
 class DefaultEntriesFile : public LogTest::DefaultLogFolder {
 protected:
-    // Fills the entries file to `length` bytes.
-    void FillEntries(std::size_t length) { WriteFile(PathOf("DefaultLog.entries"), std::string(length, 'x')); }
+    // Fills the entries file with whole records of `length` bytes in all.
+    void FillEntries(std::size_t length) { WriteFile(PathOf("DefaultLog.entries"), WholeRecords(length)); }
     std::uintmax_t LengthOf(const std::string& name) const { return std::filesystem::file_size(PathOf(name)); }
 
     DefaultLogEntriesFile m_file;
@@ -225,17 +302,17 @@ protected:
 
 TEST_F(DefaultEntriesFile, RollsOverOnlyPastTheLimit)
 {
-    FillEntries(DefaultLogEntriesFile::sROLLOVER_LENGTH - 3);
+    FillEntries(DefaultLogEntriesFile::sROLLOVER_LENGTH - 300);
     WriteFile(PathOf("DefaultLog.archive"), "older archive");
-    ASSERT_TRUE(m_file.Write("abc"));
+    ASSERT_TRUE(m_file.Write(FillerRecord(300)));
     EXPECT_EQ(1400000u, LengthOf("DefaultLog.entries"));
     EXPECT_EQ("older archive", ReadFile(PathOf("DefaultLog.archive")));
 
-    ASSERT_TRUE(m_file.Write("d"));
-    EXPECT_EQ(1400001u, LengthOf("DefaultLog.archive"));
+    ASSERT_TRUE(m_file.Write(FillerRecord(201)));
+    EXPECT_EQ(1400201u, LengthOf("DefaultLog.archive"));
     EXPECT_EQ(0u, LengthOf("DefaultLog.entries"));
-    ASSERT_TRUE(m_file.Write("next"));
-    EXPECT_EQ("next", ReadFile(PathOf("DefaultLog.entries")));
+    ASSERT_TRUE(m_file.Write(FillerRecord(202)));
+    EXPECT_EQ(FillerRecord(202), ReadFile(PathOf("DefaultLog.entries")));
 }
 
 TEST_F(DefaultEntriesFile, FileMovedAwayByAnotherProcessIsOpenedAnew)
@@ -252,10 +329,10 @@ TEST_F(DefaultEntriesFile, ArchiveThatCannotBeReplacedKeepsTheEntries)
 {
     std::filesystem::create_directories(PathOf("DefaultLog.archive/inside"));
     FillEntries(DefaultLogEntriesFile::sROLLOVER_LENGTH);
-    ASSERT_TRUE(m_file.Write("kept"));
-    EXPECT_EQ(1400004u, LengthOf("DefaultLog.entries"));
-    ASSERT_TRUE(m_file.Write("!"));
-    EXPECT_EQ(1400005u, LengthOf("DefaultLog.entries"));
+    ASSERT_TRUE(m_file.Write(FillerRecord(204)));
+    EXPECT_EQ(1400204u, LengthOf("DefaultLog.entries"));
+    ASSERT_TRUE(m_file.Write(FillerRecord(201)));
+    EXPECT_EQ(1400405u, LengthOf("DefaultLog.entries"));
     EXPECT_TRUE(std::filesystem::is_directory(PathOf("DefaultLog.archive/inside")));
 }
 
@@ -263,13 +340,57 @@ TEST_F(DefaultEntriesFile, FailedRenameCopiesToTheArchiveAndEmptiesTheFile)
 {
     FillEntries(DefaultLogEntriesFile::sROLLOVER_LENGTH);
     RenameFails failing;
-    ASSERT_TRUE(m_file.Write("last"));
+    ASSERT_TRUE(m_file.Write(FillerRecord(204)));
 
-    EXPECT_EQ(1400004u, LengthOf("DefaultLog.archive"));
-    EXPECT_EQ("last", ReadFile(PathOf("DefaultLog.archive")).substr(1400000));
+    EXPECT_EQ(1400204u, LengthOf("DefaultLog.archive"));
+    EXPECT_EQ(FillerRecord(204), ReadFile(PathOf("DefaultLog.archive")).substr(1400000));
     EXPECT_EQ(0u, LengthOf("DefaultLog.entries"));
-    ASSERT_TRUE(m_file.Write("next"));
-    EXPECT_EQ("next", ReadFile(PathOf("DefaultLog.entries")));
+    ASSERT_TRUE(m_file.Write(FillerRecord(202)));
+    EXPECT_EQ(FillerRecord(202), ReadFile(PathOf("DefaultLog.entries")));
+}
+
+TEST_F(DefaultEntriesFile, RenameThatLeavesTheFileInPlaceFailsTheAssertion)
+{
+    FillEntries(DefaultLogEntriesFile::sROLLOVER_LENGTH);
+    TestSupport::DebugCapture debug;
+    Qor::Platform::SetReplaceFileHook(&ClaimRenamed);
+    const bool written = m_file.Write(FillerRecord(204));
+    Qor::Platform::SetReplaceFileHook(nullptr);
+
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(debug.ReportedAssertion("!m_PathName.Exists()")) << debug.Text();
+}
+
+TEST_F(DefaultEntriesFile, TailThatIsNoWholeRecordIsCutOffBeforeTheNextAppend)
+{
+    const std::string whole = WholeRecords(9000);
+    const std::string end = DefaultLogFiles::sRECORD_END;
+    const std::string next = FillerRecord(200);
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string kept;
+    } cases[] = {
+        {"whole records", whole, whole},
+        {"a record cut short", whole + FillerRecord(3000).substr(0, 2500), whole},
+        {"a record without its empty line", whole + FillerRecord(300).substr(0, 299), whole},
+        {"a separator not at column 0", whole + "x" + end.substr(1), whole},
+        {"no whole record", FillerRecord(3000).substr(0, 2999), ""},
+        {"a tail longer than a block", whole + std::string(200000, 'x'), whole},
+    };
+    for (const Case& c : cases) {
+        WriteFile(PathOf("DefaultLog.entries"), c.content);
+        ::testing::internal::CaptureStderr();
+        const bool written = m_file.Write(next);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE(written) << c.what;
+        EXPECT_EQ(c.kept + next, ReadFile(PathOf("DefaultLog.entries"))) << c.what;
+        const std::string warning = "WARNING: Default log file did not end with a whole record; cut from " +
+                                    std::to_string(c.content.size()) + " to " + std::to_string(c.kept.size()) +
+                                    " bytes: \n" + PathOf("DefaultLog.entries") + "\n";
+        EXPECT_EQ(c.kept == c.content ? "" : warning, err) << c.what;
+    }
 }
 
 TEST_F(DefaultEntriesFile, FailedWriteIsReported)
@@ -294,9 +415,9 @@ TEST_F(DefaultEntriesFile, WithoutAnyMutexTheFileStillRollsOver)
     std::filesystem::create_directories(folder);
     ASSERT_FALSE(LogFileMutex(folder + "DefaultLog.entries").IsValid());
     Qor::Core::System::Instance()->SetProcessPath(folder);
-    WriteFile(folder + "DefaultLog.entries", std::string(DefaultLogEntriesFile::sROLLOVER_LENGTH, 'x'));
+    WriteFile(folder + "DefaultLog.entries", WholeRecords(DefaultLogEntriesFile::sROLLOVER_LENGTH));
 
-    ASSERT_TRUE(m_file.Write("past"));
-    EXPECT_EQ(1400004u, std::filesystem::file_size(folder + "DefaultLog.archive"));
+    ASSERT_TRUE(m_file.Write(FillerRecord(204)));
+    EXPECT_EQ(1400204u, std::filesystem::file_size(folder + "DefaultLog.archive"));
     EXPECT_EQ(0u, std::filesystem::file_size(folder + "DefaultLog.entries"));
 }

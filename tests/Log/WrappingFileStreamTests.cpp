@@ -192,6 +192,16 @@ TEST_F(WrappingFiles, FirstWriteAfterMidnightStartsTheNewDate)
     EXPECT_EQ("0\n", Content("App2014_03_06.seq"));
 }
 
+TEST_F(WrappingFiles, RollOverDeletesTheEndingDaysFilesOnceOldEnough)
+{
+    m_stream.Initialize(Folder(), 1, 10, -1, "App");
+    m_stream.Write("a");
+    m_clock.Set(FakeClock::At(2014, 3, 6, 0, 1));
+    m_stream.Write("b");
+    EXPECT_EQ((std::set<std::string>{"App2014_03_06.seq", "App2014_03_06-0.log"}), Names());
+    EXPECT_EQ("b", Content("App2014_03_06-0.log"));
+}
+
 TEST_F(WrappingFiles, QuietDaysRollOverOnce)
 {
     m_stream.Initialize(Folder(), -1, 10, -1, "App");
@@ -215,6 +225,25 @@ TEST_F(WrappingFiles, RefusedFilesPerDayBreaksTheStream)
     }
     EXPECT_EQ("", Content("App2014_03_05-0.log"));
     EXPECT_EQ((std::set<std::string>{"App2014_03_05.seq", "App2014_03_05-0.log"}), Names());
+}
+
+TEST_F(WrappingFiles, PrefixThatLeadsOutOfTheFolderIsRefused)
+{
+    std::filesystem::create_directory(m_directory / "inner");
+    const std::string inner = Folder() + "inner/";
+    m_stream.Initialize(inner, -1, 10, -1, "App");
+    for (const char* prefix : {"../App", "sub/App", "..\\App", "/App", "..", "App..old"}) {
+        const auto refused = TestSupport::ExpectRaised<InvalidParameter>([&] { m_stream.Initialize(inner, -1, 10, -1, prefix); });
+        ASSERT_TRUE(refused) << prefix;
+        EXPECT_EQ(std::string("Invalid Parameter: prefix = ") + prefix, refused->what());
+        m_stream.Write("dropped");
+    }
+    EXPECT_EQ((std::set<std::string>{"inner"}), Names());
+    EXPECT_EQ("", ReadFile(m_directory / "inner" / "App2014_03_05-0.log"));
+
+    m_stream.Initialize(inner, -1, 10, -1, "App.v2 (x)");
+    m_stream.Write("kept");
+    EXPECT_EQ("kept", ReadFile(m_directory / "inner" / "App.v2 (x)2014_03_05-0.log"));
 }
 
 TEST_F(WrappingFiles, RefusesBadFoldersBeforeTouchingFiles)

@@ -1,10 +1,13 @@
 // ModuleVersionInfoTests.cpp - version strings from the project's version note.
 #include "Infrastructure/QorCore/ModuleVersionInfo.h"
 #include "Platform/VersionResource.h"
+#include "TestSupport/Files.h"
+#include "TestSupport/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace Qor::Core;
@@ -15,6 +18,19 @@ TEST(ModuleVersionInfo, ModuleWithoutNoteHasNone)
 {
     EXPECT_FALSE(ModuleVersionInfo::Create("/usr/lib/x86_64-linux-gnu/libc.so.6"));
     EXPECT_FALSE(ModuleVersionInfo::Create("/nonexistent.so"));
+}
+
+TEST(ModuleVersionInfo, AnythingButARegularFileHasNoneAndDoesNotBlock)
+{
+    TestSupport::TemporaryDirectory dir("qorcore-version-");
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    for (const std::string& path : {fifo, dir.Path().string(), std::string("/dev/null")}) {
+        // A FIFO without a writer blocks an opener that waits for one.
+        const bool created = TestSupport::FinishWithin([&] { return bool(ModuleVersionInfo::Create(path)); },
+                                                       "ModuleVersionInfo::Create(" + path + ")");
+        EXPECT_FALSE(created) << path;
+    }
 }
 
 TEST(ModuleVersionInfo, LibraryCarriesTheProjectVersion)

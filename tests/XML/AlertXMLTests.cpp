@@ -117,8 +117,20 @@ TEST(AlertXML, ElementIsNamedByTheAlertKind)
     EXPECT_TRUE(StartsWith(AlertXML(Qor::Core::Warning(), ""), "<Warning>"));
 }
 
-TEST(AlertXML, OddKeysAreWrittenAsTheyAre)
+TEST(AlertXML, KeysThatAreNoNamesAreMadeNames)
 {
-    const AlertInfo alert(FieldMap{{"bad key<&", "v"}}, {}, {});
-    EXPECT_EQ("<Alert><bad key<&>v</bad key<&></Alert>", AlertXML(alert, ""));
+    struct Case {
+        const char* key;
+        const char* element;
+    } cases[] = {
+        {"bad key", "bad_key"}, {"x<y", "x_y"}, {"1abc", "_1abc"}, {"bad key<&", "bad_key__"},
+        {"-x", "_-x"},          {" x", "_x"},   {"", "_"},          {"a\xC3\x97" "b", "a_b"}, // U+00D7
+        // Names stay as they are.
+        {"Message", "Message"}, {"_a.b-c:d9", "_a.b-c:d9"}, {"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e"},
+    };
+    for (const Case& c : cases) {
+        const AlertInfo alert(FieldMap{{c.key, "v"}}, {}, {});
+        EXPECT_EQ(std::string("<Alert><") + c.element + ">v</" + c.element + "></Alert>", AlertXML(alert, ""))
+            << "key \"" << c.key << "\"";
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "Infrastructure/QorCore/Base64Stream.h"
 #include "Infrastructure/QorCore/BinaryFileStream.h"
+#include "Infrastructure/QorCore/BinaryPipe.h"
 #include "Infrastructure/QorCore/BoundedBinaryStream.h"
 #include "Infrastructure/QorCore/DataStream.h"
 #include "TestSupport/ExpectRaised.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <set>
 
 using namespace StreamTest;
 
@@ -40,28 +43,74 @@ std::string EncodeByteByByte(const std::string& bytes, bool newlines, int lineLe
     return sink.bytes;
 }
 
-std::string DecodeAll(const std::string& text, int64 blockSize)
+// Reads from the decoder (byte by byte for a block size of 1) and appends the bytes until a read
+// gives -1 or -2, which it returns.
+int64 ReadUntilStopped(Base64DecoderStream& decoder, int64 blockSize, std::string& bytes)
 {
-    MemorySource source(text);
-    Base64DecoderStream decoder(source);
-    std::string bytes;
     std::vector<char> buffer(static_cast<std::size_t>(blockSize));
     for (;;) {
         if (blockSize == 1) {
             const int byte = decoder.Read();
             if (byte < 0) {
-                return bytes;
+                return byte;
             }
             bytes.push_back(static_cast<char>(byte));
             continue;
         }
         const int64 n = decoder.Read(buffer.data(), blockSize);
         if (n < 0) {
-            return bytes;
+            return n;
         }
         bytes.append(buffer.data(), static_cast<std::size_t>(n));
     }
 }
+
+std::string DecodeAll(const std::string& text, int64 blockSize)
+{
+    MemorySource source(text);
+    Base64DecoderStream decoder(source);
+    std::string bytes;
+    ReadUntilStopped(decoder, blockSize, bytes);
+    return bytes;
+}
+
+// A non-blocking source over a text that has no byte yet (-2) once at each of the stall offsets,
+// in both read forms; a block read gives the bytes up to the next stall.
+class StallingSource : public BinaryInputStream {
+public:
+    StallingSource(std::string text, std::set<std::size_t> stalls) : m_text(std::move(text)), m_stalls(std::move(stalls)) {}
+
+    int Read() override
+    {
+        unsigned char byte = 0;
+        const int64 result = Read(&byte, 1);
+        return result == 1 ? byte : static_cast<int>(result);
+    }
+    int64 Read(void* buffer, int64 count) override
+    {
+        if (count < 1) {
+            return 0;
+        }
+        if (m_stalls.erase(m_next) != 0) {
+            return -2;
+        }
+        if (m_next >= m_text.size()) {
+            return -1;
+        }
+        const auto stall = m_stalls.lower_bound(m_next);
+        const std::size_t end = stall == m_stalls.end() ? m_text.size() : std::min(*stall, m_text.size());
+        const std::size_t n = std::min(static_cast<std::size_t>(count), end - m_next);
+        m_text.copy(static_cast<char*>(buffer), n, m_next);
+        m_next += n;
+        return static_cast<int64>(n);
+    }
+    uint64 AvailableBytes() override { return m_text.size() - m_next; }
+
+private:
+    std::string m_text;
+    std::set<std::size_t> m_stalls;
+    std::size_t m_next = 0;
+};
 
 std::string RandomBytes(std::mt19937& random, std::size_t size)
 {
@@ -70,6 +119,17 @@ std::string RandomBytes(std::mt19937& random, std::size_t size)
         c = static_cast<char>(random() & 0xFF);
     }
     return bytes;
+}
+
+// Up to 63 characters of digits, "=", white space and bytes outside the alphabet.
+std::string RandomText(std::mt19937& random)
+{
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/== \r\n-*";
+    std::string text(random() % 64, ' ');
+    for (char& c : text) {
+        c = alphabet[random() % alphabet.size()];
+    }
+    return text;
 }
 
 } // namespace
@@ -223,12 +283,8 @@ TEST(Base64Decoder, GroupWithoutDigitsEndsTheReadAndTheNextReadGoesOn)
 TEST(Base64Decoder, BlockReadsReadTheSameSourceCharactersAsByteByByte)
 {
     std::mt19937 random(11);
-    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/== \r\n-*";
     for (int round = 0; round < 200; ++round) {
-        std::string text(random() % 64, ' ');
-        for (char& c : text) {
-            c = alphabet[random() % alphabet.size()];
-        }
+        const std::string text = RandomText(random);
         const int64 block = 1 + random() % 12;
         MemorySource byteSource(text);
         Base64DecoderStream bytes(byteSource);
@@ -245,6 +301,63 @@ TEST(Base64Decoder, BlockReadsReadTheSameSourceCharactersAsByteByByte)
             }
             EXPECT_EQ(byteSource.AvailableBytes(), blockSource.AvailableBytes()) << text << " step " << step;
         }
+    }
+}
+
+TEST(Base64Decoder, NonBlockingSourceWithoutAByteYetKeepsTheGroupForTheNextRead)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* afterFirst;
+        const char* afterBoth;
+        const char* atEnd; // once the pipe is closed
+    };
+    const Case cases[] = {
+        {"YWJjZG", "VmZ2hp", "abc", "abcdefghi", "abcdefghi"}, // "abcdefghi" in two halves
+        {"YWJjZG", "", "abc", "abc", "abcd"},                // the end gives the short group
+        {"YQ=", "=", "", "a", "a"},
+        {"YW\r\n", "Jj", "", "abc", "abc"},
+        {"YQ", "==YWJj", "", "aabc", "aabc"},
+        {"", "YWJj", "", "abc", "abc"}, // an empty open pipe is no end
+    };
+    for (const Case& c : cases) {
+        for (const int64 block : {1, 2, 64}) {
+            BinaryPipe pipe(64, Elapse(0, Elapse::Seconds));
+            Base64DecoderStream decoder(pipe);
+            std::string bytes;
+            pipe.Write(c.first, std::strlen(c.first));
+            EXPECT_EQ(-2, ReadUntilStopped(decoder, block, bytes)) << c.first << " block " << block;
+            EXPECT_EQ(c.afterFirst, bytes) << c.first << " block " << block;
+            pipe.Write(c.second, std::strlen(c.second));
+            EXPECT_EQ(-2, ReadUntilStopped(decoder, block, bytes)) << c.first << " block " << block;
+            EXPECT_EQ(c.afterBoth, bytes) << c.first << " block " << block;
+            pipe.Close();
+            EXPECT_EQ(-1, ReadUntilStopped(decoder, block, bytes)) << c.first << " block " << block;
+            EXPECT_EQ(c.atEnd, bytes) << c.first << " block " << block;
+        }
+    }
+}
+
+TEST(Base64Decoder, StallsOfTheSourceChangeNoDecodedByte)
+{
+    std::mt19937 random(13);
+    for (int round = 0; round < 300; ++round) {
+        const std::string text = RandomText(random);
+        std::set<std::size_t> stalls;
+        for (std::size_t i = random() % 6; i > 0; --i) {
+            stalls.insert(random() % (text.size() + 1));
+        }
+        const int64 block = 1 + random() % 12;
+        StallingSource source(text, stalls);
+        Base64DecoderStream decoder(source);
+        std::string bytes;
+        int64 result = -2;
+        for (std::size_t reads = 0; result == -2 && reads <= stalls.size(); ++reads) {
+            result = ReadUntilStopped(decoder, block, bytes);
+        }
+        EXPECT_EQ(-1, result) << text << " block " << block;
+        EXPECT_EQ(DecodeAll(text, block), bytes) << text << " block " << block;
     }
 }
 

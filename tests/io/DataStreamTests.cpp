@@ -182,6 +182,41 @@ TEST(DataStreamRead, EndOfStreamReportsBytesReadOfRequested)
     EXPECT_STREQ(cases[1].message, charError->what());
 }
 
+TEST(DataStreamRead, EndOfStringReportsTheBytesOfItsCharactersReadOfTheirWholeCount)
+{
+    struct Case {
+        unsigned int count; // of units
+        bool wide;
+        std::size_t given; // bytes after the count
+        const char* message;
+    };
+    const Case cases[] = {
+        {100, false, 60, "Hit end-of-stream after reading 60 bytes of a 100 byte read"},
+        {1000, true, 1500, "Hit end-of-stream after reading 1500 bytes of a 2000 byte read"},
+        {65536, false, 3, "Hit end-of-stream after reading 3 bytes of a 65536 byte read"},
+        {70000, false, 65539, "Hit end-of-stream after reading 65539 bytes of a 70000 byte read"},
+        {40000, true, 70000, "Hit end-of-stream after reading 70000 bytes of a 80000 byte read"},
+        {200000, false, 140000, "Hit end-of-stream after reading 140000 bytes of a 200000 byte read"},
+    };
+    for (const Case& c : cases) {
+        MemorySink count;
+        DataOutputStream(count) << c.count;
+        MemorySource source(count.bytes + std::string(c.given, 'q'), 1000);
+        DataInputStream in(source);
+        std::string narrow;
+        std::wstring wide;
+        const auto error = ExpectRaised<XIOEndOfStream>([&] {
+            if (c.wide) {
+                in >> wide;
+            } else {
+                in >> narrow;
+            }
+        });
+        ASSERT_TRUE(error) << c.message;
+        EXPECT_STREQ(c.message, error->what());
+    }
+}
+
 TEST(DataStreamRead, HugeCountEndsAtTheRealEndWithoutAllocatingIt)
 {
     // A count of 0xFFFFFFFF wide units would ask for 8 GiB at once.
@@ -227,4 +262,33 @@ TEST(DataStreamWrite, ValuesThatDoNotFitAreRefusedNotTruncated)
     ExpectRaised<InvalidParameter>([&] { out << 4294967296UL; });
     ExpectRaised<InvalidParameter>([&] { out << std::wstring(1, static_cast<wchar_t>(0x110000)); });
     EXPECT_TRUE(sink.bytes.empty());
+}
+
+TEST(DataStreamWrite, WideHighSurrogateBeforeALowOneIsRefusedAndLoneOnesRoundTrip)
+{
+    const auto high = static_cast<wchar_t>(0xD800);
+    const auto low = static_cast<wchar_t>(0xDFFF);
+    const std::wstring pairs[] = {{high, low}, {L'a', static_cast<wchar_t>(0xDBFF), static_cast<wchar_t>(0xDC00), L'b'},
+                                  {L'\U0001F600', high, low}};
+    for (const std::wstring& text : pairs) {
+        MemorySink sink;
+        DataOutputStream out(sink);
+        const auto error = ExpectRaised<InvalidParameter>([&] { out << text; });
+        ASSERT_TRUE(error) << text.size();
+        EXPECT_NE(std::string::npos, std::string(error->what()).find("a high surrogate followed by a low one"))
+            << error->what();
+        EXPECT_TRUE(sink.bytes.empty());
+    }
+
+    const std::wstring lone[] = {{low, high}, {high, L'x', low}, {high, high}, {low}, {L'\U0001F600', low}};
+    for (const std::wstring& text : lone) {
+        MemorySink sink;
+        DataOutputStream out(sink);
+        out << text;
+        MemorySource source(sink.bytes);
+        DataInputStream in(source);
+        std::wstring read;
+        in >> read;
+        EXPECT_TRUE(text == read) << text.size() << " " << read.size();
+    }
 }

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 
@@ -137,6 +139,42 @@ TEST_F(FileStreamTest, BadInputPositionRaisesAfterDroppingBufferedInput)
     EXPECT_EQ('e', buffered.Read()); // not the stale 'b'
     EXPECT_EQ(9, file.SetInputPos(-2, BinaryFileStream::eMOVE_FROM_END));
     EXPECT_EQ('j', buffered.Read());
+}
+
+TEST_F(FileStreamTest, OffsetBeyondTheInt64RangeRaisesWithTheTargetSaturated)
+{
+    // Reaches the protected move of the file pointer too.
+    class PointerStream : public BinaryFileStream {
+    public:
+        using BinaryFileStream::BinaryFileStream;
+        using BinaryFileStream::SetFilePos;
+    };
+    PointerStream file(Existing("ten", "0123456789"), BinaryFileStream::READ_WRITE_MODE,
+                       BinaryFileStream::eOPEN_IF_EXISTS);
+    file.SetInputPos(1, BinaryFileStream::eMOVE_FROM_BEGIN); // every origin is above 0
+    const int64 far = std::numeric_limits<int64>::max();
+    using Move = std::function<void()>;
+    const std::pair<const char*, Move> cases[] = {
+        {"input from current", [&] { file.SetInputPos(far, BinaryFileStream::eMOVE_FROM_CURRENT); }},
+        {"input from end", [&] { file.SetInputPos(far, BinaryFileStream::eMOVE_FROM_END); }},
+        {"output from current", [&] { file.SetOutputPos(far, BinaryFileStream::eMOVE_FROM_CURRENT); }},
+        {"output from end", [&] { file.SetOutputPos(far, BinaryFileStream::eMOVE_FROM_END); }},
+        {"end from current", [&] { file.SetEndOfFile(far, BinaryFileStream::eMOVE_FROM_CURRENT); }},
+        {"end from end", [&] { file.SetEndOfFile(far, BinaryFileStream::eMOVE_FROM_END); }},
+        {"pointer from current", [&] { file.SetFilePos(far, BinaryFileStream::eMOVE_FROM_CURRENT); }},
+        {"pointer from end", [&] { file.SetFilePos(far, BinaryFileStream::eMOVE_FROM_END); }},
+    };
+    const std::string expected = "Invalid file position of " + std::to_string(far) + " for file of size 10";
+    for (const auto& c : cases) {
+        const auto error = ExpectRaised<XIOBadFilePosition>(c.second);
+        ASSERT_TRUE(error) << c.first;
+        EXPECT_EQ(expected, error->what()) << c.first;
+    }
+    EXPECT_EQ(1, file.GetInputPos());
+    EXPECT_EQ(10, file.GetOutputPos());
+    EXPECT_EQ(1, file.GetCurrentPos());
+    EXPECT_EQ(10, file.GetFileSize());
+    EXPECT_EQ('1', file.Read());
 }
 
 TEST_F(FileStreamTest, SkipAndAvailableBytes)

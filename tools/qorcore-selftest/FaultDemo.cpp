@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 const char* const kDemoOption = "--fault-demo";
 const char* const kChildOption = "--fault-demo-child";
 
-__attribute__((noipa, no_sanitize("undefined"))) int ReadNull()
+__attribute__((noinline, no_sanitize("undefined"))) int ReadNull()
 {
     int* volatile pointer = nullptr;
     return *pointer;

@@ -46,9 +46,12 @@ private:
 
 // Reads Base64 text from its source and gives the decoded bytes. Every byte outside the 64 digits
 // and "=" is skipped; "=" takes a digit's place with the value 0. A group of k real digits gives 0,
-// 1, 1, 2 or 3 bytes for k = 0 to 4; a group without any digit ("====", or a source that ended or
-// reported -2 first) is the end (-1). A padded group in the middle of the text is fine. It never
-// raises for bad input; errors of the source pass through. Not thread-safe; keeps no lock.
+// 1, 1, 2 or 3 bytes for k = 0 to 4; a group without any digit ("====", or a source that ended
+// first) is the end (-1). A padded group in the middle of the text is fine. A source that has no
+// byte yet (-2, a non-blocking one) ends the read with the bytes of the groups completed, or -2 when
+// there are none; the digits of the group being filled are kept and the group goes on at the next
+// read. It never raises for bad input; errors of the source pass through. Not thread-safe; keeps
+// no lock.
 class QORCORE_API Base64DecoderStream : public BinaryInputStreamFilter {
 public:
     explicit Base64DecoderStream(BinaryInputStream& source);
@@ -66,19 +69,26 @@ protected:
     void DoBufferedInputInvalidation() override;
 
 private:
-    // Decodes the next group into the decoded block; returns its byte count.
+    // Why a round of block decoding stopped before its last group.
+    enum class EStop { eNONE, eNO_DIGITS, eNOTHING_YET };
+
+    // Decodes the next group into the decoded block; returns its byte count, or -2 (the places
+    // collected kept) when the source has no byte yet.
     int DecodeNextBlock();
-    // The value of the next digit place (0 to 63, 64 for "="), or -1 when the source gave -1 or -2.
+    // The value of the next digit place (0 to 63, 64 for "="), or the source's -1 or -2.
     int NextPlace();
+    // The places of a group cut short by a source without a byte yet, to be used before the source.
+    void KeepPlaces(const unsigned char* places, int count);
     // Decodes up to `groups` groups into `out` from block reads of the source and returns the bytes
-    // produced; `ended` tells that a group had no digit. An IOError of the source is put in
-    // `failure` after the whole groups read before it were decoded.
-    int64 DecodeGroups(unsigned char* out, int64 groups, bool& ended, std::exception_ptr& failure);
+    // produced; `stop` tells that a group had no digit or that the source had no byte yet. An
+    // IOError of the source is put in `failure` after the whole groups read before it were decoded.
+    int64 DecodeGroups(unsigned char* out, int64 groups, EStop& stop, std::exception_ptr& failure);
 
     unsigned char m_decoded[3];
     int m_iNumDecodedBytes;
     int m_iDecodeIndex;
-    // Digit places read from the source beyond a group without digits, used before the source.
+    // Digit places read from the source beyond a group without digits, or those of a group the
+    // source cut short, used before the source.
     std::string m_places;
     std::size_t m_nextPlace;
 };

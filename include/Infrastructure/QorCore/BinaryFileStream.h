@@ -67,7 +67,9 @@ public:
     int64 GetInputPos() const;
     int64 GetOutputPos() const;
     // Move a position; return the position now in force. Moving the input position to where it
-    // is does nothing; SetOutputPos always flushes the filters above first.
+    // is does nothing; SetOutputPos always flushes the filters above first. A target outside the
+    // file raises XIOBadFilePosition with the target (saturated to the int64 range when the offset
+    // leads beyond it) and the file's size.
     int64 SetInputPos(int64 offset, EMoveMethod method);
     int64 SetOutputPos(int64 offset, EMoveMethod method);
     // Cuts the file short at the offset (never lengthens it); positions beyond the new end move to it.
@@ -95,7 +97,8 @@ protected:
     // When open: flushes the filters above the output side (holding the chain's write locks) and
     // closes the file. A flush failure is rethrown after the file is closed.
     void CloseFile();
-    // Moves the file pointer; false when the target lies before the start of the file.
+    // Moves the file pointer; false when the target lies before the start of the file. A target
+    // beyond the int64 range raises XIOBadFilePosition (the target saturated, the file's size).
     bool SetFilePos(const int64& position, EMoveMethod method);
 
 private:
@@ -104,7 +107,6 @@ private:
     // READ_MODE or WRITE_MODE: the right the operation needs.
     bool CheckMode(unsigned int right) const;
     int64 SizeOrRaise(const char* operation) const;
-    int64 Target(int64 offset, EMoveMethod method, int64 current, int64 size) const;
     void RaiseSystemFailure(const char* call, const char* operation) const;
 
     std::string m_name;

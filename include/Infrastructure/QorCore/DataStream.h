@@ -17,8 +17,10 @@ namespace Qor {
 namespace Core {
 
 // Writes values into its target; each operator returns the stream so that calls chain. A long or
-// unsigned long outside 32 bits, a string of more than 4294967295 units and a wide character above
-// U+10FFFF raise InvalidParameter ("Qor.Core.DataOutputStream") and write nothing.
+// unsigned long outside 32 bits, a string of more than 4294967295 units, a wide character above
+// U+10FFFF and a wide high surrogate followed by a low one (which would read back as one character)
+// raise InvalidParameter ("Qor.Core.DataOutputStream") and write nothing. A lone surrogate is
+// written as it stands.
 class QORCORE_API DataOutputStream : public BinaryOutputStreamFilter {
 public:
     explicit DataOutputStream(BinaryOutputStream& target);
@@ -51,8 +53,9 @@ private:
 };
 
 // Reads values from its source. The end of the source before a value is complete raises
-// XIOEndOfStream (bytes read, bytes requested; "Qor.Core.DataInputStream"); the variable may then
-// hold part of the bytes. Errors of the source pass through.
+// XIOEndOfStream (bytes read, bytes requested; "Qor.Core.DataInputStream"; for a string, the bytes
+// of its characters read and their whole count); the variable may then hold part of the bytes.
+// Errors of the source pass through.
 class QORCORE_API DataInputStream : public BinaryInputStreamFilter {
 public:
     explicit DataInputStream(BinaryInputStream& source);
@@ -86,8 +89,10 @@ public:
     void ReadFully(void* buffer, uint64 count);
 
 private:
-    // ReadFully; false when the raise returned (while the library unloads).
-    bool ReadAll(void* buffer, uint64 count);
+    // ReadFully of `count` bytes that continue a read of `whole` bytes of which `before` are in:
+    // the end of the source reports the whole read's numbers. False when the raise returned (while
+    // the library unloads).
+    bool ReadAll(void* buffer, uint64 count, uint64 before, uint64 whole);
     uint64 ReadLittleEndian(unsigned int bytes);
     int ReadByte();
     // Appends `bytes` bytes to `out`, block by block.

@@ -33,7 +33,8 @@ public:
     static const std::string sPATH_NAME;
     static const std::string sFILE_NAME;
 
-    // An empty pointer when the file has no version information.
+    // An empty pointer when the file has no version information or is no regular file (a FIFO, a
+    // device or a folder is not read, and never blocks the caller).
     static boost::shared_ptr<ModuleVersionInfo> Create(const std::string& path);
     // The same for a loaded module; an empty pointer when its file name cannot be had.
     static boost::shared_ptr<ModuleVersionInfo> Create(HINSTANCE module);

@@ -22,5 +22,8 @@ QOR_WARNING_CLASS(FallbackMinidumpPath, "Storing minidump in fallback path of\n%
 // "CrashMiniDump.dmp" ("CrashMiniDump<n>.dmp" from the second entry on) into the fatal-error
 // directory, beyond it raises HaltingUncaughtErrorRecursion; then runs the library's terminate
 // handler, which reports the fatal error and ends the process with status -1. Its warnings are
-// raised under "Qor.Core.QorUnhandledExceptionFilter".
+// raised under "Qor.Core.QorUnhandledExceptionFilter". An entry from another thread while the
+// first entry is inside waits, at most 30 s, before it counts itself, so that the first dump and
+// report are written whole before the process ends; an entry nested on the thread of an entry
+// that is inside (a fault while the filter runs) never waits.
 QORCORE_API long QorUnhandledExceptionFilter(Qor::Platform::EXCEPTION_POINTERS* pointers);

@@ -142,7 +142,9 @@ private:
     const UnitDictionary* m_pLocalDictionary;
 };
 
-extern template class UnitizedValue<double>;
+// Exported here too: clang gives the members of the explicit instantiation that follows this
+// declaration the declaration's visibility, not the template's.
+extern template class QORCORE_API UnitizedValue<double>;
 
 // Unitless constants, built while the library loads.
 QORCORE_API extern const UnitizedValue<double> uv1;

@@ -61,6 +61,8 @@ public:
     // Windows rules; it must be an existing directory), opens today's sequence file and the current
     // log file for appending, and prunes. daysToKeep -1 deletes nothing; filesPerDay -1 means no
     // limit, 0 and values below -1 raise InvalidParameter; fileSizeLimit -1 means no size limit.
+    // A prefix holding "/", "\" or ".." raises InvalidParameter, since the names must stay in the
+    // folder; the stream is broken after either refusal.
     // Raises Error_IllegalFolderSyntax, Error_FolderDoesNotExist, Error_CreateSeqFailed,
     // Error_CreateFailed or Error_DirecoryParseFailed.
     void Initialize(const std::string& folder, int daysToKeep, int filesPerDay, int fileSizeLimit,
@@ -69,8 +71,9 @@ public:
     // still takes the next text; a file opened for appending counts from 0). Raises
     // Error_WriteFailed and what the roll-over and the rotation raise.
     void Write(const std::string& text);
-    // Once the local date has changed since the series began, starts the new date's series with
-    // file 0, emptied, and prunes. Raises what opening and pruning raise.
+    // Once the local date has changed since the series began, closes the ending day's files,
+    // prunes (its sequence file included, once old enough) and starts the new date's series with
+    // file 0, emptied. Raises what opening and pruning raise.
     void MidnightCheck();
 
 private:

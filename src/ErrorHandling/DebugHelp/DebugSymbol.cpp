@@ -330,11 +330,13 @@ void DebugSymbol::ExpandMembers()
 void DebugSymbol::ExpandElements()
 {
     DWORD elementType = 0;
-    if (!m_context->QueryNumber(m_typeId, Platform::TI_GET_TYPE, elementType)) {
+    // An array of no elements (int[0], a flexible array member) has none to read: the bytes at
+    // its address belong to whatever follows it.
+    if (m_count == 0 || !m_context->QueryNumber(m_typeId, Platform::TI_GET_TYPE, elementType)) {
         return;
     }
     const std::uint64_t length = m_context->Length(elementType);
-    const DWORD last = m_count > 1 ? m_count - 1 : 0;
+    const DWORD last = m_count - 1;
     for (const DWORD index : {DWORD(0), last}) {
         DebugSymbol element;
         if (!element.Become(*m_context, elementType, m_address + index * length, "[" + std::to_string(index) + "]") ||

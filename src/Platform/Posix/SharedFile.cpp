@@ -52,7 +52,10 @@ SharedFile::~SharedFile() { Close(); }
 bool SharedFile::OpenAppend(const std::string& hostPath)
 {
     Close();
-    m_fd = OpenRetrying(hostPath, O_WRONLY | O_APPEND | O_CREAT);
+    m_fd = OpenRetrying(hostPath, O_RDWR | O_APPEND | O_CREAT);
+    if (m_fd < 0 && errno == EACCES) {
+        m_fd = OpenRetrying(hostPath, O_WRONLY | O_APPEND | O_CREAT);
+    }
     return IsOpen();
 }
 
@@ -69,16 +72,40 @@ bool SharedFile::WriteAt(Core::int64 offset, const std::string& data) { return W
 
 std::string SharedFile::ReadStart(std::size_t limit) const
 {
-    std::string text(limit, '\0');
-    ssize_t read;
-    do {
-        read = m_fd < 0 ? -1 : ::pread(m_fd, &text[0], limit, 0);
-    } while (read < 0 && errno == EINTR);
-    text.resize(read < 0 ? 0 : static_cast<std::size_t>(read));
+    std::string text;
+    ReadAt(0, limit, text);
     return text;
 }
 
-bool SharedFile::Truncate() { return m_fd >= 0 && ::ftruncate(m_fd, 0) == 0; }
+bool SharedFile::ReadAt(Core::int64 offset, std::size_t limit, std::string& out) const
+{
+    out.clear();
+    if (m_fd < 0) {
+        return false;
+    }
+    std::string bytes(limit, '\0');
+    ssize_t read;
+    do {
+        read = limit == 0 ? 0 : ::pread(m_fd, &bytes[0], limit, static_cast<off_t>(offset));
+    } while (read < 0 && errno == EINTR);
+    if (read < 0) {
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(read));
+    out.swap(bytes);
+    return true;
+}
+
+bool SharedFile::Truncate() { return TruncateTo(0); }
+
+bool SharedFile::TruncateTo(Core::int64 length)
+{
+    int result;
+    do {
+        result = m_fd < 0 ? -1 : ::ftruncate(m_fd, static_cast<off_t>(length));
+    } while (result < 0 && errno == EINTR);
+    return result == 0;
+}
 
 Core::int64 SharedFile::Length() const
 {

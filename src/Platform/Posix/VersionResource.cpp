@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,10 +19,18 @@ const char kOwner[] = "Qor";
 constexpr Elf64_Word kNoteType = 1;
 const char kTranslation[] = "\\VarFileInfo\\Translation";
 
-// Closes the file when the read ends.
+// A regular file, closed when the read ends. Anything else (a FIFO, a device, a folder) reads as
+// nothing; opened without blocking, so that a FIFO without a writer does not hold the caller.
 class FileReader {
 public:
-    explicit FileReader(const char* path) : m_fd(::open(path, O_RDONLY | O_CLOEXEC)) {}
+    explicit FileReader(const char* path) : m_fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+    {
+        struct stat status;
+        if (m_fd >= 0 && (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
     ~FileReader()
     {
         if (m_fd >= 0) {

@@ -52,7 +52,7 @@ TEST(FrameVariables, StaticsOfAFrameAreShownWithTheirValuesAndExpansions)
         {"*p.y", "4"},           {"a[0]", "0"},             {"a[9]", "9"},       {"one[0]", "7"},
         {"text", " \"abc\""},    {"count", "12"},           {"small", "7"},      {"precise", "2.25"},
         {"outer.middle.inner.deep", "5"}, {"outer.middle.level", "6"}, {"outer.values[0]", "1"},
-        {"outer.values[2]", "3"}, {"outer.tail", "8"},
+        {"outer.values[2]", "3"}, {"outer.tail", "8"},      {"packet.size", "2"},
     };
     for (const auto& entry : shown) {
         EXPECT_EQ(entry.value, Text(*variables, entry.name)) << entry.name;
@@ -61,7 +61,8 @@ TEST(FrameVariables, StaticsOfAFrameAreShownWithTheirValuesAndExpansions)
     const std::string message = Text(*variables, "message");
     EXPECT_EQ(0u, message.rfind("0x", 0)) << message;
     EXPECT_EQ(" \"abc\"", message.substr(message.size() - 6)) << message;
-    for (const char* absent : {"plain", "a[1]", "one[1]", "outer.flags", "perThread"}) {
+    // An array without elements (a zero count, a flexible array member) shows none.
+    for (const char* absent : {"plain", "a[1]", "one[1]", "outer.flags", "perThread", "zero[0]", "packet.values[0]"}) {
         EXPECT_EQ(0u, variables->count(absent)) << absent << " = " << Text(*variables, absent);
     }
 }

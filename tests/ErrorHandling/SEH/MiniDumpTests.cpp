@@ -7,11 +7,13 @@
 #include "Platform/MiniDumpTypes.h"
 #include "Platform/ThreadId.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/Texts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -22,10 +24,9 @@
 
 using namespace SehTests;
 namespace Platform = Qor::Platform;
+using TestSupport::Contains;
 
 namespace {
-
-bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 TEST(MiniDumpCallback, LeavesOutUnreferencedModulesOnlyUnderTheSmallPolicy)
 {
@@ -162,6 +163,27 @@ TEST(MiniDumpWriter, AsksTheCallbackAboutEachThreadAndModuleAndLeavesOutWhatItRe
     }
 }
 
+// The files below `directory` whose names hold `piece`.
+std::vector<fs::path> FilesNamedWith(const fs::path& directory, const std::string& piece)
+{
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+        if (entry.path().filename().string().find(piece) != std::string::npos) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+TEST(MiniDump, ProcessKilledWhileItWritesTheDumpLeavesNoFile)
+{
+    const TestSupport::TemporaryDirectory directory;
+    const fs::path file = directory.Path() / "CrashMiniDump.dmp";
+    const TestSupport::ChildResult result = RunProbe("provider", {"abandon", file.string()}, directory.Path());
+    ASSERT_TRUE(result.KilledBy(SIGKILL)) << result;
+    EXPECT_EQ(std::vector<fs::path>(), FilesNamedWith(directory.Path(), ""));
+}
+
 TEST(MiniDump, MissingDirectoryGivesTheWarningAndNoFile)
 {
     const TestSupport::TemporaryDirectory directory;
@@ -200,16 +222,21 @@ TEST(UnhandledFault, WithProviderWritesTheDumpOfTheFaultingThread)
     EXPECT_NE(dump->threads.end(), std::find(dump->threads.begin(), dump->threads.end(), dump->exceptionThread));
 }
 
+// Nested filters and fatal reports run on the faulting thread's stack, as they do outside the
+// sanitizer build; AddressSanitizer's own alternate signal stack of a few pages would not hold them.
+std::string OnTheThreadsOwnStack()
+{
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    return std::string(sanitizer != nullptr ? sanitizer : "") + ":use_sigaltstack=0";
+}
+
 TEST(UnhandledFault, LimitOfThreeWritesThreeNumberedDumpsThenHalts)
 {
     const TestSupport::TemporaryDirectory directory;
-    // Four filters and three fatal reports nest on the faulting thread's stack; AddressSanitizer's own
-    // alternate signal stack of a few pages would not hold them.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const TestSupport::ChildResult result =
         TestSupport::ChildProcess({ProbePath("provider"), "unhandled", "", "limit3"})
             .WorkingDirectory(directory.Path().string())
-            .Environment("ASAN_OPTIONS", std::string(sanitizer != nullptr ? sanitizer : "") + ":use_sigaltstack=0")
+            .Environment("ASAN_OPTIONS", OnTheThreadsOwnStack())
             .ErrorIntoOutput()
             .Run();
     EXPECT_TRUE(result.Exited(255)) << result;
@@ -222,6 +249,25 @@ TEST(UnhandledFault, LimitOfThreeWritesThreeNumberedDumpsThenHalts)
     EXPECT_TRUE(Contains(result.out, "warning: [Qor.Core.QorUnhandledExceptionFilter] Potential infinite error recursion "
                                      "was halted in QorUnhandledExceptionFilter after it was reentered 4 times\n"))
         << result;
+}
+
+TEST(UnhandledFault, TwoThreadsFaultingTogetherLeaveTheFirstDumpWhole)
+{
+    // The faults race each other: a number of runs, each of which must leave one whole dump.
+    for (int run = 0; run < 10; ++run) {
+        const TestSupport::TemporaryDirectory directory;
+        const TestSupport::ChildResult result = RunProbe("provider", {"unhandled", "", "together"}, directory.Path());
+        EXPECT_TRUE(result.Exited(255)) << run << "\n" << result;
+        EXPECT_EQ(std::vector<fs::path>(), FilesNamedWith(directory.Path(), ".tmp")) << run << "\n" << result;
+        EXPECT_TRUE(FindFiles(directory.Path(), "CrashMiniDump2.dmp").empty()) << run << "\n" << result;
+        const std::vector<fs::path> dumps = FindFiles(directory.Path(), "CrashMiniDump.dmp");
+        ASSERT_EQ(1u, dumps.size()) << run << "\n" << result;
+        const std::optional<DumpSummary> dump = DumpReader(dumps.front()).Read();
+        ASSERT_TRUE(dump.has_value()) << run << "\n" << result;
+        EXPECT_EQ(0xC0000005u, dump->exceptionCode) << run;
+        EXPECT_NE(dump->threads.end(), std::find(dump->threads.begin(), dump->threads.end(), dump->exceptionThread))
+            << run;
+    }
 }
 
 // The fatal-error directory cannot be made under a base path in /proc, so the fallback directory
@@ -237,7 +283,11 @@ TestSupport::ChildResult RunCopiedProbe(const fs::path& directory, const fs::pat
     fs::copy_file(std::string(SEH_PROBES) + "/provider/libQorDebugHelp.so", programFolder / "libQorDebugHelp.so");
     std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return TestSupport::ChildProcess(argv).WorkingDirectory(directory.string()).ErrorIntoOutput().Run();
+    return TestSupport::ChildProcess(argv)
+        .WorkingDirectory(directory.string())
+        .Environment("ASAN_OPTIONS", OnTheThreadsOwnStack())
+        .ErrorIntoOutput()
+        .Run();
 }
 
 // A folder whose path is so long that the program and the provider still fit below it, but the

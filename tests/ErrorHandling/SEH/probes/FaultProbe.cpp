@@ -7,10 +7,13 @@
 #include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Platform/CaptureContext.h"
+#include "Platform/DumpFile.h"
 #include "Platform/ThreadId.h"
 #include "TestSupport/ProbeMain.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 using namespace Qor::Core;
 
@@ -55,10 +59,27 @@ private:
 // The listener stays for the whole run, which the filter may end at any point.
 PrintingListener* volatile g_listener = nullptr;
 
+// Null reads on two std::threads at once, each as soon as both are running.
+void FaultTogether()
+{
+    std::atomic<int> running{0};
+    const auto fault = [&running] {
+        running.fetch_add(1);
+        while (running.load() < 2) {
+            std::this_thread::yield();
+        }
+        FaultHelpers::ReadNull();
+    };
+    std::thread first(fault);
+    std::thread second(fault);
+    first.join();
+    second.join();
+}
+
 // A null read on a std::thread, which has no translator; the filter ends the process. Arguments:
 // the fatal-error base path (the working directory when absent or empty), then "fault" for a
-// listener that faults on the first warning, or "limit3" for three fatal-error reports and a
-// listener that faults on each of them.
+// listener that faults on the first warning, "limit3" for three fatal-error reports and a
+// listener that faults on each of them, or "together" for null reads on two threads at once.
 int Unhandled(const std::vector<std::string>& arguments)
 {
     const std::string option = arguments.size() > 1 ? arguments[1] : std::string();
@@ -71,7 +92,11 @@ int Unhandled(const std::vector<std::string>& arguments)
     AlertManager::Instance()->SetFatalErrorBasePath(arguments.empty() || arguments[0].empty()
                                                         ? std::filesystem::current_path().string() + "/"
                                                         : arguments[0]);
-    std::thread([] { FaultHelpers::ReadNull(); }).join();
+    if (option == "together") {
+        FaultTogether();
+    } else {
+        std::thread([] { FaultHelpers::ReadNull(); }).join();
+    }
     std::printf("fault survived\n");
     return 0;
 }
@@ -169,6 +194,29 @@ int Dump(const std::vector<std::string>& arguments)
     return 0;
 }
 
+// Opens a dump file of the name given, writes into it and is killed before it closes the file.
+int Abandon(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() != 1) {
+        return TestSupport::kUnknownProbeMode;
+    }
+    Qor::Platform::DumpFile file(arguments[0]);
+    if (file.Handle() == nullptr) {
+        std::printf("not opened\n");
+        return 3;
+    }
+    const char bytes[] = "part of a dump";
+    if (::write(Qor::Platform::DescriptorOfHandle(file.Handle()), bytes, sizeof bytes) != sizeof bytes) {
+        std::printf("not written\n");
+        return 3;
+    }
+    ::raise(SIGKILL);
+    return 0;
+}
+
 } // namespace
 
-TestSupport::ProbeModes TestSupport::ProbeModeTable() { return {{"unhandled", Unhandled}, {"dump", Dump}}; }
+TestSupport::ProbeModes TestSupport::ProbeModeTable()
+{
+    return {{"unhandled", Unhandled}, {"dump", Dump}, {"abandon", Abandon}};
+}
