@@ -67,6 +67,8 @@ public:
     }
     // The concatenated text of all pieces.
     const S& GetText() const { return m_text; }
+    // Whether any piece is an entity reference.
+    bool HasEntityReferences() const { return !m_references.empty(); }
 
 private:
     struct Range {
@@ -112,6 +114,8 @@ public:
     const_iterator end() const { return m_entries.end(); }
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
+    // Removes every attribute.
+    void clear() { m_entries.clear(); }
 
 private:
     std::deque<Entry> m_entries;
