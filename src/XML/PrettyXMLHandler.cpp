@@ -111,13 +111,7 @@ void PrettyPrintFormatter::XMLHandler::OnAttribute(const std::string& name, cons
     }
     XMLAttributeMap<std::string>& attributes = Innermost().attributes;
     m_refused = m_refused || attributes.Find(name) != nullptr;
-    if (value.HasEntityReferences()) {
-        for (const auto& piece : value.GetPieces()) {
-            if (piece.entityReference) {
-                CheckReference(piece.text);
-            }
-        }
-    }
+    value.ForEachEntityReference([this](const std::string& reference) { CheckReference(reference); });
     attributes[name] = value;
 }
 

@@ -67,8 +67,13 @@ public:
     }
     // The concatenated text of all pieces.
     const S& GetText() const { return m_text; }
-    // Whether any piece is an entity reference.
-    bool HasEntityReferences() const { return !m_references.empty(); }
+    // Hands the text of each entity-reference piece, in order, to `visit`.
+    template <class Visit> void ForEachEntityReference(Visit visit) const
+    {
+        for (const Range& reference : m_references) {
+            visit(m_text.substr(reference.start, reference.length));
+        }
+    }
 
 private:
     struct Range {
