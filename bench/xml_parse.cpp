@@ -196,6 +196,13 @@ void BM_LibXml2Sax(benchmark::State& state)
 }
 BENCHMARK(BM_LibXml2Sax)->Unit(benchmark::kMillisecond);
 
+// A re-indent's figures: the input's bytes per second and the size of the text written.
+void ReportOutput(benchmark::State& state, std::size_t bytes)
+{
+    Report(state, 0);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 // Re-indenting: the whole document through a pretty formatter's FormatMarkup into a string.
 void BM_FormatMarkupPretty(benchmark::State& state)
 {
@@ -206,8 +213,7 @@ void BM_FormatMarkupPretty(benchmark::State& state)
         bytes = static_cast<std::size_t>(out.tellp());
         benchmark::DoNotOptimize(bytes);
     }
-    Report(state, 0);
-    state.counters["bytes"] = static_cast<double>(bytes);
+    ReportOutput(state, bytes);
 }
 BENCHMARK(BM_FormatMarkupPretty)->Unit(benchmark::kMillisecond);
 
@@ -226,8 +232,7 @@ void BM_PugixmlParseSaveIndented(benchmark::State& state)
         bytes = static_cast<std::size_t>(out.tellp());
         benchmark::DoNotOptimize(bytes);
     }
-    Report(state, 0);
-    state.counters["bytes"] = static_cast<double>(bytes);
+    ReportOutput(state, bytes);
 }
 BENCHMARK(BM_PugixmlParseSaveIndented)->Unit(benchmark::kMillisecond);
 
