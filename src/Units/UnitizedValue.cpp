@@ -123,9 +123,9 @@ template <class T> void UnitizedValue<T>::ConvertTo(const UnitDescriptor& units)
     m_Value = value;
     // A plain descriptor of the value's own that no copy shares takes the target's fields in
     // place: the same descriptor a new copy would be, without an allocation per conversion.
-    if (m_spUnits.use_count() == 1 && typeid(*m_spUnits) == typeid(UnitDescriptor) &&
-        typeid(units) == typeid(UnitDescriptor)) {
-        *m_spUnits = units;
+    UnitDescriptor& own = *m_spUnits;
+    if (m_spUnits.use_count() == 1 && typeid(own) == typeid(UnitDescriptor) && typeid(units) == typeid(UnitDescriptor)) {
+        own = units;
         return;
     }
     if (UnitPtr copy = units.MakeCopy()) {
