@@ -5,6 +5,7 @@
 
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_StringTools.h"
+#include "Infrastructure/QorCore/TEST_ErrorHandling.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 
 #include <boost/make_shared.hpp>
@@ -90,7 +91,7 @@ private:
 Suites MakeSuites()
 {
     return {boost::make_shared<TEST_StringTools>(), boost::make_shared<TEST_PathName>(),
-            boost::make_shared<TEST_QorTime>()};
+            boost::make_shared<TEST_ErrorHandling>(), boost::make_shared<TEST_QorTime>()};
 }
 
 void RunSuite(Qor::Core::TestSuite& suite, std::ostream& out)
