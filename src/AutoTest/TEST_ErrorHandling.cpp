@@ -306,6 +306,14 @@ template <class Caught> static void RaiseHandledInPlace(const CodeContext& conte
     }
 }
 
+// The handler was asked to take a BasicCriticalError and kept its message; the texts name the
+// handler as the argument spells it.
+#define CHECK_ASKED_ABOUT_CRITICAL_ERROR(spHandler)                                                \
+    do {                                                                                           \
+        TEST_CHECK(spHandler->HandlerWasCalled());                                                 \
+        TEST_CHECK(spHandler->GetErrorMessage() == BasicCriticalError().GetData( AlertInfo::sMESSAGE )); \
+    } while (false)
+
 // Two passes, each ending in its own handler: the warning, then the critical error (first pass) or
 // a BasicError forwarded through two levels (second pass).
 static void RaiseNotificationSequence(BasicWarning& warning, BasicCriticalError& criticalError)
@@ -592,15 +600,13 @@ void TEST_ErrorHandling::TestInPlaceHandling()
     const boost::shared_ptr<TestHandler> spCriticalHandler1(new TestHandler);
     AlertManager::Instance()->AddErrorHandler<BasicCriticalError>(spCriticalHandler1);
     RaiseHandledInPlace<BasicCriticalError>(QOR_CODE_CONTEXT(), sHandledInPlace);
-    TEST_CHECK(spCriticalHandler1->HandlerWasCalled());
-    TEST_CHECK(spCriticalHandler1->GetErrorMessage() == BasicCriticalError().GetData( AlertInfo::sMESSAGE ));
+    CHECK_ASKED_ABOUT_CRITICAL_ERROR(spCriticalHandler1);
     spCriticalHandler1->Reset();
 
     const boost::shared_ptr<TestHandler> spCriticalHandler2(new TestHandler);
     AlertManager::Instance()->AddErrorHandler<BasicCriticalError>(spCriticalHandler2);
     RaiseHandledInPlace<BasicCriticalError>(QOR_CODE_CONTEXT(), sHandledInPlace);
-    TEST_CHECK(spCriticalHandler1->HandlerWasCalled());
-    TEST_CHECK(spCriticalHandler1->GetErrorMessage() == BasicCriticalError().GetData( AlertInfo::sMESSAGE ));
+    CHECK_ASKED_ABOUT_CRITICAL_ERROR(spCriticalHandler1);
     TEST_CHECK(!spCriticalHandler1->HandledByPriorCalled());
     TEST_CHECK(!spCriticalHandler1->HandledByLatterCalled());
     TEST_CHECK(!spCriticalHandler2->HandlerWasCalled());
@@ -611,12 +617,10 @@ void TEST_ErrorHandling::TestInPlaceHandling()
     spCriticalHandler2->Reset();
     spCriticalHandler1->SetReturnValue(false);
     RaiseHandledInPlace<BasicCriticalError>(QOR_CODE_CONTEXT(), sHandledInPlace);
-    TEST_CHECK(spCriticalHandler1->HandlerWasCalled());
-    TEST_CHECK(spCriticalHandler1->GetErrorMessage() == BasicCriticalError().GetData( AlertInfo::sMESSAGE ));
+    CHECK_ASKED_ABOUT_CRITICAL_ERROR(spCriticalHandler1);
     TEST_CHECK(!spCriticalHandler1->HandledByPriorCalled());
     TEST_CHECK(spCriticalHandler1->HandledByLatterCalled());
-    TEST_CHECK(spCriticalHandler2->HandlerWasCalled());
-    TEST_CHECK(spCriticalHandler2->GetErrorMessage() == BasicCriticalError().GetData( AlertInfo::sMESSAGE ));
+    CHECK_ASKED_ABOUT_CRITICAL_ERROR(spCriticalHandler2);
     TEST_CHECK(!spCriticalHandler2->HandledByPriorCalled());
     TEST_CHECK(!spCriticalHandler2->HandledByLatterCalled());
 
@@ -627,16 +631,13 @@ void TEST_ErrorHandling::TestInPlaceHandling()
     const boost::shared_ptr<TestHandler> spBasicHandler(new TestHandler);
     AlertManager::Instance()->AddErrorHandler<BasicError>(spBasicHandler);
     RaiseHandledInPlace<BasicError>(QOR_CODE_CONTEXT(), "Error was thrown but should have been handled in place by base class handler");
-    TEST_CHECK(spCriticalHandler1->HandlerWasCalled());
-    TEST_CHECK(spCriticalHandler1->GetErrorMessage() == BasicCriticalError().GetData( AlertInfo::sMESSAGE ));
+    CHECK_ASKED_ABOUT_CRITICAL_ERROR(spCriticalHandler1);
     TEST_CHECK(!spCriticalHandler1->HandledByPriorCalled());
     TEST_CHECK(spCriticalHandler1->HandledByLatterCalled());
-    TEST_CHECK(spCriticalHandler2->HandlerWasCalled());
-    TEST_CHECK(spCriticalHandler2->GetErrorMessage() == BasicCriticalError().GetData( AlertInfo::sMESSAGE ));
+    CHECK_ASKED_ABOUT_CRITICAL_ERROR(spCriticalHandler2);
     TEST_CHECK(!spCriticalHandler2->HandledByPriorCalled());
     TEST_CHECK(spCriticalHandler2->HandledByLatterCalled());
-    TEST_CHECK(spBasicHandler->HandlerWasCalled());
-    TEST_CHECK(spBasicHandler->GetErrorMessage() == BasicCriticalError().GetData( AlertInfo::sMESSAGE ));
+    CHECK_ASKED_ABOUT_CRITICAL_ERROR(spBasicHandler);
     TEST_CHECK(!spBasicHandler->HandledByPriorCalled());
     TEST_CHECK(!spBasicHandler->HandledByLatterCalled());
 

@@ -89,6 +89,14 @@ std::vector<std::string> ChildNames(const TestSuite& suite)
     return names;
 }
 
+// Makes the test's own working folder the fatal-error base path; returns the path as stored.
+std::string SetOwnFolderAsBasePath()
+{
+    Qor::Core::AlertManager& manager = *Qor::Core::AlertManager::Instance();
+    EXPECT_TRUE(manager.SetFatalErrorBasePath(std::filesystem::current_path().string()));
+    return manager.GetFatalErrorBasePath();
+}
+
 // How often `part` occurs in `text`, without overlaps.
 std::size_t Occurrences(const std::string& text, const std::string& part)
 {
@@ -128,8 +136,7 @@ TEST(SelfTestSuite, QorTime)
 TEST(SelfTestSuite, ErrorHandling)
 {
     Qor::Core::AlertManager& manager = *Qor::Core::AlertManager::Instance();
-    ASSERT_TRUE(manager.SetFatalErrorBasePath(std::filesystem::current_path().string()));
-    const std::string basePath = manager.GetFatalErrorBasePath();
+    const std::string basePath = SetOwnFolderAsBasePath();
     TEST_ErrorHandling suite;
     testing::internal::CaptureStderr();
     ExpectEveryTestPasses(suite);
@@ -151,8 +158,7 @@ TEST(SelfTestSuite, ErrorHandlingInPlaceHandling)
 TEST(SelfTestSuite, ErrorHandlingBasePathTestFailsWhenTheInvalidFolderMovesThePath)
 {
     Qor::Core::AlertManager& manager = *Qor::Core::AlertManager::Instance();
-    ASSERT_TRUE(manager.SetFatalErrorBasePath(std::filesystem::current_path().string()));
-    const std::string basePath = manager.GetFatalErrorBasePath();
+    const std::string basePath = SetOwnFolderAsBasePath();
     BasePathMover mover;
     manager.AddAlertListener(mover);
     Qor::Core::TestMethod<BasePathSuite> test("Test Set And Get FatalErrorBasePath",
