@@ -54,6 +54,7 @@ public:
     void OnText(const std::string& text, const Qor::Core::XMLReferenceRanges&) { Count(text.size()); }
     void OnComment(const std::string& text) { Count(text.size()); }
     void OnProcessingInstruction(const std::string&, const std::string& data) { Count(data.size()); }
+    void OnDocumentType(bool) { Count(0); }
 
 private:
     void Count(std::size_t length)

@@ -1,9 +1,13 @@
-// FuzzSupport.h - what every fuzz target shares: the input as text and property checks.
+// FuzzSupport.h - what every fuzz target shares: the library started once, the input as text and property checks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Called by libFuzzer once before the first input: starts the library and registers a log handler
+// that drops every entry, so that no target writes log files.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace QorFuzz {
 

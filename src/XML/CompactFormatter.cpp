@@ -90,19 +90,21 @@ void CompactFormatter::FormatMarkup(std::ostream& out, const std::string& markup
 
 void CompactFormatter::FormatComment(std::ostream& out, const std::string& text, bool)
 {
-    out << "<!--" << text << "-->";
+    out << "<!--" << Qor::Core::CommentText(text, true) << "-->";
 }
 
 void CompactFormatter::FormatCDATA(std::ostream& out, std::istream& text, bool)
 {
     out << "<![CDATA[";
-    Qor::Core::CopyStream(text, out);
+    Qor::Core::CDATAText section;
+    const auto write = [&out](const char* piece, std::size_t size) { out.write(piece, static_cast<std::streamsize>(size)); };
+    Qor::Core::ForEachBlock(text, [&](const char* data, std::size_t length) { section.Put(data, length, write); });
     out << "]]>";
 }
 
 void CompactFormatter::FormatCDATA(std::ostream& out, const std::string& text, bool)
 {
-    out << "<![CDATA[" << text << "]]>";
+    out << "<![CDATA[" << Qor::Core::CDATAText::Of(text) << "]]>";
 }
 
 void CompactFormatter::FormatEntityReference(std::ostream& out, const std::string& reference) { Put(out, reference); }

@@ -1,6 +1,7 @@
-// FormatterSupport.h - what the XML layouts share: block output, the declaration, stream copies (internal).
+// FormatterSupport.h - what the XML layouts share: block output, declarations, comment and CDATA texts (internal).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <istream>
@@ -74,12 +75,74 @@ private:
 // Puts XMLEscape(text) into `block`.
 void PutEscaped(BlockWriter& block, const std::string& text);
 
-// The XML declaration: version and encoding in double quotes, and standalone="yes" when asked for.
+// The XML declaration: the version and, unless `encoding` is null, the encoding in double quotes,
+// and standalone="yes" when asked for.
+inline std::string XMLDeclaration(const std::string& version, const std::string* encoding, bool standalone)
+{
+    std::string declaration = "<?xml version=\"" + version + "\"";
+    if (encoding != nullptr) {
+        declaration += " encoding=\"" + *encoding + "\"";
+    }
+    return declaration + (standalone ? " standalone=\"yes\"" : "") + "?>";
+}
+
 inline std::string XMLDeclaration(const std::string& version, const std::string& encoding, bool standalone)
 {
-    return "<?xml version=\"" + version + "\" encoding=\"" + encoding + "\"" + (standalone ? " standalone=\"yes\"" : "") +
-           "?>";
+    return XMLDeclaration(version, &encoding, standalone);
 }
+
+// A comment's text with a blank between every two hyphens, since no comment may hold "--"; with
+// `beforeClose` a text that ends in a hyphen gets a blank after it too, for a "-->" that follows
+// at once.
+inline std::string CommentText(const std::string& text, bool beforeClose)
+{
+    std::string written;
+    written.reserve(text.size());
+    for (const char c : text) {
+        if (c == '-' && !written.empty() && written.back() == '-') {
+            written.push_back(' ');
+        }
+        written.push_back(c);
+    }
+    if (beforeClose && !written.empty() && written.back() == '-') {
+        written.push_back(' ');
+    }
+    return written;
+}
+
+// Writes the text of a CDATA section so that its bytes survive a parse: before the ">" of each
+// "]]>" the section ends and a new one begins ("]]>" becomes "]]]]><![CDATA[>"). The text may come
+// in pieces; a "]]>" across two pieces is split too.
+class CDATAText {
+public:
+    template <class Sink> void Put(const char* data, std::size_t length, Sink sink)
+    {
+        static const char kSplit[] = "]]><![CDATA[";
+        const char* run = data;
+        for (const char* c = data; c != data + length; ++c) {
+            if (*c == '>' && m_brackets >= 2) {
+                sink(run, static_cast<std::size_t>(c - run));
+                sink(kSplit, sizeof kSplit - 1);
+                run = c;
+            }
+            m_brackets = *c == ']' ? std::min(m_brackets + 1, 2) : 0;
+        }
+        sink(run, static_cast<std::size_t>(data + length - run));
+    }
+
+    // The whole text of one section, split.
+    static std::string Of(const std::string& text)
+    {
+        std::string written;
+        CDATAText().Put(text.data(), text.size(), [&written](const char* data, std::size_t length) {
+            written.append(data, length);
+        });
+        return written;
+    }
+
+private:
+    int m_brackets = 0; // the "]" just before, counted up to 2
+};
 
 // Reads `in` to its end in blocks and hands each block to `sink(data, length)`. A loop rather than
 // `out << in.rdbuf()`, which sets failbit on the output when the source is empty.

@@ -23,6 +23,13 @@ constexpr std::size_t kShortCDATA = 68;
 // Lines of CDATA copied from a stream are this wide, the indentation unit included.
 constexpr std::size_t kCDATALine = 78;
 
+// A control character other than tab, line feed and carriage return.
+bool IsForbiddenControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+}
+
 bool IsWhiteSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool EndsWithTwoBrackets(const std::string& line) { return line.size() >= 2 && line.compare(line.size() - 2, 2, "]]") == 0; }
@@ -100,11 +107,16 @@ void PrettyPrintFormatter::WriteRaw(std::ostream& out, const char* data, std::si
 void PrettyPrintFormatter::FormatStartDoc(std::ostream& out, const std::string& version, const std::string& encoding,
                                           bool standalone)
 {
+    StartDocument(out, Qor::Core::XMLDeclaration(version, encoding, standalone));
+}
+
+void PrettyPrintFormatter::StartDocument(std::ostream& out, const std::string& declaration)
+{
     m_indentation.assign(1, std::string());
     m_hasRecentStartTag = false;
     m_lineCount = 1;
     m_column = 0;
-    Write(out, Qor::Core::XMLDeclaration(version, encoding, standalone));
+    Write(out, declaration);
     LineEnd(out);
 }
 
@@ -269,7 +281,8 @@ void PrettyPrintFormatter::WriteBlock(std::ostream& out, const std::string& open
 
 void PrettyPrintFormatter::FormatComment(std::ostream& out, const std::string& text, bool verbatim)
 {
-    WriteBlock(out, "<!-- ", text, " -->", verbatim);
+    // The closing " -->" begins with a blank, so a hyphen that ends the text needs none of its own.
+    WriteBlock(out, "<!-- ", Qor::Core::CommentText(text, false), " -->", verbatim);
 }
 
 void PrettyPrintFormatter::FormatProcessingInstruction(std::ostream& out, const std::string& target,
@@ -278,8 +291,9 @@ void PrettyPrintFormatter::FormatProcessingInstruction(std::ostream& out, const 
     WriteBlock(out, "<?" + target + " ", data, "?>", verbatim);
 }
 
-void PrettyPrintFormatter::FormatCDATA(std::ostream& out, const std::string& text, bool verbatim)
+void PrettyPrintFormatter::FormatCDATA(std::ostream& out, const std::string& raw, bool verbatim)
 {
+    const std::string text = Qor::Core::CDATAText::Of(raw);
     if (text.size() + Indentation().size() <= kShortCDATA) {
         if (m_column != Indentation().size()) {
             LineEnd(out);
@@ -306,15 +320,17 @@ void PrettyPrintFormatter::FormatCDATA(std::ostream& out, std::istream& text, bo
     if (!verbatim) {
         LineEnd(out);
         const std::string unit = Indent();
+        // A line is split where it holds "]]>", after white space is dropped; a line end between
+        // "]]" and ">" ends no section.
         WrapCDATA(text, kCDATALine - unit.size(), [&](const std::string& line) {
             Write(out, unit);
-            Write(out, line);
+            Write(out, Qor::Core::CDATAText::Of(line));
             LineEnd(out);
         });
     } else {
         std::string line;
         while (std::getline(text, line)) {
-            Write(out, line);
+            Write(out, Qor::Core::CDATAText::Of(line));
             LineEnd(out);
         }
     }
@@ -328,12 +344,17 @@ bool PrettyPrintFormatter::Reindent(std::ostream& out, const std::string& markup
     if (Qor::Core::IsUnloading() || Qor::Core::IsExiting()) {
         return false;
     }
-    // The items go to a scratch buffer with the layout state as it is, so that a failed parse
-    // leaves neither output nor state behind.
+    // A control character no document may hold is looked for here rather than by the handler,
+    // which gets attribute values escaped, with such characters already turned into "?".
+    if (std::any_of(markup.begin(), markup.end(), IsForbiddenControl)) {
+        return false;
+    }
+    // The items go to a scratch buffer with the layout state as it is, so that a failed or
+    // refused parse leaves neither output nor state behind.
     const PrettyPrintFormatter saved(*this);
     std::ostringstream scratch;
     XMLParser<XMLHandler> parser(this, scratch);
-    if (!parser.Parse(markup)) {
+    if (!parser.Parse(markup) || parser.Refused()) {
         PrettyPrintFormatter::operator=(saved);
         return false;
     }

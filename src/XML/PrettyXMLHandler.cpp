@@ -1,6 +1,11 @@
 // PrettyXMLHandler.cpp - the parse handler that re-indents markup through a pretty-printing formatter.
 #include "XML/PrettyXMLHandler.h"
 
+#include "XML/FormatterSupport.h"
+#include "XML/XMLCharClasses.h"
+
+#include <algorithm>
+
 template class Qor::Core::XMLParser<PrettyPrintFormatter::XMLHandler>;
 
 using Qor::Core::XMLAttributeMap;
@@ -21,6 +26,26 @@ std::string EscapedRun(const std::string& text, const Qor::Core::XMLReferenceRan
     return escaped + Qor::Core::XMLEscape(text.substr(start));
 }
 
+constexpr unsigned long kBeyondUnicode = 0x110000;
+
+// The value of the character reference "&#digits;" or "&#xdigits;", at most kBeyondUnicode.
+unsigned long CharacterReferenceValue(const std::string& reference)
+{
+    const bool hex = reference[2] == 'x';
+    unsigned long value = 0;
+    for (std::size_t i = hex ? 3 : 2; i + 1 < reference.size(); ++i) {
+        value = std::min(value * (hex ? 16 : 10) + Qor::Core::XMLCharTableBuild::HexValue(reference[i]), kBeyondUnicode);
+    }
+    return value;
+}
+
+// Whether XML 1.0 allows the character `c` in a document.
+bool IsXMLCharacter(unsigned long c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c < kBeyondUnicode);
+}
+
 } // namespace
 
 boost::shared_ptr<Qor::Core::Lock> PrettyPrintFormatter::XMLHandler::AcquireParseLock()
@@ -36,10 +61,31 @@ void PrettyPrintFormatter::XMLHandler::SettleStartTag()
     }
 }
 
+void PrettyPrintFormatter::XMLHandler::CheckReference(const std::string& reference)
+{
+    if (reference.compare(0, 2, "&#") == 0) {
+        m_refused = m_refused || !IsXMLCharacter(CharacterReferenceValue(reference));
+    } else {
+        // Only the document type declaration can declare the entity, and it is not written.
+        m_refused = m_refused || m_documentType;
+    }
+}
+
+// A new parser is made for every markup, so an empty encoding is one the markup did not give.
 void PrettyPrintFormatter::XMLHandler::OnStartDocument(const std::string& version, const std::string& encoding,
                                                        bool standalone)
 {
-    m_formatter->FormatStartDoc(*m_out, version, encoding, standalone);
+    if (encoding.empty()) {
+        m_formatter->StartDocument(*m_out, Qor::Core::XMLDeclaration(version, nullptr, standalone));
+    } else {
+        m_formatter->FormatStartDoc(*m_out, version, encoding, standalone);
+    }
+}
+
+void PrettyPrintFormatter::XMLHandler::OnDocumentType(bool internalSubset)
+{
+    m_documentType = true;
+    m_refused = m_refused || internalSubset;
 }
 
 void PrettyPrintFormatter::XMLHandler::OnStartElement(const std::string& name)
@@ -50,9 +96,17 @@ void PrettyPrintFormatter::XMLHandler::OnStartElement(const std::string& name)
 
 void PrettyPrintFormatter::XMLHandler::OnAttribute(const std::string& name, const XMLAttributeValue<std::string>& value)
 {
-    if (!m_open.empty()) {
-        m_open.back().attributes[name] = value;
+    if (m_open.empty()) {
+        return;
     }
+    XMLAttributeMap<std::string>& attributes = m_open.back().attributes;
+    m_refused = m_refused || attributes.Find(name) != nullptr;
+    for (const auto& piece : value.GetPieces()) {
+        if (piece.entityReference) {
+            CheckReference(piece.text);
+        }
+    }
+    attributes[name] = value;
 }
 
 void PrettyPrintFormatter::XMLHandler::OnEndEmptyElement(const std::string&)
@@ -80,6 +134,9 @@ void PrettyPrintFormatter::XMLHandler::OnEndElement(const std::string& name)
 void PrettyPrintFormatter::XMLHandler::OnText(const std::string& text, const Qor::Core::XMLReferenceRanges& references)
 {
     SettleStartTag();
+    for (const auto& reference : references) {
+        CheckReference(text.substr(reference.first, reference.second));
+    }
     if (references.empty()) {
         m_formatter->FormatText(*m_out, text);
     } else {

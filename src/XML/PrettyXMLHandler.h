@@ -11,7 +11,8 @@
 
 // Hands each parsed item to the formatter's operations on one stream, so that markup is laid out
 // like the rest of the document. A start tag is held back until the element's first item or its
-// end, so that an element without content becomes an empty-element tag.
+// end, so that an element without content becomes an empty-element tag. The handler also learns
+// whether the markup may be re-indented at all (Refused): the grammar checks syntax only.
 class PrettyPrintFormatter::XMLHandler : public Qor::Core::XMLParseHandler<Qor::Core::XMLStringPolicy<std::string>>,
                                          public Qor::Core::XMLStringPolicy<std::string> {
 public:
@@ -30,6 +31,13 @@ public:
     void OnText(const std::string& text, const Qor::Core::XMLReferenceRanges& references);
     void OnComment(const std::string& text);
     void OnProcessingInstruction(const std::string& target, const std::string& data);
+    void OnDocumentType(bool internalSubset);
+
+    // Whether what was parsed must be written as given: it has an internal subset (whose
+    // declarations the re-indented text would lose), or an entity reference other than the five
+    // predefined while its document type declaration is dropped, or it is no document even though
+    // it parses (a repeated attribute, a character reference to a character XML forbids).
+    bool Refused() const { return m_refused; }
 
 private:
     struct Element {
@@ -40,10 +48,15 @@ private:
 
     // Writes the innermost start tag if it is still held back.
     void SettleStartTag();
+    // Refuses the markup for a reference kept in text or an attribute value that the re-indented
+    // document could not hold.
+    void CheckReference(const std::string& reference);
 
     PrettyPrintFormatter* m_formatter;
     std::ostream* m_out;
     std::vector<Element> m_open; // the innermost last
+    bool m_documentType = false;
+    bool m_refused = false;
 };
 
 extern template class Qor::Core::XMLParser<PrettyPrintFormatter::XMLHandler>;

@@ -14,16 +14,17 @@ public:
     using XMLScanner::XMLScanner;
 
 protected:
-    // '<!DOCTYPE' S Name (S ExternalID)? S? ('[' (markupdecl | DeclSep)* ']' S?)? '>'
-    bool Doctypedecl()
+    // '<!DOCTYPE' S Name (S ExternalID)? S? ('[' (markupdecl | DeclSep)* ']' S?)? '>';
+    // `internalSubset` tells whether the bracketed part is there (even empty).
+    bool Doctypedecl(bool& internalSubset)
     {
-        return Try([this] {
+        return Try([&] {
             if (!(Literal("<!DOCTYPE") && Space() && Name())) {
                 return false;
             }
             Try([this] { return Space() && ExternalID(); });
             OptionalSpace();
-            Try([this] {
+            internalSubset = Try([this] {
                 if (!Char('[')) {
                     return false;
                 }

@@ -9,7 +9,8 @@ namespace Core {
 // Recognises one XML document in [begin, end), byte by byte, and calls the action points of the
 // parser `P` (each with the range its part matched) as soon as their part has matched: a rule
 // that fails later does not take them back. Comments, processing instructions and CDATA sections
-// are handed on once they are complete; nothing inside the document type declaration is.
+// are handed on once they are complete; of the document type declaration only whether it has an
+// internal subset is.
 // Recursion is bounded by XMLScanner::kMaxDepth.
 template <class P> class XMLGrammar : public XMLDoctypeScanner {
 public:
@@ -43,7 +44,10 @@ private:
         XMLDecl();
         while (Misc()) {
         }
-        if (Doctypedecl()) {
+        const char* const start = m_pos;
+        bool internalSubset = false;
+        if (Doctypedecl(internalSubset)) {
+            m_parser.DoctypeAction(start, m_pos, internalSubset);
             while (Misc()) {
             }
         }

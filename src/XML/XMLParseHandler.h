@@ -25,7 +25,8 @@ typedef std::vector<std::pair<std::size_t, std::size_t>> XMLReferenceRanges;
 //   OnStartDocument(version, encoding, standalone), OnStartElement(name),
 //   OnAttribute(name, XMLAttributeValue<S>: text pieces escaped once, references kept as they stand),
 //   OnEndEmptyElement(name), OnEndElement(name), OnText(text, references), OnComment(text),
-//   OnProcessingInstruction(target, data).
+//   OnProcessingInstruction(target, data), OnDocumentType(internal subset: whether the
+//   declaration has one; nothing inside it is handed on).
 // A text run arrives trimmed of white space at both ends and never empty; the references it holds
 // (character references and entity references other than the five predefined) are kept as they
 // stand at the places `references` gives, the rest of the run is character data as written,

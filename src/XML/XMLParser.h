@@ -118,6 +118,8 @@ public:
         HandOnPendingText();
         this->OnCData(std::string(first, last));
     }
+    // A whole document type declaration; nothing inside it is handed on.
+    void DoctypeAction(const char*, const char*, bool internalSubset) { this->OnDocumentType(internalSubset); }
     void PITargetAction(const char* first, const char* last) { m_piTarget.assign(first, last); }
     void PIAction(const char* first, const char* last)
     {

@@ -13,10 +13,12 @@
 namespace XMLTest {
 
 // Records every call as one line: "start a", "attr x=1" (the value as handed on), "empty a",
-// "end a", "text x" (references in brackets), "comment x", "cdata x", "pi t|d", "doc 1.0|UTF-8|0".
+// "end a", "text x" (references in brackets), "comment x", "cdata x", "pi t|d", "doc 1.0|UTF-8|0";
+// document type declarations apart, as "doctype" or "doctype [subset]".
 class RecordingHandler : public Qor::Core::XMLParseHandler<Qor::Core::XMLStringPolicy<std::string>> {
 public:
     std::vector<std::string> calls;
+    std::vector<std::string> documentTypes;
 
     boost::shared_ptr<Qor::Core::Lock> AcquireParseLock() override { return Qor::Core::XMLParseLock(); }
     void OnCData(const std::string& text) override { calls.push_back("cdata " + text); }
@@ -50,6 +52,7 @@ public:
     {
         calls.push_back("pi " + target + "|" + data);
     }
+    void OnDocumentType(bool internalSubset) { documentTypes.push_back(internalSubset ? "doctype [subset]" : "doctype"); }
 };
 
 typedef Qor::Core::XMLParser<RecordingHandler> RecordingParser;

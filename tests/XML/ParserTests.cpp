@@ -80,6 +80,27 @@ TEST(XMLParser, DocumentTypeDeclarationIsHandedToNobody)
     EXPECT_EQ((Calls{"start a", "empty a"}), CallsOf("<!DOCTYPE a [<!-- c --><?p d?><!ATTLIST a x CDATA 'v'>]><a/>"));
 }
 
+TEST(XMLParser, DocumentTypeDeclarationTellsOnlyWhetherItHasAnInternalSubset)
+{
+    struct Case {
+        std::string input;
+        Calls documentTypes;
+    };
+    const std::vector<Case> cases = {
+        {"<a/>", {}},
+        {"<!DOCTYPE a><a/>", {"doctype"}},
+        {"<!DOCTYPE a SYSTEM 'a.dtd'><a/>", {"doctype"}},
+        {"<!DOCTYPE a []><a/>", {"doctype [subset]"}},
+        {"<!DOCTYPE a SYSTEM 'a.dtd' [<!ENTITY e 'v'>]><a/>", {"doctype [subset]"}},
+    };
+    for (const Case& item : cases) {
+        RecordingParser parser;
+        EXPECT_TRUE(parser.Parse(item.input)) << item.input;
+        EXPECT_EQ(item.documentTypes, parser.documentTypes) << item.input;
+        EXPECT_EQ((Calls{"start a", "empty a"}), parser.calls) << item.input;
+    }
+}
+
 TEST(XMLParser, WhatCameBeforeAFailureIsHandedOn)
 {
     EXPECT_EQ(Calls(), CallsOf("", false));

@@ -4,3 +4,6 @@ qorcore_test_area(XML PROPERTIES LABELS threads)
 target_compile_definitions(qorcore_tests_xml PRIVATE QORCORE_XML_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
 qorcore_probe(qorcore_xml_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/probes/XMLProbe.cpp
   FOR qorcore_tests_xml DEFINE XML_PROBE)
+# Written markup is also read back by libxml2.
+find_package(LibXml2 REQUIRED)
+target_link_libraries(qorcore_tests_xml PRIVATE LibXml2::LibXml2)

@@ -18,7 +18,9 @@ namespace Core {
 // written, the formatter how it looks. Text, comment, CDATA and processing-instruction arguments are
 // raw text (text is escaped here); attribute values arrive escaped; an entity reference arrives
 // whole. `verbatim` asks the pretty-printing formatter to keep a text's own line structure. Stream
-// arguments are read to their end. A formatter is used by one thread at a time.
+// arguments are read to their end. Both formatters write every comment and CDATA text so that it
+// parses: "--" in a comment as "- -" (and a blank after a hyphen that would touch "-->"), a CDATA
+// section split into two before the ">" of each "]]>". A formatter is used by one thread at a time.
 class QORCORE_API XMLFormatter {
 public:
     XMLFormatter(const XMLFormatter& other) = default;
@@ -95,10 +97,15 @@ public:
     // and writes its items through this formatter's operations, so that it is laid out like the
     // rest: comments, CDATA sections and processing instructions verbatim, text trimmed at its
     // ends, references in text and attribute values kept as they stand (the rest escaped once),
-    // a document type declaration dropped. All or nothing: markup that is not one whole document
-    // (or nests deeper than 100 elements) is written as given with the layout state as it was,
-    // the column and line count then following its text. While the library exits or unloads,
-    // markup is always written as given.
+    // a document type declaration dropped, an XML declaration without an encoding written
+    // without one. All or nothing: markup that is not one whole document (or nests deeper than
+    // 100 elements) is written as given with the layout state as it was, the column and line
+    // count then following its text. So is markup that re-indenting would break or that only
+    // parses because the grammar checks syntax alone: an internal subset, an entity reference
+    // other than the five predefined when a document type declaration (which is dropped) could
+    // declare it, a repeated attribute, a character reference to a character XML forbids, or a
+    // control character other than tab, line feed and carriage return. While the library exits
+    // or unloads, markup is always written as given.
     void FormatMarkup(std::ostream& out, std::istream& markup) override;
     void FormatMarkup(std::ostream& out, const std::string& markup) override;
     void FormatComment(std::ostream& out, const std::string& text, bool verbatim) override;
@@ -109,6 +116,8 @@ public:
     virtual std::string Indent() const;
 
 private:
+    // Resets the layout state, as every declaration does, and writes `declaration` on a line.
+    void StartDocument(std::ostream& out, const std::string& declaration);
     void LineEnd(std::ostream& out);
     void Write(std::ostream& out, const std::string& text);
     void WriteRaw(std::ostream& out, const char* data, std::size_t length);

@@ -176,8 +176,12 @@ public:
     Manipulator Text(const std::string& text);
     Manipulator Text(std::istream& text);
     // A CDATA section, its text unescaped; `verbatim` keeps its line structure when pretty-printing.
+    // A "]]>" in the text ends the section before its ">" and a new one begins there, so a parse
+    // reads the text back.
     Manipulator CDATASection(const std::string& text, bool verbatim);
     Manipulator CDATASection(std::istream& text, bool verbatim);
+    // A comment; a "--" of its text is written "- -", and a hyphen that would touch the closing
+    // "-->" gets a blank after it.
     Manipulator Comment(const std::string& text, bool verbatim);
     // "&name;"; a name that already begins with "&" is taken as the whole reference.
     Manipulator EntityReference(const std::string& name);
