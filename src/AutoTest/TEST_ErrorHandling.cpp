@@ -333,7 +333,7 @@ static void RaiseNotificationSequence(BasicWarning& warning, BasicCriticalError&
 }
 
 // After the notification sequence: the listener heard the critical error alone.
-static void CheckOnlyTheCriticalErrorWasHeard(const TestAlertListener& listener, BasicCriticalError& criticalError)
+static void CheckOnlyTheCriticalErrorWasHeard(const TestAlertListener& listener, const BasicCriticalError& criticalError)
 {
     TEST_CHECK(listener.GetNumRaisedErrorNotifications() == 1);
     TEST_CHECK(listener.GetNumHandledErrorNotifications() == 1);
