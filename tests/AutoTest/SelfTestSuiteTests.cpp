@@ -1,25 +1,32 @@
 // The library's shipped self-test suites, each run whole (so its tear-down runs), and their frames.
 #include "AutoTest/TEST_PathName.h"
-#include "AutoTest/TestErrorRecursion.h"
 #include "AutoTest/TEST_StringTools.h"
+#include "AutoTest/TEST_UnitDescriptor.h"
+#include "AutoTest/TEST_UnitDictionary.h"
+#include "AutoTest/TEST_UnitizedValue.h"
+#include "AutoTest/TestErrorRecursion.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/TEST_ErrorHandling.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 #include "Infrastructure/QorCore/TestMethod.h"
+#include "Infrastructure/QorCore/UnitDictionary.h"
 #include "FrameworkProbes.h"
 #include "Platform/ProcessInfo.h"
 #include "Platform/TempFiles.h"
+#include "SuiteRunner.h"
 #include "TestSupport/Files.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
 using QorTest = Qor::Core::Test;
 using Qor::Core::TestSuite;
 using Result = Qor::Core::Test::Result;
+using SelfTest::PlaceOf;
 
 namespace {
 
@@ -50,19 +57,6 @@ public:
     }
 };
 
-// Where a failure was raised: the innermost place of its unwind stack.
-std::string PlaceOf(const Result& result)
-{
-    const boost::shared_ptr<Qor::Core::Error> failure = result.GetFailure();
-    const Qor::Core::AlertInfo::ContextStackPtr places = failure ? failure->GetUnwindStack() : nullptr;
-    if (!places || places->empty()) {
-        return "(no place)";
-    }
-    const Qor::Core::CodeContext& place = places->front();
-    return place.Get(Qor::Core::CodeContext::sFILE) + ":" + place.Get(Qor::Core::CodeContext::sLINE) + " in " +
-           place.Get(Qor::Core::CodeContext::sFUNCTION);
-}
-
 // Runs the suite and reports every failed or erroneous result with its test, text and place.
 void ExpectEveryTestPasses(QorTest& suite)
 {
@@ -72,7 +66,7 @@ void ExpectEveryTestPasses(QorTest& suite)
         if (result.GetType() == Result::eFAILED || result.GetType() == Result::eTEST_ERROR) {
             ADD_FAILURE() << suite.GetName() << " / " << result.GetTestName() << " ("
                           << (result.GetType() == Result::eFAILED ? "failed" : "error") << "): " << result.GetText()
-                          << "\n  at " << PlaceOf(result);
+                          << PlaceOf(result);
         }
     }
     EXPECT_EQ(summary, Result::ePASSED);
@@ -201,6 +195,33 @@ TEST(SelfTestSuite, PathNameLeavesNoTemporaryFileAndTheWorkingFolderAsItWas)
     EXPECT_FALSE(std::filesystem::exists("TmpName"));
 }
 
+// Run twice, the suite leaves its file holding the three records once: created anew, never appended.
+TEST(SelfTestSuite, UnitDescriptor)
+{
+    const Qor::Core::UnitDictionary units(true);
+    const Qor::Core::UnitDescriptor& meter = *units.LookupUnit("Meter");
+    const Qor::Core::UnitDescriptor& second = *units.LookupUnit("Second");
+    const std::uintmax_t records =
+        meter.GetSerializedSize() + second.GetSerializedSize() + (meter / second).GetSerializedSize();
+    TEST_UnitDescriptor suite;
+    ExpectEveryTestPasses(suite);
+    EXPECT_EQ(std::filesystem::file_size("UnitDescriptorSerialization.bin"), records);
+    ExpectEveryTestPasses(suite);
+    EXPECT_EQ(std::filesystem::file_size("UnitDescriptorSerialization.bin"), records);
+}
+
+TEST(SelfTestSuite, UnitDictionary)
+{
+    TEST_UnitDictionary suite;
+    ExpectEveryTestPasses(suite);
+}
+
+TEST(SelfTestSuite, UnitizedValue)
+{
+    TEST_UnitizedValue suite;
+    ExpectEveryTestPasses(suite);
+}
+
 TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
 {
     EXPECT_EQ(TEST_StringTools().GetName(), "StringTools Tests");
@@ -213,6 +234,18 @@ TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
                                         "ValidateFileName", "IsPathRelative", "IsDirectoryRelative", "IsDriveRelative",
                                         "IsPathAbsolute", "MakePathAbsolute", "MakePathRelative", "FileExists", "IsDir",
                                         "File Delete", "Directory Create/Delete"}));
+    EXPECT_EQ(TEST_UnitDescriptor().GetName(), "UnitDescriptor Tests");
+    EXPECT_EQ(ChildNames(TEST_UnitDescriptor()),
+              (std::vector<std::string>{"Test construction/destruction", "Test accessor methods",
+                                        "Test numeric converter methods", "Test assignment and comparison operators",
+                                        "Test arithmetic and comparison operators", "Test serialization"}));
+    EXPECT_EQ(TEST_UnitDictionary().GetName(), "UnitDictionary Tests");
+    EXPECT_EQ(ChildNames(TEST_UnitDictionary()),
+              (std::vector<std::string>{"Test construction/destruction", "Test storage and retrieval methods"}));
+    EXPECT_EQ(TEST_UnitizedValue().GetName(), "UnitizedValue Tests");
+    EXPECT_EQ(ChildNames(TEST_UnitizedValue()),
+              (std::vector<std::string>{"UnitizedValue Comparison Test", "UnitizedValue Conversion Test",
+                                        "UnitizedValue Math Test", "UnitizedValue Output Test"}));
     EXPECT_EQ(TEST_ErrorHandling().GetName(), "Error Handling Tests");
     EXPECT_EQ(ChildNames(TEST_ErrorHandling()),
               (std::vector<std::string>{"Test Construction", "Test Errors", "Test Warnings", "Test Notifications",

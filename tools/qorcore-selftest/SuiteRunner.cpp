@@ -5,6 +5,9 @@
 
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_StringTools.h"
+#include "AutoTest/TEST_UnitDescriptor.h"
+#include "AutoTest/TEST_UnitDictionary.h"
+#include "AutoTest/TEST_UnitizedValue.h"
 #include "Infrastructure/QorCore/TEST_ErrorHandling.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 
@@ -15,9 +18,6 @@ namespace SelfTest {
 using Qor::Core::Test;
 using Result = Qor::Core::Test::Result;
 
-namespace {
-
-// Where the result's error was raised, as " (file:line)", or nothing.
 std::string PlaceOf(const Result& result)
 {
     const boost::shared_ptr<Qor::Core::Error> failure = result.GetFailure();
@@ -28,6 +28,8 @@ std::string PlaceOf(const Result& result)
     const Qor::Core::CodeContext& place = places->front();
     return " (" + place.Get(Qor::Core::CodeContext::sFILE) + ":" + place.Get(Qor::Core::CodeContext::sLINE) + ")";
 }
+
+namespace {
 
 bool Failed(const Result& result)
 {
@@ -90,8 +92,15 @@ private:
 
 Suites MakeSuites()
 {
-    return {boost::make_shared<TEST_StringTools>(), boost::make_shared<TEST_PathName>(),
-            boost::make_shared<TEST_ErrorHandling>(), boost::make_shared<TEST_QorTime>()};
+    return {
+        boost::make_shared<TEST_StringTools>(),
+        boost::make_shared<TEST_PathName>(),
+        boost::make_shared<TEST_UnitDescriptor>(),
+        boost::make_shared<TEST_UnitDictionary>(),
+        boost::make_shared<TEST_UnitizedValue>(),
+        boost::make_shared<TEST_ErrorHandling>(),
+        boost::make_shared<TEST_QorTime>(),
+    };
 }
 
 void RunSuite(Qor::Core::TestSuite& suite, std::ostream& out)
