@@ -543,9 +543,11 @@ void TEST_ErrorHandling::TestErrors()
         TEST_CHECK(false, "Error not thrown from ExtraErrorForwarding");
     } catch (BasicError& error) {
         const AlertInfo::ContextStackPtr spUnwindStack = CheckedUnwindStack(error, iDepth);
-        const CodeContext& raise = spUnwindStack->front();
-        CheckOwnSource(raise);
-        TEST_CHECK(raise.Get(CodeContext::sFUNCTION) == "ExtraErrorForwarding");
+        { // The raise; the checks name every context `context`.
+            const CodeContext& context = spUnwindStack->front();
+            CheckOwnSource(context);
+            TEST_CHECK(context.Get(CodeContext::sFUNCTION) == "ExtraErrorForwarding");
+        }
         for (int i = 1; i <= iDepth + 1; ++i) {
             const CodeContext& context = (*spUnwindStack)[i];
             const Qor::Core::FieldMap& variables = context.GetVariables();
