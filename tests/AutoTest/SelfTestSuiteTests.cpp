@@ -4,6 +4,7 @@
 #include "AutoTest/TEST_UnitDescriptor.h"
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
+#include "ExpectEveryTestPasses.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 #include "Infrastructure/QorCore/UnitDictionary.h"
 #include "Platform/ProcessInfo.h"
@@ -19,24 +20,8 @@
 using QorTest = Qor::Core::Test;
 using Qor::Core::TestSuite;
 using Result = Qor::Core::Test::Result;
-using SelfTest::PlaceOf;
 
 namespace {
-
-// Runs the suite and reports every failed or erroneous result with its test, text and place.
-void ExpectEveryTestPasses(QorTest& suite)
-{
-    QorTest::Results results;
-    const Result::EType summary = suite.RunTest(results);
-    for (const Result& result : results) {
-        if (result.GetType() == Result::eFAILED || result.GetType() == Result::eTEST_ERROR) {
-            ADD_FAILURE() << suite.GetName() << " / " << result.GetTestName() << " ("
-                          << (result.GetType() == Result::eFAILED ? "failed" : "error") << "): " << result.GetText()
-                          << PlaceOf(result);
-        }
-    }
-    EXPECT_EQ(summary, Result::ePASSED);
-}
 
 std::vector<std::string> ChildNames(const TestSuite& suite)
 {
