@@ -33,3 +33,8 @@ gtest_discover_tests(qorcore_tests_threadsuites DISCOVERY_MODE PRE_TEST DISCOVER
   TEST_FILTER "RWMutexSuiteBridge.*" PROPERTIES TIMEOUT ${rwmutex_suite_timeout} LABELS threads)
 gtest_discover_tests(qorcore_tests_threadsuites DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
   TEST_FILTER "-ThreadSuiteBridge.*:RWMutexSuiteBridge.*" PROPERTIES TIMEOUT 300 LABELS threads)
+
+# A run that blocks under the watchdog, in a program of its own.
+qorcore_probe(qorcore_watchdog_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/probes/WatchdogProbe.cpp ${selftest_dir}/Watchdog.cpp
+  ${selftest_dir}/Checks.cpp FOR qorcore_tests_threadsuites DEFINE WATCHDOG_PROBE)
+target_include_directories(qorcore_watchdog_probe PRIVATE ${selftest_dir})
