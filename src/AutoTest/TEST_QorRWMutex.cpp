@@ -33,7 +33,8 @@ using Qor::Core::WriterLock;
 // thread, which does the same. Its mutex is untraced.
 class DeadlockTestTask : public Task {
 public:
-    int Run(TaskDirective&) override
+    // A reader that asks for the write lock: a re-entrant upgrade, which the analysis cannot follow.
+    int Run(TaskDirective&) override QOR_NO_THREAD_SAFETY_ANALYSIS
     {
         ReaderLock reader(m_rwMutex);
         m_bReaderLocked = true;
@@ -369,7 +370,8 @@ void TEST_QorRWMutex::RunMultipleThreadsTests()
     TEST_CHECK(false, "Multiple threads test");
 }
 
-void TEST_QorRWMutex::DeadlockTest()
+// The test thread upgrades its read lock as the task does: the analysis cannot follow that.
+void TEST_QorRWMutex::DeadlockTest() QOR_NO_THREAD_SAFETY_ANALYSIS
 {
     const boost::shared_ptr<DeadlockTestTask> task(new DeadlockTestTask);
     const boost::shared_ptr<Thread> thread = Thread::Create("RWMutex Deadlock Test");

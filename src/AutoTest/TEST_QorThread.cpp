@@ -706,7 +706,8 @@ void TEST_QorThread::TestKillThread()
     }
 }
 
-void TEST_QorThread::TestTimedMutexLocks()
+// The test takes its recursive mutex again and re-targets its lock, which the analysis cannot follow.
+void TEST_QorThread::TestTimedMutexLocks() QOR_NO_THREAD_SAFETY_ANALYSIS
 {
     TestThreadsGuard guard(TestThreadsGuard::Ending::eSTOP, [this] { m_bEndThread = true; }, Elapse(10, Elapse::Seconds));
     Lock holdingLock(m_Mutex, Forever());
