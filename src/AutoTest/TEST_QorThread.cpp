@@ -53,6 +53,12 @@ std::string Formatted(const char* format, int value)
     return Qor::Core::FormatString(text, format, value);
 }
 
+// `span` from now, on the steady clock.
+std::chrono::steady_clock::time_point SteadyDeadline(const Elapse& span)
+{
+    return std::chrono::steady_clock::now() + std::chrono::nanoseconds(span.GetRawTimerTicks() * 100);
+}
+
 // Sleeps 0 to 500 ms, drawn as the suite was written for a 15-bit rand().
 void RandomPause() { QorSleep(QorRand15() * 500 / 32767, Elapse::Milliseconds, false); }
 
@@ -252,7 +258,7 @@ TestThreadsGuard::~TestThreadsGuard()
     }
     const Qor::Platform::CancellationDisabled uncancellable;
     StopEach();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(m_limit.GetRawTimerTicks() * 100);
+    const auto end = SteadyDeadline(m_limit);
     while (!AllEnded() && std::chrono::steady_clock::now() < end) {
         if (m_release) {
             Qor::Platform::CallSwallowing(m_release);
@@ -335,7 +341,7 @@ void ReleaseLifetimeTestTask()
 // passed; whether they were.
 bool WaitForTaskDestroyed(int before, const Elapse& limit) QOR_REQUIRES(LifetimeTestTask::sm_TaskDestroyed)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(limit.GetRawTimerTicks() * 100);
+    const auto end = SteadyDeadline(limit);
     while (LifetimeTestTask::sm_destroyedCount.load() <= before) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) {

@@ -5,6 +5,8 @@
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
 #include "ExpectEveryTestPasses.h"
+#include "Infrastructure/QorCore/TEST_QorRWMutex.h"
+#include "Infrastructure/QorCore/TEST_QorThread.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 #include "Infrastructure/QorCore/UnitDictionary.h"
 #include "Platform/ProcessInfo.h"
@@ -120,6 +122,15 @@ TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
     EXPECT_EQ(ChildNames(TEST_UnitizedValue()),
               (std::vector<std::string>{"UnitizedValue Comparison Test", "UnitizedValue Conversion Test",
                                         "UnitizedValue Math Test", "UnitizedValue Output Test"}));
+    EXPECT_EQ(TEST_QorThread().GetName(), "Qor::Core::Thread Tests");
+    EXPECT_EQ(ChildNames(TEST_QorThread()),
+              (std::vector<std::string>{"Qor::Core::Thread Test", "Deadlock test", "Lifetime Management Test",
+                                        "Thread Notifications Test", "Thread Pool Test", "Thread Startup Test",
+                                        "Mutex Lock Test", "Kill Thread Test", "Named Cross Process Mutex Test"}));
+    EXPECT_EQ(TEST_QorRWMutex().GetName(), "QorRWMutex Tests");
+    EXPECT_EQ(ChildNames(TEST_QorRWMutex()),
+              (std::vector<std::string>{"Test QorRWMutex - single thread", "Test QorRWMutex - multiple threads",
+                                        "Test QorRWMutex - deadlock"}));
 }
 
 TEST(SelfTestSuite, ALeftOverTmpNameFailsDirectoryCreateDeleteAtOnce)
