@@ -17,8 +17,8 @@ QORCORE_INTERNAL std::vector<std::string> SplitCommandLine(const std::string& co
 
 // The file that runs for `program`: a name holding a "/" is the path it names; any other is looked
 // up first in `programDirectory`, then in each absolute entry of `searchPath` (a PATH value), and
-// never in the current directory (empty and relative entries mean it and are skipped). The name as
-// given is tried in every directory before the name without a trailing ".exe". Only executable
+// never in the current directory (empty and relative entries mean it and are skipped). In each
+// directory the name as given is tried before the name without a trailing ".exe". Only executable
 // regular files count; empty when none is found.
 QORCORE_INTERNAL std::string ResolveProgram(const std::string& program, const std::string& programDirectory,
                                             const std::string& searchPath);

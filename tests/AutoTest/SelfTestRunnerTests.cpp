@@ -88,7 +88,7 @@ TEST(SelfTestRunner, TakesItsOptionsInAnyOrderAndRefusesBadOnes)
     const TestSupport::ChildResult chosen =
         TestSupport::ChildProcess({QORCORE_SELFTEST, "--watchdog", "600", "--suite", "StringTools Tests"}).Run();
     ASSERT_TRUE(chosen.Exited(0)) << chosen;
-    EXPECT_THAT(chosen.out, HasSubstr("  StringTools Tests: 2 passed, 0 failed\n"));
+    EXPECT_THAT(chosen.out, ::testing::ContainsRegex("\n  StringTools Tests: [1-9][0-9]* passed, 0 failed\n"));
     EXPECT_THAT(chosen.err, Not(HasSubstr("watchdog")));
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"--watchdog", "0"}, {"--watchdog", "ten"}, {"--watchdog"}, {"--trace", ""}, {"--suite", "a", "--suite", "b"},

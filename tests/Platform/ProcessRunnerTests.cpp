@@ -89,6 +89,18 @@ TEST(ResolveProgram, TriesTheNameAsGivenThenWithoutExe)
     EXPECT_EQ(ResolveProgram((folder.Path() / "tool").string(), "", ""), (folder.Path() / "tool").string());
 }
 
+TEST(ResolveProgram, FindsTheNameWithoutExeInTheProgramsDirectoryBeforeTheNameOnThePath)
+{
+    const TestSupport::TemporaryDirectory folder;
+    const fs::path own = folder.Path() / "own";
+    const fs::path onPath = folder.Path() / "onpath";
+    fs::create_directories(own);
+    fs::create_directories(onPath);
+    PlantProgram(own / "tool", folder.Path() / "ran");
+    PlantProgram(onPath / "tool.exe", folder.Path() / "ran");
+    EXPECT_EQ(ResolveProgram("tool.exe", own.string(), onPath.string()), (own / "tool").string());
+}
+
 TEST(ResolveProgram, NeverLooksInTheCurrentDirectory)
 {
     // The test main gives each test process a working directory of its own.

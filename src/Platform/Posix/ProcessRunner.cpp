@@ -107,9 +107,9 @@ std::string ResolveProgram(const std::string& program, const std::string& progra
         }
         return std::string();
     }
-    const std::vector<std::string> directories = SearchDirectories(programDirectory, searchPath);
-    for (const std::string& name : names) {
-        for (const std::string& directory : directories) {
+    // Directory by directory, so that the running program's own directory wins over the PATH.
+    for (const std::string& directory : SearchDirectories(programDirectory, searchPath)) {
+        for (const std::string& name : names) {
             const std::string candidate = directory + "/" + name;
             if (IsExecutableFile(candidate)) {
                 return candidate;
