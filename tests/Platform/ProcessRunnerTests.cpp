@@ -33,6 +33,20 @@ void PlantProgram(const fs::path& path, const fs::path& marker)
     fs::permissions(path, fs::perms::owner_all);
 }
 
+// A folder with two program directories: the running program's own and one on the PATH.
+struct ProgramFolders {
+    ProgramFolders()
+    {
+        fs::create_directories(own);
+        fs::create_directories(onPath);
+    }
+
+    const TestSupport::TemporaryDirectory folder;
+    const fs::path own = folder.Path() / "own";
+    const fs::path onPath = folder.Path() / "onpath";
+    const fs::path marker = folder.Path() / "ran";
+};
+
 } // namespace
 
 TEST(SplitCommandLine, FollowsTheWindowsRules)
@@ -66,17 +80,13 @@ TEST(SplitCommandLine, FollowsTheWindowsRules)
 
 TEST(ResolveProgram, LooksInTheProgramsDirectoryFirstThenTheAbsolutePathEntriesOnly)
 {
-    const TestSupport::TemporaryDirectory folder;
-    const fs::path own = folder.Path() / "own";
-    const fs::path onPath = folder.Path() / "onpath";
-    fs::create_directories(own);
-    fs::create_directories(onPath);
-    PlantProgram(own / "tool", folder.Path() / "ran");
-    PlantProgram(onPath / "tool", folder.Path() / "ran");
-    PlantProgram(onPath / "other", folder.Path() / "ran");
-    EXPECT_EQ(ResolveProgram("tool", own.string(), onPath.string()), (own / "tool").string());
-    EXPECT_EQ(ResolveProgram("other", own.string(), "/nonexistent:" + onPath.string()), (onPath / "other").string());
-    EXPECT_EQ(ResolveProgram("missing", own.string(), onPath.string()), "");
+    const ProgramFolders f;
+    PlantProgram(f.own / "tool", f.marker);
+    PlantProgram(f.onPath / "tool", f.marker);
+    PlantProgram(f.onPath / "other", f.marker);
+    EXPECT_EQ(ResolveProgram("tool", f.own.string(), f.onPath.string()), (f.own / "tool").string());
+    EXPECT_EQ(ResolveProgram("other", f.own.string(), "/nonexistent:" + f.onPath.string()), (f.onPath / "other").string());
+    EXPECT_EQ(ResolveProgram("missing", f.own.string(), f.onPath.string()), "");
 }
 
 TEST(ResolveProgram, TriesTheNameAsGivenThenWithoutExe)
@@ -91,14 +101,10 @@ TEST(ResolveProgram, TriesTheNameAsGivenThenWithoutExe)
 
 TEST(ResolveProgram, FindsTheNameWithoutExeInTheProgramsDirectoryBeforeTheNameOnThePath)
 {
-    const TestSupport::TemporaryDirectory folder;
-    const fs::path own = folder.Path() / "own";
-    const fs::path onPath = folder.Path() / "onpath";
-    fs::create_directories(own);
-    fs::create_directories(onPath);
-    PlantProgram(own / "tool", folder.Path() / "ran");
-    PlantProgram(onPath / "tool.exe", folder.Path() / "ran");
-    EXPECT_EQ(ResolveProgram("tool.exe", own.string(), onPath.string()), (own / "tool").string());
+    const ProgramFolders f;
+    PlantProgram(f.own / "tool", f.marker);
+    PlantProgram(f.onPath / "tool.exe", f.marker);
+    EXPECT_EQ(ResolveProgram("tool.exe", f.own.string(), f.onPath.string()), (f.own / "tool").string());
 }
 
 TEST(ResolveProgram, NeverLooksInTheCurrentDirectory)
