@@ -22,10 +22,10 @@
 #include <vector>
 
 using namespace Qor::Core;
+using TestSupport::BecomesTrue;
 using ThreadsTest::FinalExitCode;
 using ThreadsTest::MakeTask;
 using ThreadsTest::RecordingListener;
-using TestSupport::BecomesTrue;
 
 namespace {
 
