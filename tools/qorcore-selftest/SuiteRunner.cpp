@@ -10,6 +10,7 @@
 #include "AutoTest/TEST_UnitDescriptor.h"
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
+#include "Infrastructure/QorCore/TEST_ErrorHandling.h"
 #include "Infrastructure/QorCore/TEST_QorRWMutex.h"
 #include "Infrastructure/QorCore/TEST_QorThread.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
@@ -103,6 +104,7 @@ Suites MakeSuites()
         boost::make_shared<TEST_UnitDescriptor>(),
         boost::make_shared<TEST_UnitDictionary>(),
         boost::make_shared<TEST_UnitizedValue>(),
+        boost::make_shared<TEST_ErrorHandling>(),
         boost::make_shared<TEST_QorTime>(),
         boost::make_shared<TEST_QorThread>(),
         boost::make_shared<TEST_QorRWMutex>(),
