@@ -3,6 +3,7 @@
 
 #include "Platform/ClockHost.h"
 #include "Platform/OsThread.h"
+#include "Platform/StdMutex.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include "Platform/StdMutex.h"
 #include <type_traits>
 #include <sched.h>
 #include <time.h>

@@ -5,6 +5,7 @@
 #include "Platform/CancellationDisabled.h"
 #include "Platform/LoadOrder.h"
 #include "Platform/Posix/NamedMutexSegment.h"
+#include "Platform/StdMutex.h"
 #include "Platform/WaitDeadline.h"
 
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <map>
-#include "Platform/StdMutex.h"
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
