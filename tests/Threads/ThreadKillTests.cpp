@@ -22,10 +22,10 @@
 #include <vector>
 
 using namespace Qor::Core;
+using TestSupport::BecomesTrue;
 using ThreadsTest::FinalExitCode;
 using ThreadsTest::MakeTask;
 using ThreadsTest::RecordingListener;
-using ThreadsTest::WaitUntil;
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST(ThreadKill, TaskWithCleanupsIsKilledInEveryKindOfWait)
         std::atomic<bool> caught{false};
         const boost::shared_ptr<Thread> thread = Thread::Create("");
         thread->Start(MakeTask([&](TaskDirective& directive) { return BlockedTask(c, blocker, directive, waiting, caught); }));
-        ASSERT_TRUE(WaitUntil([&] { return waiting.load(); })) << c.name;
+        ASSERT_TRUE(BecomesTrue([&] { return waiting.load(); })) << c.name;
         EXPECT_TRUE(thread->Kill(kLong)) << c.name;
         EXPECT_EQ(FinalExitCode(*thread), 0xDEAD) << c.name;
         EXPECT_TRUE(caught.load()) << c.name;
@@ -228,10 +228,10 @@ TEST(ThreadKill, TargetOfAKillerThatIsKilledEndsAsKilledLater)
         QorSleep(Elapse(10, Elapse::Milliseconds), false);
         return 0;
     }));
-    ASSERT_TRUE(WaitUntil([&] { return spinning.load(); }));
+    ASSERT_TRUE(BecomesTrue([&] { return spinning.load(); }));
     const boost::shared_ptr<Thread> killer = Thread::Create("Killer");
     killer->Start(MakeTask([&](TaskDirective&) { return target->Kill(Elapse(0)) ? 1 : 0; }));
-    ASSERT_TRUE(WaitUntil([&] { return ThreadInternals::KillRequested(*target); }));
+    ASSERT_TRUE(BecomesTrue([&] { return ThreadInternals::KillRequested(*target); }));
     EXPECT_TRUE(killer->Kill(kLong));
     EXPECT_EQ(FinalExitCode(*killer), 0xDEAD);
     EXPECT_TRUE(target->IsRunning());

@@ -246,11 +246,11 @@ TEST(ThreadRun, SecondStartWhileTheNewRunIsNotYetRunningIsRefused)
     const boost::shared_ptr<Thread> thread = Thread::Create("");
     thread->AddListener(restarts);
     thread->Start(MakeTask([](TaskDirective&) { return 1; }));
-    ASSERT_TRUE(WaitUntil([&] { return restarts.second.load() != -1; }));
+    ASSERT_TRUE(BecomesTrue([&] { return restarts.second.load() != -1; }));
     EXPECT_EQ(restarts.first.load(), 1);
     EXPECT_EQ(restarts.second.load(), 0);
     EXPECT_TRUE(debug.ReportedAssertion("IsState(eTHREAD_NOT_RUNNING)"));
-    ASSERT_TRUE(WaitUntil([&] { return thread->IsRunning(); }));
+    ASSERT_TRUE(BecomesTrue([&] { return thread->IsRunning(); }));
     release.store(true);
     EXPECT_TRUE(thread->WaitFor(&kLong));
     EXPECT_EQ(thread->GetResult(), 2);
