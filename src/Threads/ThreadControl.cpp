@@ -8,8 +8,8 @@
 #include "Infrastructure/QorCore/WindowsErrorMessage.h"
 #include "Platform/CancellationDisabled.h"
 #include "Platform/OsThread.h"
+#include "Platform/UpwardCalls.h"
 #include "Threads/ThreadDeadline.h"
-#include "Threads/ThreadHooks.h"
 #include "Threads/UnboundedWait.h"
 
 namespace Qor {
@@ -130,7 +130,7 @@ bool Thread::Kill(const Elapse& timeout)
         SetState(eTHREAD_ERROR);
         error.SetData(AlertInfo::sLOG_NAME, kTHREAD_LOG_NAME);
         if (!IsUnloading()) {
-            ReportThreadError(error);
+            Platform::CallProvider(&Platform::LogSink::ErrorRaised, error);
         }
     }
     m_killing.store(false);
