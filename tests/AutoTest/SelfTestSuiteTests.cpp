@@ -1,6 +1,7 @@
 // The library's shipped self-test suites, each run whole (so its tear-down runs), and their frames.
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_StringTools.h"
+#include "AutoTest/TEST_io.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 #include "Platform/ProcessInfo.h"
 #include "Platform/TempFiles.h"
@@ -79,6 +80,14 @@ TEST(SelfTestSuite, PathNameLeavesNoTemporaryFileAndTheWorkingFolderAsItWas)
     EXPECT_FALSE(std::filesystem::exists("TmpName"));
 }
 
+TEST(SelfTestSuite, IOLeavesNoTemporaryFile)
+{
+    TEST_io suite;
+    ExpectEveryTestPasses(suite);
+    EXPECT_TRUE(PrivateFolderEntries().empty());
+    EXPECT_FALSE(std::filesystem::exists("QorCore_IO_Tests.tmp"));
+}
+
 TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
 {
     EXPECT_EQ(TEST_StringTools().GetName(), "StringTools Tests");
@@ -91,6 +100,11 @@ TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
                                         "ValidateFileName", "IsPathRelative", "IsDirectoryRelative", "IsDriveRelative",
                                         "IsPathAbsolute", "MakePathAbsolute", "MakePathRelative", "FileExists", "IsDir",
                                         "File Delete", "Directory Create/Delete"}));
+    EXPECT_EQ(TEST_io().GetName(), "I/O Tests");
+    EXPECT_EQ(ChildNames(TEST_io()),
+              (std::vector<std::string>{"I/O With Binary File Test", "File Open Types Test", "Data I/O with Binary File Test",
+                                        "Buffered I/O with Binary File", "Bounded I/O with Binary File Test",
+                                        "I/O Chain Test", "Binary Stream Adapter Test"}));
 }
 
 TEST(SelfTestSuite, ALeftOverTmpNameFailsDirectoryCreateDeleteAtOnce)

@@ -5,6 +5,7 @@
 
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_StringTools.h"
+#include "AutoTest/TEST_io.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 
 #include <boost/make_shared.hpp>
@@ -88,8 +89,12 @@ private:
 
 Suites MakeSuites()
 {
-    return {boost::make_shared<TEST_StringTools>(), boost::make_shared<TEST_PathName>(),
-            boost::make_shared<TEST_QorTime>()};
+    return {
+        boost::make_shared<TEST_StringTools>(),
+        boost::make_shared<TEST_PathName>(),
+        boost::make_shared<TEST_io>(),
+        boost::make_shared<TEST_QorTime>(),
+    };
 }
 
 void RunSuite(Qor::Core::TestSuite& suite, std::ostream& out)
