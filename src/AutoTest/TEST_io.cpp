@@ -22,11 +22,14 @@ TEST_io::TEST_io() : TestSuite("I/O Tests")
         {"Buffered I/O with Binary File", &TEST_io::TestBufferedIOWithBinaryFile},
         {"Bounded I/O with Binary File Test", &TEST_io::TestBoundedIOWithBinaryFile},
         {"I/O Chain Test", &TEST_io::TestIOChaining},
+        {"BinaryPipe Test", &TEST_io::TestBinaryPipe},
+        {"Base64 Streams Test", &TEST_io::TestBase64CodecStreams},
         {"Binary Stream Adapter Test", &TEST_io::TestBinaryStreamAdapters},
     };
     for (const auto& method : methods) {
         AddTest(boost::shared_ptr<Qor::Core::Test>(new Method(method.name, method.member, self)));
     }
+    AddTest(boost::shared_ptr<Qor::Core::Test>(new XMLTests));
 }
 
 TEST_io::~TEST_io() = default;

@@ -1,13 +1,21 @@
 // Tests of the I/O self-test suite's own code: its children's lifetime and its range checks.
 #include "AutoTest/TEST_io.h"
 #include "AutoTest/TEST_ioValues.h"
+#include "AutoTest/ThreadStopGuard.h"
 #include "FrameworkProbes.h"
+#include "Infrastructure/QorCore/Time.h"
+#include "Threads/UnboundedWait.h"
 
+#include <boost/make_shared.hpp>
 #include <boost/weak_ptr.hpp>
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using Qor::Core::BinaryPipe;
+using Qor::Core::Elapse;
+using Qor::Core::Thread;
 
 using FrameworkProbes::QorTest;
 using FrameworkProbes::ScriptedTest;
@@ -24,6 +32,22 @@ Result RunBody(const std::function<void()>& body)
     test.RunTest(results);
     return results.at(0);
 }
+
+// Writes blocks into its pipe until a write raises (IOWriteToClosedPipe once the pipe is closed).
+class EndlessWriter : public Qor::Core::Task {
+public:
+    explicit EndlessWriter(BinaryPipe& pipe) : m_pipe(pipe) {}
+    int Run(Qor::Core::TaskDirective&) override
+    {
+        const std::vector<unsigned char> block(64);
+        for (;;) {
+            m_pipe.Write(block.data(), block.size());
+        }
+    }
+
+private:
+    BinaryPipe& m_pipe;
+};
 
 } // namespace
 
@@ -77,5 +101,53 @@ TEST(IOSuiteValues, TheFirstWrongElementAloneIsNamedWithBothValues)
         const Result result = RunBody([&] { TestValues("k", c.values.begin(), c.values.end(), c.start, c.step); });
         EXPECT_EQ(result.GetType(), Result::eFAILED) << c.text;
         EXPECT_EQ(result.GetText(), c.text);
+    }
+}
+
+TEST(IOSuite, TheXMLSubSuitePassesAgainWhenRunTwice)
+{
+    TEST_io::XMLTests suite;
+    for (int run = 0; run < 2; ++run) {
+        QorTest::Results results;
+        EXPECT_EQ(suite.RunTest(results), Result::ePASSED) << "run " << run;
+        for (const Result& result : results) {
+            EXPECT_EQ(result.GetType(), Result::ePASSED) << result.GetTestName() << ": " << result.GetText();
+        }
+    }
+}
+
+TEST(ThreadStopGuard, ClosesThePipeUnderABlockedWriterAndReturnsOnceTheWriterHasEnded)
+{
+    BinaryPipe pipe(16, Elapse(60, Elapse::Seconds), Qor::Core::UnboundedWait());
+    const boost::shared_ptr<Thread> writer = Thread::Create("Endless Writer");
+    ASSERT_TRUE(writer->Start(boost::make_shared<EndlessWriter>(pipe), Elapse(60, Elapse::Seconds)));
+    // A writer waiting for room counts its pending bytes as available beyond the pipe's 16.
+    const Qor::Core::Time deadline(Elapse(60, Elapse::Seconds));
+    while (pipe.AvailableBytes() <= 16 && deadline.TimeLeft() > Elapse(0, Elapse::Seconds)) {
+        QorSleep(1, Elapse::Milliseconds, false);
+    }
+    ASSERT_GT(pipe.AvailableBytes(), 16u);
+    {
+        ThreadStopGuard guard(writer, pipe);
+    }
+    EXPECT_TRUE(pipe.IsClosed());
+    EXPECT_TRUE(writer->IsState(Thread::eTHREAD_ERROR));
+    // Should the guard have returned early, the writer must still leave the pipe before it goes.
+    pipe.Close();
+    const Elapse limit(60, Elapse::Seconds);
+    writer->WaitFor(&limit);
+}
+
+TEST(ThreadStopGuard, ClosesThePipeUnlessReleased)
+{
+    for (const bool release : {false, true}) {
+        BinaryPipe pipe;
+        {
+            ThreadStopGuard guard(Thread::Create("Idle Writer"), pipe);
+            if (release) {
+                guard.Release();
+            }
+        }
+        EXPECT_EQ(pipe.IsOpen(), release) << (release ? "released" : "not released");
     }
 }

@@ -2,6 +2,8 @@
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_StringTools.h"
 #include "AutoTest/TEST_io.h"
+#include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/IOErrors.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 #include "Platform/ProcessInfo.h"
 #include "Platform/TempFiles.h"
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <typeinfo>
 
 using QorTest = Qor::Core::Test;
 using Qor::Core::TestSuite;
@@ -43,6 +47,18 @@ std::vector<std::string> ChildNames(const TestSuite& suite)
         names.push_back(test->GetName());
     }
     return names;
+}
+
+// The names of the warning classes the alert manager has a record of.
+std::vector<std::string> RaisedWarningClasses()
+{
+    Qor::Core::AlertManager::WarningRecords records;
+    Qor::Core::AlertManager::Instance()->GetRaisedWarningRecords(records);
+    std::vector<std::string> classes;
+    for (const Qor::Core::WarningRecord& record : records) {
+        classes.push_back(record.GetClass());
+    }
+    return classes;
 }
 
 // The entries of this process's private folder of temporary files.
@@ -86,6 +102,13 @@ TEST(SelfTestSuite, IOLeavesNoTemporaryFile)
     ExpectEveryTestPasses(suite);
     EXPECT_TRUE(PrivateFolderEntries().empty());
     EXPECT_FALSE(std::filesystem::exists("QorCore_IO_Tests.tmp"));
+    // The writers flush their last bytes before they close their pipes, and are never left
+    // waiting on a closed one.
+    const std::vector<std::string> warnings = RaisedWarningClasses();
+    for (const std::type_info* type : {&typeid(Qor::Core::IOErrorDuringFlush), &typeid(Qor::Core::IOPendingWriteToPipeAborted)}) {
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), Qor::Core::ReadableTypeName(*type)), 0)
+            << Qor::Core::ReadableTypeName(*type);
+    }
 }
 
 TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
@@ -104,7 +127,13 @@ TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
     EXPECT_EQ(ChildNames(TEST_io()),
               (std::vector<std::string>{"I/O With Binary File Test", "File Open Types Test", "Data I/O with Binary File Test",
                                         "Buffered I/O with Binary File", "Bounded I/O with Binary File Test",
-                                        "I/O Chain Test", "Binary Stream Adapter Test"}));
+                                        "I/O Chain Test", "BinaryPipe Test", "Base64 Streams Test",
+                                        "Binary Stream Adapter Test", "XML Tests"}));
+    EXPECT_EQ(ChildNames(TEST_io::XMLTests()), (std::vector<std::string>{"Test XMLWriter", "Test XMLParser"}));
+    const TEST_io io;
+    std::vector<boost::shared_ptr<QorTest>> ioTests;
+    io.GetTests(ioTests);
+    EXPECT_NE(dynamic_cast<TEST_io::XMLTests*>(ioTests.back().get()), nullptr);
 }
 
 TEST(SelfTestSuite, ALeftOverTmpNameFailsDirectoryCreateDeleteAtOnce)
