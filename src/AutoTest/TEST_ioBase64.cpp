@@ -44,13 +44,14 @@ int TestBase64Task::Run(Qor::Core::TaskDirective&)
     out.Flush();
     out << 'a' << static_cast<short>(-16);
     out.Flush();
-    IORecord::Write(out);
+    const IORecord record;
+    record.Write(out);
     encoder.InsertNewlines(true, 10, "\r\n");
-    IORecord::Write(out);
+    record.Write(out);
     out.Flush();
 
     boost::iostreams::stream<BinaryOutputStream::Sink<char>> text((BinaryOutputStream::Sink<char>(encoder)));
-    IORecord::WriteText(text);
+    record.WriteText(text);
     text.flush();
     // Flushing the character stream leaves the line's last byte in the encoder: a group of its own.
     encoder.Flush();

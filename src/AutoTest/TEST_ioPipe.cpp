@@ -57,10 +57,11 @@ TestBinaryPipeTask::TestBinaryPipeTask() : m_Pipe(1024, Elapse(60, Elapse::Secon
 int TestBinaryPipeTask::Run(Qor::Core::TaskDirective&)
 {
     Qor::Core::DataOutputStream output(m_Pipe);
+    const IORecord record;
     for (int i = 0; i < 50; ++i) {
-        IORecord::WriteHead(output);
+        record.WriteHead(output);
         SleepMilliseconds(QorRand15() % 5);
-        IORecord::WriteTail(output);
+        record.WriteTail(output);
     }
     output.Write(m_SendBuffer, uiTEST_BUFFER_SIZE);
     output.Write(m_SendBuffer, uiTEST_BUFFER_SIZE);

@@ -9,38 +9,29 @@
 
 namespace {
 
-const char cOut = 'a';
-const short siOut = -16;
-const unsigned short usiOut = 16;
-const int iOut = -32;
-const unsigned int uiOut = 32;
-const Qor::Core::int64 i64Out = -64;
-const Qor::Core::uint64 ui64Out = 64;
-const float fOut = 1.0f;
-const double dOut = 2.0;
 const char* const kQor = "QorString value";
 const char* const kAscii = "AsciiString value";
 const wchar_t* const kUnicode = L"UnicodeString value";
 
 } // namespace
 
-void IORecord::WriteHead(Qor::Core::DataOutputStream& out)
+void IORecord::WriteHead(Qor::Core::DataOutputStream& out) const
 {
     out << cOut << siOut << usiOut << iOut << uiOut << i64Out;
 }
 
-void IORecord::WriteTail(Qor::Core::DataOutputStream& out)
+void IORecord::WriteTail(Qor::Core::DataOutputStream& out) const
 {
     out << ui64Out << fOut << dOut << std::string(kQor) << std::string(kAscii) << Qor::Core::TUnicodeStr(kUnicode);
 }
 
-void IORecord::Write(Qor::Core::DataOutputStream& out)
+void IORecord::Write(Qor::Core::DataOutputStream& out) const
 {
     WriteHead(out);
     WriteTail(out);
 }
 
-void IORecord::WriteText(std::ostream& out)
+void IORecord::WriteText(std::ostream& out) const
 {
     out << cOut << ' ' << siOut << ' ' << usiOut << ' ' << iOut << ' ' << uiOut << ' ' << i64Out << ' ' << ui64Out
         << kQor;
@@ -48,7 +39,7 @@ void IORecord::WriteText(std::ostream& out)
 
 void IORecord::ReadNumbers(Qor::Core::DataInputStream& in)
 {
-    in >> cIn >> siIn >> usiIn >> iIn >> uiIn >> i64In >> ui64In >> fIn >> dIn;
+    IOTypedValues::Read(in);
 }
 
 void IORecord::ReadStrings(Qor::Core::DataInputStream& in)

@@ -18,20 +18,10 @@ using Qor::Core::Elapse;
 using Qor::Core::Thread;
 
 using FrameworkProbes::QorTest;
-using FrameworkProbes::ScriptedTest;
+using FrameworkProbes::RunBody;
 using Result = Qor::Core::Test::Result;
 
 namespace {
-
-// Runs the body as the execution of a test and returns its one result.
-Result RunBody(const std::function<void()>& body)
-{
-    ScriptedTest test("values");
-    test.execute = body;
-    QorTest::Results results;
-    test.RunTest(results);
-    return results.at(0);
-}
 
 // Writes blocks into its pipe until a write raises (IOWriteToClosedPipe once the pipe is closed).
 class EndlessWriter : public Qor::Core::Task {
