@@ -1,10 +1,14 @@
 // The library's shipped self-test suites, each run whole (so its tear-down runs), and their frames.
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_StringTools.h"
+#include "AutoTest/TEST_UnitDescriptor.h"
+#include "AutoTest/TEST_UnitDictionary.h"
+#include "AutoTest/TEST_UnitizedValue.h"
 #include "AutoTest/TEST_io.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/IOErrors.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
+#include "Infrastructure/QorCore/UnitDictionary.h"
 #include "Platform/ProcessInfo.h"
 #include "Platform/TempFiles.h"
 #include "SuiteRunner.h"
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <typeinfo>
 
@@ -96,6 +101,33 @@ TEST(SelfTestSuite, PathNameLeavesNoTemporaryFileAndTheWorkingFolderAsItWas)
     EXPECT_FALSE(std::filesystem::exists("TmpName"));
 }
 
+// Run twice, the suite leaves its file holding the three records once: created anew, never appended.
+TEST(SelfTestSuite, UnitDescriptor)
+{
+    const Qor::Core::UnitDictionary units(true);
+    const Qor::Core::UnitDescriptor& meter = *units.LookupUnit("Meter");
+    const Qor::Core::UnitDescriptor& second = *units.LookupUnit("Second");
+    const std::uintmax_t records =
+        meter.GetSerializedSize() + second.GetSerializedSize() + (meter / second).GetSerializedSize();
+    TEST_UnitDescriptor suite;
+    ExpectEveryTestPasses(suite);
+    EXPECT_EQ(std::filesystem::file_size("UnitDescriptorSerialization.bin"), records);
+    ExpectEveryTestPasses(suite);
+    EXPECT_EQ(std::filesystem::file_size("UnitDescriptorSerialization.bin"), records);
+}
+
+TEST(SelfTestSuite, UnitDictionary)
+{
+    TEST_UnitDictionary suite;
+    ExpectEveryTestPasses(suite);
+}
+
+TEST(SelfTestSuite, UnitizedValue)
+{
+    TEST_UnitizedValue suite;
+    ExpectEveryTestPasses(suite);
+}
+
 TEST(SelfTestSuite, IOLeavesNoTemporaryFile)
 {
     TEST_io suite;
@@ -123,6 +155,18 @@ TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
                                         "ValidateFileName", "IsPathRelative", "IsDirectoryRelative", "IsDriveRelative",
                                         "IsPathAbsolute", "MakePathAbsolute", "MakePathRelative", "FileExists", "IsDir",
                                         "File Delete", "Directory Create/Delete"}));
+    EXPECT_EQ(TEST_UnitDescriptor().GetName(), "UnitDescriptor Tests");
+    EXPECT_EQ(ChildNames(TEST_UnitDescriptor()),
+              (std::vector<std::string>{"Test construction/destruction", "Test accessor methods",
+                                        "Test numeric converter methods", "Test assignment and comparison operators",
+                                        "Test arithmetic and comparison operators", "Test serialization"}));
+    EXPECT_EQ(TEST_UnitDictionary().GetName(), "UnitDictionary Tests");
+    EXPECT_EQ(ChildNames(TEST_UnitDictionary()),
+              (std::vector<std::string>{"Test construction/destruction", "Test storage and retrieval methods"}));
+    EXPECT_EQ(TEST_UnitizedValue().GetName(), "UnitizedValue Tests");
+    EXPECT_EQ(ChildNames(TEST_UnitizedValue()),
+              (std::vector<std::string>{"UnitizedValue Comparison Test", "UnitizedValue Conversion Test",
+                                        "UnitizedValue Math Test", "UnitizedValue Output Test"}));
     EXPECT_EQ(TEST_io().GetName(), "I/O Tests");
     EXPECT_EQ(ChildNames(TEST_io()),
               (std::vector<std::string>{"I/O With Binary File Test", "File Open Types Test", "Data I/O with Binary File Test",

@@ -5,6 +5,9 @@
 
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_StringTools.h"
+#include "AutoTest/TEST_UnitDescriptor.h"
+#include "AutoTest/TEST_UnitDictionary.h"
+#include "AutoTest/TEST_UnitizedValue.h"
 #include "AutoTest/TEST_io.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 
@@ -93,6 +96,9 @@ Suites MakeSuites()
         boost::make_shared<TEST_StringTools>(),
         boost::make_shared<TEST_PathName>(),
         boost::make_shared<TEST_io>(),
+        boost::make_shared<TEST_UnitDescriptor>(),
+        boost::make_shared<TEST_UnitDictionary>(),
+        boost::make_shared<TEST_UnitizedValue>(),
         boost::make_shared<TEST_QorTime>(),
     };
 }
