@@ -1,5 +1,6 @@
 // The library's shipped self-test suites, each run whole (so its tear-down runs), and their frames.
 #include "AutoTest/TEST_PathName.h"
+#include "AutoTest/TEST_PerformanceTimer.h"
 #include "AutoTest/TEST_StringTools.h"
 #include "AutoTest/TEST_UnitDescriptor.h"
 #include "AutoTest/TEST_UnitDictionary.h"
@@ -78,6 +79,12 @@ std::vector<std::string> PrivateFolderEntries()
 
 } // namespace
 
+TEST(SelfTestSuite, PerformanceTimer)
+{
+    TEST_PerformanceTimer suite;
+    ExpectEveryTestPasses(suite);
+}
+
 TEST(SelfTestSuite, StringTools)
 {
     TEST_StringTools suite;
@@ -146,7 +153,12 @@ TEST(SelfTestSuite, IOLeavesNoTemporaryFile)
 TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
 {
     EXPECT_EQ(TEST_StringTools().GetName(), "StringTools Tests");
-    EXPECT_EQ(ChildNames(TEST_StringTools()), (std::vector<std::string>{"TestArray2Str", "TestConversion"}));
+    EXPECT_EQ(ChildNames(TEST_StringTools()),
+              (std::vector<std::string>{"TestTrimWS", "TestUpCase", "TestDownCase", "TestLineBreaks", "TestEscape",
+                                        "TestUnEscape", "TestArray2Str", "TestStr2Array", "TestConversion",
+                                        "TestSplitJoin"}));
+    EXPECT_EQ(TEST_PerformanceTimer().GetName(), "PerformanceTimer Tests");
+    EXPECT_EQ(ChildNames(TEST_PerformanceTimer()), std::vector<std::string>{"TestPerformanceTimer"});
     EXPECT_EQ(TEST_QorTime().GetName(), "Qor::Core::Time Tests");
     EXPECT_EQ(ChildNames(TEST_QorTime()), (std::vector<std::string>{"Test Qor::Core::Time", "Test Elapse"}));
     EXPECT_EQ(TEST_PathName().GetName(), "PathName Tests");

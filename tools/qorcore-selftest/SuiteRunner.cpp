@@ -4,6 +4,7 @@
 #include "SelfTest.h"
 
 #include "AutoTest/TEST_PathName.h"
+#include "AutoTest/TEST_PerformanceTimer.h"
 #include "AutoTest/TEST_StringTools.h"
 #include "AutoTest/TEST_UnitDescriptor.h"
 #include "AutoTest/TEST_UnitDictionary.h"
@@ -93,6 +94,7 @@ private:
 Suites MakeSuites()
 {
     return {
+        boost::make_shared<TEST_PerformanceTimer>(),
         boost::make_shared<TEST_StringTools>(),
         boost::make_shared<TEST_PathName>(),
         boost::make_shared<TEST_io>(),
