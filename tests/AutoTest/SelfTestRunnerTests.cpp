@@ -121,3 +121,16 @@ TEST(SelfTestRunner, TheUnitSuitesStandTogetherAfterThePathNameSuiteAndBeforeThe
     EXPECT_LT(place("PathName Tests"), units);
     EXPECT_LT(units + 2, place("Qor::Core::Time Tests"));
 }
+
+TEST(SelfTestRunner, TheIOSuiteRunsOnceAfterThePathNameSuiteAndRightBeforeTheUnitSuites)
+{
+    std::vector<std::string> names;
+    for (const auto& suite : SelfTest::MakeSuites()) {
+        names.push_back(suite->GetName());
+    }
+    ASSERT_EQ(std::count(names.begin(), names.end(), "I/O Tests"), 1);
+    const auto io = std::find(names.begin(), names.end(), "I/O Tests");
+    EXPECT_LT(std::find(names.begin(), names.end(), "PathName Tests"), io);
+    ASSERT_NE(io + 1, names.end());
+    EXPECT_EQ(*(io + 1), "UnitDescriptor Tests");
+}
