@@ -10,6 +10,7 @@
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
 #include "AutoTest/TEST_io.h"
+#include "Infrastructure/QorCore/TEST_ErrorHandling.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 
 #include <boost/make_shared.hpp>
@@ -101,6 +102,7 @@ Suites MakeSuites()
         boost::make_shared<TEST_UnitDescriptor>(),
         boost::make_shared<TEST_UnitDictionary>(),
         boost::make_shared<TEST_UnitizedValue>(),
+        boost::make_shared<TEST_ErrorHandling>(),
         boost::make_shared<TEST_QorTime>(),
     };
 }
