@@ -10,6 +10,7 @@
 #include "AutoTest/TEST_UnitDescriptor.h"
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
+#include "AutoTest/TEST_io.h"
 #include "Infrastructure/QorCore/TEST_ErrorHandling.h"
 #include "Infrastructure/QorCore/TEST_QorRWMutex.h"
 #include "Infrastructure/QorCore/TEST_QorThread.h"
@@ -101,6 +102,7 @@ Suites MakeSuites()
         boost::make_shared<TEST_PerformanceTimer>(),
         boost::make_shared<TEST_StringTools>(),
         boost::make_shared<TEST_PathName>(),
+        boost::make_shared<TEST_io>(),
         boost::make_shared<TEST_UnitDescriptor>(),
         boost::make_shared<TEST_UnitDictionary>(),
         boost::make_shared<TEST_UnitizedValue>(),
