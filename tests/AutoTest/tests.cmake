@@ -1,7 +1,11 @@
 # Self-test framework tests and the bridge to the shipped suites: every test under UTC; the time
 # suite again under each further zone; the temporary names again under a TMPDIR without its final
 # separator. The runner runs whole in a working directory of its own, as the README's command does.
-qorcore_test_area(AutoTest SUFFIX _UTC PROPERTIES ENVIRONMENT TZ=UTC)
+# The encryption suite stores a password in the registry: every entry that may run it has a store
+# in the build tree, never the user's.
+set(autotest_registry ${CMAKE_CURRENT_BINARY_DIR}/AutoTest-registry)
+qorcore_test_area(AutoTest SUFFIX _UTC PROPERTIES ENVIRONMENT TZ=UTC
+  ENVIRONMENT_MODIFICATION QORCORE_REGISTRY_DIR=set:${autotest_registry})
 add_dependencies(qorcore_tests_autotest qorcore-selftest)
 # The runner's report is also tested in-process, on suites made for it.
 target_sources(qorcore_tests_autotest PRIVATE ${PROJECT_SOURCE_DIR}/tools/qorcore-selftest/Checks.cpp
@@ -21,4 +25,5 @@ gtest_discover_tests(qorcore_tests_autotest DISCOVERY_MODE PRE_TEST DISCOVERY_TI
 set(selftest_work ${CMAKE_CURRENT_BINARY_DIR}/qorcore-selftest-work)
 file(MAKE_DIRECTORY ${selftest_work})
 add_test(NAME qorcore-selftest COMMAND qorcore-selftest WORKING_DIRECTORY ${selftest_work})
-set_tests_properties(qorcore-selftest PROPERTIES TIMEOUT 300 ENVIRONMENT TZ=UTC)
+set_tests_properties(qorcore-selftest PROPERTIES TIMEOUT 300
+  ENVIRONMENT "TZ=UTC;QORCORE_REGISTRY_DIR=${selftest_work}/registry")

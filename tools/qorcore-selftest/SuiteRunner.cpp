@@ -3,8 +3,16 @@
 
 #include "SelfTest.h"
 
+#include "AutoTest/TEST_BadPixel.h"
+#include "AutoTest/TEST_Callback.h"
+#include "AutoTest/TEST_Encryption.h"
+#include "AutoTest/TEST_GraphAlgo.h"
+#include "AutoTest/TEST_Notifications.h"
 #include "AutoTest/TEST_PathName.h"
+#include "AutoTest/TEST_SmartPtr.h"
 #include "AutoTest/TEST_StringTools.h"
+#include "AutoTest/TEST_container_ptr.h"
+#include "Infrastructure/QorCore/TEST_QorDictionary.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 
 #include <boost/make_shared.hpp>
@@ -89,8 +97,17 @@ private:
 
 Suites MakeSuites()
 {
-    return {boost::make_shared<TEST_StringTools>(), boost::make_shared<TEST_PathName>(),
-            boost::make_shared<TEST_QorTime>()};
+    return {boost::make_shared<TEST_SmartPtr>(),
+            boost::make_shared<TEST_BadPixel>(),
+            boost::make_shared<TEST_StringTools>(),
+            boost::make_shared<TEST_PathName>(),
+            boost::make_shared<TEST_GraphAlgo>(),
+            boost::make_shared<TEST_container_ptr>(),
+            boost::make_shared<TEST_Notifications>(),
+            boost::make_shared<TEST_Encryption>(),
+            boost::make_shared<TEST_Callback>(),
+            boost::make_shared<TEST_QorTime>(),
+            boost::make_shared<TEST_QorDictionary>()};
 }
 
 void RunSuite(Qor::Core::TestSuite& suite, std::ostream& out)
