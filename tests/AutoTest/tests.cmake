@@ -1,8 +1,8 @@
 # Self-test framework tests and the bridge to the shipped suites: every test under UTC; the time
 # suite again under each further zone; the temporary names again under a TMPDIR without its final
 # separator. The runner runs whole in a working directory of its own, as the README's command does.
-# The encryption suite stores a password in the registry: every entry that may run it has a store
-# in the build tree, never the user's.
+# The encryption suite leaves a password in the registry: the area's entries and the runner's
+# whole run each have a store of the build tree (absolute, as the store requires), never the user's.
 set(autotest_registry ${CMAKE_CURRENT_BINARY_DIR}/AutoTest-registry)
 qorcore_test_area(AutoTest SUFFIX _UTC PROPERTIES ENVIRONMENT TZ=UTC
   ENVIRONMENT_MODIFICATION QORCORE_REGISTRY_DIR=set:${autotest_registry})
