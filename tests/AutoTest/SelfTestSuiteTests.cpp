@@ -13,6 +13,7 @@
 #include "Platform/ProcessInfo.h"
 #include "Platform/Registry.h"
 #include "Platform/TempFiles.h"
+#include "SuiteRunner.h"
 #include "TestSupport/Files.h"
 
 #include <gtest/gtest.h>
@@ -23,21 +24,9 @@
 using QorTest = Qor::Core::Test;
 using Qor::Core::TestSuite;
 using Result = Qor::Core::Test::Result;
+using SelfTest::PlaceOf;
 
 namespace {
-
-// Where a failure was raised: the innermost place of its unwind stack.
-std::string PlaceOf(const Result& result)
-{
-    const boost::shared_ptr<Qor::Core::Error> failure = result.GetFailure();
-    const Qor::Core::AlertInfo::ContextStackPtr places = failure ? failure->GetUnwindStack() : nullptr;
-    if (!places || places->empty()) {
-        return "(no place)";
-    }
-    const Qor::Core::CodeContext& place = places->front();
-    return place.Get(Qor::Core::CodeContext::sFILE) + ":" + place.Get(Qor::Core::CodeContext::sLINE) + " in " +
-           place.Get(Qor::Core::CodeContext::sFUNCTION);
-}
 
 // Runs the suite and reports every failed or erroneous result with its test, text and place.
 void ExpectEveryTestPasses(QorTest& suite)
@@ -48,7 +37,7 @@ void ExpectEveryTestPasses(QorTest& suite)
         if (result.GetType() == Result::eFAILED || result.GetType() == Result::eTEST_ERROR) {
             ADD_FAILURE() << suite.GetName() << " / " << result.GetTestName() << " ("
                           << (result.GetType() == Result::eFAILED ? "failed" : "error") << "): " << result.GetText()
-                          << "\n  at " << PlaceOf(result);
+                          << PlaceOf(result);
         }
     }
     EXPECT_EQ(summary, Result::ePASSED);

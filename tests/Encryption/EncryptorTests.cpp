@@ -1,6 +1,7 @@
 // EncryptorTests.cpp - the MD5-keyed RC4 encryptor against answers computed apart from it, round
 // trips of bytes, texts and numbers, and acquisition.
 #include "Infrastructure/QorCore/Encryptor.h"
+#include "TestSupport/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,9 @@
 #include <vector>
 
 using namespace Qor::Core;
+using TestSupport::Hex;
 
 namespace {
-
-std::string Hex(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (const char c : bytes) {
-        hex += kDigits[static_cast<unsigned char>(c) >> 4];
-        hex += kDigits[static_cast<unsigned char>(c) & 0xF];
-    }
-    return hex;
-}
 
 boost::shared_ptr<Encryptor> Base() { return Encryptor::Acquire("", Encryptor::eRSA_FULL, ""); }
 

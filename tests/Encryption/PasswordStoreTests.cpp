@@ -5,6 +5,7 @@
 #include "Infrastructure/QorCore/Error.h"
 #include "TestSupport/ExpectRaised.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 using namespace Qor::Core;
 using MSWindows::HKEY_CURRENT_USER;
 using MSWindows::HKEY_LOCAL_MACHINE;
+using TestSupport::Hex;
 
 namespace {
 
@@ -38,17 +40,6 @@ protected:
     const TestSupport::TemporaryDirectory store;
     const boost::shared_ptr<Encryptor> encryptor;
 };
-
-std::string Hex(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (const char c : bytes) {
-        hex += kDigits[static_cast<unsigned char>(c) >> 4];
-        hex += kDigits[static_cast<unsigned char>(c) & 0xF];
-    }
-    return hex;
-}
 
 TEST_F(PasswordStore, StoresThePasswordEncryptedUnderItsSubKeyText)
 {

@@ -6,8 +6,10 @@
 #include "Infrastructure/QorCore/LogManager.h"
 #include "TestSupport/DebugCapture.h"
 #include "TestSupport/LogRecorder.h"
+#include "TestSupport/Texts.h"
 
 using namespace AlertTest;
+using TestSupport::Contains;
 
 namespace {
 
@@ -19,8 +21,6 @@ protected:
     TestSupport::RecordingHandler handler;
     TestSupport::HandlerScope scope{handler};
     LogManager& logs = *LogManager::Instance();
-
-    bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 };
 
 } // namespace

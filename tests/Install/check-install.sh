@@ -3,8 +3,10 @@
 set -euo pipefail
 build=$1
 client=$2
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The clients' default logs leave their named mutexes, named by the folders in $work.
+trap 'bash "$scripts/shm-objects" --remove "$work"; rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 libdir=$(dirname "$(find "$work/prefix" -name libQorCore.so | head -n 1)")
 cmake -S "$client" -B "$work/cmake-client" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null

@@ -3,7 +3,6 @@
 
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/System.h"
-#include "Log/LogFileMutex.h"
 #include "LogTestSupport.h"
 #include "TestSupport/Files.h"
 
@@ -15,8 +14,8 @@ namespace LogTest {
 
 // Points the process folder at a new temporary directory with buffering off, so that entries are
 // in the files when the write returns. Installing and uninstalling a service closes the entries
-// file, which the next entry then opens in the current process folder. Restores the folder and
-// removes the named mutex of the entries file at the end.
+// file, which the next entry then opens in the current process folder. Restores the folder at the
+// end; the temporary directory takes the named mutexes of its folders with it.
 class DefaultLogFolder : public ::testing::Test {
 protected:
     void SetUp() override
@@ -28,7 +27,6 @@ protected:
     void TearDown() override
     {
         UseProcessPath(m_previousPath);
-        Qor::Platform::NamedMutex::Remove(LogFileMutex::NameOf(Folder() + "DefaultLog.entries"));
     }
 
     // The process folder, ending with "/".

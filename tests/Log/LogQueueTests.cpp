@@ -6,6 +6,7 @@
 #include "Infrastructure/QorCore/Thread.h"
 #include "Log/LogManagerInternals.h"
 #include "TestSupport/LogRecorder.h"
+#include "TestSupport/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 using namespace Qor::Core;
 using LogTest::AwaitDelivery;
+using TestSupport::BecomesTrue;
 
 namespace {
 
@@ -120,7 +122,7 @@ TEST(LogQueue, BufferingIsOnAndTheWriterThreadIsNamed)
     ASSERT_TRUE(writer);
     EXPECT_EQ(writer->GetName(), "LogManager Thread");
     // Named when its run begins, right after it is RUNNING.
-    EXPECT_TRUE(LogTest::WaitFor([&] { return ProcComm(writer->GetThreadID()) == "LogManager Thre"; }));
+    EXPECT_TRUE(BecomesTrue([&] { return ProcComm(writer->GetThreadID()) == "LogManager Thre"; }));
 }
 
 TEST(LogQueue, FullQueueDropsTheNewestEntryAndCountsIt)
@@ -223,7 +225,7 @@ TEST(LogQueue, EveryEntryQueuedBeforeShutdownIsDelivered)
         LogManagerInternals::Write(manager, QorLogError, "LogQueue.Shutdown", std::to_string(i));
     }
     std::thread shutdown([&] { manager.Shutdown(); });
-    EXPECT_TRUE(LogTest::WaitFor([&] { return writer->MustStop(); }));
+    EXPECT_TRUE(BecomesTrue([&] { return writer->MustStop(); }));
     handler.Open();
     shutdown.join();
     EXPECT_EQ(handler.Messages(), Numbers(0, 500, "block"));
@@ -274,7 +276,7 @@ TEST(LogQueue, SwitchingBufferingOffOnTheWriterThreadDeliversAtOnce)
         logger->WriteLog(QorLogError, "%d", i);
     }
     handler.Open();
-    ASSERT_TRUE(LogTest::WaitFor([&] { return handler.Messages().size() == 10; }));
+    ASSERT_TRUE(BecomesTrue([&] { return handler.Messages().size() == 10; }));
     EXPECT_TRUE(switched.load());
     EXPECT_FALSE(Manager().GetBufferingMode());
     // The action delivered what it had queued before "act" was recorded; the writer had already

@@ -4,13 +4,11 @@
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Log/LogManagerInternals.h"
 
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace LogTest {
@@ -21,19 +19,6 @@ inline void AwaitDelivery()
     if (Qor::Core::LogManager* manager = Qor::Core::LogManager::Instance()) {
         Qor::Core::LogManagerInternals::WaitUntilDelivered(*manager, Qor::Core::Elapse(30, Qor::Core::Elapse::Seconds));
     }
-}
-
-// Polls `condition` every millisecond for at most 30 s; whether it came true.
-template <class Condition> bool WaitFor(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // Delivery on the writing thread for the length of a scope.

@@ -6,6 +6,7 @@
 #include "Infrastructure/QorCore/Queue.h"
 #include "Infrastructure/QorCore/System.h"
 #include "Threads/MultiWaitProbe.h"
+#include "TestSupport/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 #include <vector>
 
 using namespace Qor::Core;
-using ThreadsTest::WaitUntil;
+using TestSupport::BecomesTrue;
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST(MultiWaitGate, OneReleaseLetsEveryWaiterGoAndTheNextWaitBlocks)
     for (int i = 0; i < 2; ++i) {
         waiters.emplace_back([&] { through += gate.wait(nullptr) ? 1 : 0; });
     }
-    ASSERT_TRUE(WaitUntil([&] { return MultiWaitCountedWaiters(gate) == 2; }));
+    ASSERT_TRUE(BecomesTrue([&] { return MultiWaitCountedWaiters(gate) == 2; }));
     gate.releaseWaiters();
     for (std::thread& waiter : waiters) {
         waiter.join();
@@ -212,7 +213,7 @@ TEST(MultiWaitGate, DestroyingAGateWithWaitersLetsThemGoBeforeItIsFreed)
     std::atomic<bool> returned{false};
     MultiWait* const raw = gate.get();
     std::thread waiter([&returned, raw] { returned.store(raw->wait(nullptr)); });
-    ASSERT_TRUE(WaitUntil([&] { return MultiWaitCountedWaiters(*gate) == 1; }));
+    ASSERT_TRUE(BecomesTrue([&] { return MultiWaitCountedWaiters(*gate) == 1; }));
     gate.reset();
     waiter.join();
     EXPECT_TRUE(returned.load());

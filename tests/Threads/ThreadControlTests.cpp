@@ -6,6 +6,7 @@
 #include "Infrastructure/QorCore/ReadersWriterMutex.h"
 #include "Infrastructure/QorCore/Time.h"
 #include "TestSupport/DebugCapture.h"
+#include "TestSupport/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,11 @@
 #include <chrono>
 
 using namespace Qor::Core;
+using TestSupport::BecomesTrue;
 using ThreadsTest::FinalExitCode;
 using ThreadsTest::MakeTask;
 using ThreadsTest::RecordingListener;
 using ThreadsTest::UntilStopped;
-using ThreadsTest::WaitUntil;
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(ThreadStop, PollingTaskEndsCompleted)
     std::atomic<int> rounds{0};
     const boost::shared_ptr<Thread> thread = Thread::Create("");
     ASSERT_TRUE(thread->Start(Polling(rounds), kLong));
-    ASSERT_TRUE(WaitUntil([&] { return rounds.load() > 0; }));
+    ASSERT_TRUE(BecomesTrue([&] { return rounds.load() > 0; }));
     EXPECT_TRUE(thread->Stop(kLong));
     EXPECT_EQ(thread->GetState(), Thread::eTHREAD_COMPLETED);
     EXPECT_TRUE(thread->MustStop()); // the flag stays set until the next start
@@ -103,7 +104,7 @@ TEST(ThreadStop, TimedWaitForStopRequestSeesTheStopOrTimesOut)
         outcome.store(!early && waitedLongEnough && stopped ? 1 : 0);
         return 0;
     }));
-    ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
+    ASSERT_TRUE(BecomesTrue([&] { return waiting.load(); }));
     thread->Stop(kLong);
     EXPECT_EQ(outcome.load(), 1);
 }
@@ -166,7 +167,7 @@ TEST(ThreadKill, TaskThatReachesNoCancellationPointIsNotKilled)
         QorSleep(Elapse(10, Elapse::Milliseconds), false);
         return 0;
     }));
-    ASSERT_TRUE(WaitUntil([&] { return spinning.load(); }));
+    ASSERT_TRUE(BecomesTrue([&] { return spinning.load(); }));
     EXPECT_FALSE(thread->Kill(Elapse(0)));
     EXPECT_TRUE(thread->IsRunning());
     spin.store(false);
@@ -190,7 +191,7 @@ template <class Block> bool KillWhileBlocked(Block block)
         block();
         return 0;
     }));
-    if (!WaitUntil([&] { return entered.load(); })) {
+    if (!BecomesTrue([&] { return entered.load(); })) {
         return false;
     }
     QorSleep(Elapse(50, Elapse::Milliseconds), false); // into the wait
@@ -241,7 +242,7 @@ TEST(ThreadKill, KilledWhileInAConditionWaitLeavesTheConditionUsable)
         }
         return 0;
     }));
-    ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
+    ASSERT_TRUE(BecomesTrue([&] { return waiting.load(); }));
     {
         const Lock lock(condition, kLong);
         woken.store(true);

@@ -13,7 +13,6 @@
 #include <stdexcept>
 
 using namespace Qor::Core;
-using ThreadsTest::WaitUntil;
 
 namespace {
 

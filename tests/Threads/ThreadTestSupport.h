@@ -4,13 +4,11 @@
 #include "Infrastructure/QorCore/Thread.h"
 #include "Threads/ThreadInternals.h"
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ThreadsTest {
@@ -72,19 +70,6 @@ public:
 private:
     std::mutex m_mutex;
 };
-
-// Polls `condition` every millisecond for at most `limit`; whether it came true.
-template <class Condition> bool WaitUntil(Condition condition, std::chrono::seconds limit = std::chrono::seconds(30))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Waits for the thread's last run to have ended, so that its exit code is final.
 inline int FinalExitCode(Qor::Core::Thread& thread)

@@ -4,6 +4,7 @@
 #include "Infrastructure/QorCore/Time.h"
 #include "TestSupport/DebugCapture.h"
 #include "TestSupport/LogRecorder.h"
+#include "TestSupport/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,11 @@
 #include <cstdio>
 
 using namespace Qor::Core;
+using TestSupport::BecomesTrue;
 using ThreadsTest::FinalExitCode;
 using ThreadsTest::MakeTask;
 using ThreadsTest::RecordingListener;
 using ThreadsTest::UntilStopped;
-using ThreadsTest::WaitUntil;
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST(ThreadRun, TheRunKeepsItsThreadAliveAfterTheLastClientPointer)
     }
     EXPECT_FALSE(watched.expired());
     release.store(true);
-    EXPECT_TRUE(WaitUntil([&] { return watched.expired(); }));
+    EXPECT_TRUE(BecomesTrue([&] { return watched.expired(); }));
     EXPECT_TRUE(ended.load());
 }
 
@@ -215,7 +216,7 @@ TEST(ThreadNames, ProcShowsTheNameCutTo15Bytes)
         directive.WaitForStopRequest();
         return 0;
     }));
-    ASSERT_TRUE(WaitUntil([&] { return inTask.load(); })); // named when its run began
+    ASSERT_TRUE(BecomesTrue([&] { return inTask.load(); })); // named when its run began
     EXPECT_EQ(ThreadsTest::ProcComm(thread->GetThreadID()), "A rather long t");
     thread->Stop(kLong);
 }

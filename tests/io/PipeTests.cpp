@@ -15,6 +15,7 @@
 #include <thread>
 
 using namespace StreamTest;
+using TestSupport::BecomesTrue;
 using TestSupport::ExpectRaised;
 using TestSupport::Watchdog;
 
@@ -23,19 +24,6 @@ namespace {
 typedef std::chrono::steady_clock Clock;
 
 const Elapse kLONG(60, Elapse::Seconds);
-
-// Polls `condition` for up to 30 s.
-bool BecomesTrue(const std::function<bool()>& condition)
-{
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 std::string Pattern(std::size_t size)
 {

@@ -2,8 +2,8 @@
 // and shut down around the tests the way a client does it.
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/System.h"
-#include "Log/LogFileMutex.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/NamedObjects.h"
 #include "TestSupport/ProcessFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,24 +26,16 @@ std::string& StartupPath()
 constexpr const char* kWorkDirectoryVariable = "QORCORE_TEST_WORK_DIRECTORY";
 
 // The library, with the working directory as the process folder, so that the default log files of
-// each test process are its own; the named mutex of its entries file is removed at the end.
+// each test process are its own.
 class LibraryEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         Qor::Core::Initialize();
         Qor::Core::System::Instance()->GetProcessPath(StartupPath());
-        m_processPath = std::filesystem::current_path().string() + "/";
-        Qor::Core::System::Instance()->SetProcessPath(m_processPath);
+        Qor::Core::System::Instance()->SetProcessPath(std::filesystem::current_path().string() + "/");
     }
-    void TearDown() override
-    {
-        Qor::Core::Shutdown();
-        Qor::Platform::NamedMutex::Remove(LogFileMutex::NameOf(m_processPath + "DefaultLog.entries"));
-    }
-
-private:
-    std::string m_processPath;
+    void TearDown() override { Qor::Core::Shutdown(); }
 };
 
 bool IsDeathTestChild(int argc, char** argv)
@@ -75,10 +67,16 @@ public:
         ::setenv(kWorkDirectoryVariable, m_owned.c_str(), 1);
     }
 
-    // Removes the directory that this process made; after failed tests it is kept for a look.
+    // Removes the named objects of the directory that this process made (the default logs' mutexes
+    // of its own and of the probes run in it), and the directory itself; after failed tests the
+    // directory is kept for a look.
     void Finish(bool passed)
     {
-        if (passed && !m_owned.empty()) {
+        if (m_owned.empty()) {
+            return;
+        }
+        TestSupport::RemoveNamedObjectsUnder(m_owned);
+        if (passed) {
             std::error_code ignored;
             std::filesystem::current_path("/", ignored);
             std::filesystem::remove_all(m_owned, ignored);

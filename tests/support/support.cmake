@@ -8,6 +8,8 @@ add_library(qorcore_test_support STATIC
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/ExpectRaised.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/Files.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/LogRecorder.cpp
+  ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/NamedObjects.cpp
+  ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/Texts.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/Watchdog.cpp)
 target_link_libraries(qorcore_test_support PUBLIC qorcore GTest::gtest)
 target_include_directories(qorcore_test_support PUBLIC ${QORCORE_TEST_SUPPORT_DIR} PRIVATE ${PROJECT_SOURCE_DIR}/src)
@@ -48,3 +50,5 @@ endfunction()
 qorcore_test_area(Support DIRECTORY ${QORCORE_TEST_SUPPORT_DIR}/tests PROPERTIES LABELS threads)
 qorcore_probe(qorcore_support_probe SOURCES ${QORCORE_TEST_SUPPORT_DIR}/tests/probes/SupportProbe.cpp
   FOR qorcore_tests_support DEFINE SUPPORT_PROBE)
+# The shared-memory check runs the probe too.
+target_compile_definitions(qorcore_tests_support PRIVATE CHECK_SHM="${PROJECT_SOURCE_DIR}/scripts/check-shm")

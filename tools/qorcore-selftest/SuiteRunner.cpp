@@ -22,9 +22,6 @@ namespace SelfTest {
 using Qor::Core::Test;
 using Result = Qor::Core::Test::Result;
 
-namespace {
-
-// Where the result's error was raised, as " (file:line)", or nothing.
 std::string PlaceOf(const Result& result)
 {
     const boost::shared_ptr<Qor::Core::Error> failure = result.GetFailure();
@@ -35,6 +32,8 @@ std::string PlaceOf(const Result& result)
     const Qor::Core::CodeContext& place = places->front();
     return " (" + place.Get(Qor::Core::CodeContext::sFILE) + ":" + place.Get(Qor::Core::CodeContext::sLINE) + ")";
 }
+
+namespace {
 
 bool Failed(const Result& result)
 {

@@ -4,11 +4,16 @@
 #include "Infrastructure/QorCore/TestSuite.h"
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace SelfTest {
 
 typedef std::vector<boost::shared_ptr<Qor::Core::TestSuite>> Suites;
+
+// Where the result's error was raised, as " (file:line)" (its innermost code context), or "" when
+// the result holds no error or the error no place.
+std::string PlaceOf(const Qor::Core::Test::Result& result);
 
 // New objects of the library's self-test suites, in the order of the module's test suite.
 Suites MakeSuites();

@@ -5,6 +5,12 @@
 namespace Qor {
 namespace Core {
 
+// The interfaces. Invoke calls what the callback holds once, on the invoking thread, before it
+// returns, passing the argument on and returning the result; what that throws goes on to the
+// caller. A callback takes no lock and changes no state of its own, so it may be invoked from
+// several threads at once whenever what it calls may, and Invoke does not touch the callback after
+// the call returns (what it calls may destroy the callback). Callbacks are usually made with new
+// and held by a boost::shared_ptr to their interface; destroying one destroys nothing it refers to.
 class Callback {
 public:
     virtual ~Callback() = default;
@@ -29,6 +35,7 @@ public:
     virtual R Invoke(A argument) = 0;
 };
 
+// The global callbacks hold a pointer to a free function, which must not be null.
 class GlobalCallback : public Callback {
 public:
     explicit GlobalCallback(void (*function)()) : m_function(function) {}
@@ -65,7 +72,10 @@ private:
     R (*m_function)(A);
 };
 
-// The method callbacks own neither their object nor anything else; the object must outlive them.
+// The method callbacks hold a plain pointer to their object and a member function of its class,
+// and own neither: the object must outlive every call made through them. The member runs on the
+// invoking thread under no lock of the callback's, so an object whose callbacks run on several
+// threads guards its own state.
 template <class T> class MethodCallback : public Callback {
 public:
     MethodCallback(T* object, void (T::*method)()) : m_object(object), m_method(method) {}

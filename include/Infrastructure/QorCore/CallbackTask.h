@@ -13,6 +13,14 @@ namespace Core {
 
 // Callback tasks keep their callback alive and never consult the directive: they cannot be
 // stopped cooperatively. What the callback throws ends the thread in ERROR like any task failure.
+//
+// Ownership: a task shares its callback with whoever else holds it, so the callback lives at least
+// as long as the task; the object a method callback points at is not kept alive and must outlive
+// every run. The argument forms keep a copy of the argument made when the task is built, and each
+// Run passes a copy of that. Thread of the call: each Run invokes the callback once, on the thread
+// that calls Run (for a Thread, its own system thread). The forms with a result store the last one
+// without a lock and return it converted to int, the thread's result; so one of them is run by one
+// thread at a time.
 class CallbackTask : public Task {
 public:
     explicit CallbackTask(boost::shared_ptr<Callback> callback) : m_callback(callback) {}
@@ -74,7 +82,10 @@ private:
 
 // Each runs the callback in the matching task on a new thread with the default name, started with
 // `startTimeout` (the start's own result is not passed on). Hold callbacks as pointers to their
-// interface: the deduction does not look through derived classes.
+// interface: the deduction does not look through derived classes. The returned thread keeps its
+// task, and so the callback, until it is destroyed or started again with another task; the
+// caller's own pointer to the callback may go at once. The callback runs on the new thread, not
+// the caller's, and may still be running when StartThread returns.
 inline boost::shared_ptr<Thread> StartThread(boost::shared_ptr<Callback> callback, const Elapse& startTimeout)
 {
     const boost::shared_ptr<Thread> thread = Thread::Create("");

@@ -1,8 +1,11 @@
 // FilterTests.cpp - the unhandled-exception filter, entered in probes that it ends.
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/Texts.h"
 
 #include <gtest/gtest.h>
+
+using TestSupport::Contains;
 
 namespace {
 
@@ -13,8 +16,6 @@ TestSupport::ChildResult RunFilter(const std::string& folder, const std::vector<
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return TestSupport::ChildProcess(argv).WorkingDirectory(directory.Path().string()).ErrorIntoOutput().Run();
 }
-
-bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 const char* const kNotReturned = "filter returned";
 

@@ -4,11 +4,14 @@
 #include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
 #include "Infrastructure/QorCore/ModuleVersionInfo.h"
 #include "TestSupport/ChildProcess.h"
+#include "TestSupport/Texts.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
+
+using TestSupport::Contains;
 
 namespace {
 
@@ -55,8 +58,6 @@ int Occurrences(const std::string& text, const std::string& piece)
     }
     return count;
 }
-
-bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 std::string ProbeIn(const std::string& folder) { return std::string(DEBUGHELP_PROBES) + "/" + folder + "/debughelp_probe"; }
 

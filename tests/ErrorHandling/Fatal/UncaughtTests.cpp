@@ -2,6 +2,7 @@
 // the probe program.
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 namespace fs = std::filesystem;
 
 using TestSupport::ChildResult;
+using TestSupport::Contains;
 using TestSupport::ModeOf;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
@@ -64,8 +66,6 @@ size_t Count(const std::string& text, const std::string& part)
     }
     return count;
 }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 const std::string kCircumstance = "<Circumstance>Fatal unhandled error</Circumstance>";
 const std::string kMessage = "<Message>Invalid Parameter: units = 8</Message>";

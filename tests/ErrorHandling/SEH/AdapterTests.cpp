@@ -6,14 +6,14 @@
 #include "Platform/FaultHooks.h"
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/Texts.h"
 
 #include <gtest/gtest.h>
 
 namespace Platform = Qor::Platform;
+using TestSupport::Contains;
 
 namespace {
-
-bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 // Takes the adapter down to 0 and below and back; every step but 0→1 and 1→0 changes nothing.
 TEST(SEHAdapter, CountIsSignedAndOnlyItsEndsInstallAndRestore)

@@ -1,6 +1,7 @@
 // MiniDumpStreamTests.cpp - the streams of dumps written by the probe with each policy.
 #include "DumpReader.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,9 @@
 #include <memory>
 
 using namespace SehTests;
+using TestSupport::Contains;
 
 namespace {
-
-bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 // A dump written by the probe with one policy, and what the probe printed about itself.
 struct PolicyDump {

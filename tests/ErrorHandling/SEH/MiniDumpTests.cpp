@@ -7,6 +7,7 @@
 #include "Platform/MiniDumpTypes.h"
 #include "Platform/ThreadId.h"
 #include "TestSupport/Files.h"
+#include "TestSupport/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,9 @@
 
 using namespace SehTests;
 namespace Platform = Qor::Platform;
+using TestSupport::Contains;
 
 namespace {
-
-bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 TEST(MiniDumpCallback, LeavesOutUnreferencedModulesOnlyUnderTheSmallPolicy)
 {

@@ -1,6 +1,8 @@
 // Files.cpp - whole-file reads and writes, and temporary directories that remove themselves.
 #include "TestSupport/Files.h"
 
+#include "TestSupport/NamedObjects.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +59,7 @@ TemporaryDirectory::TemporaryDirectory(const std::string& prefix) : m_path(MakeT
 
 TemporaryDirectory::~TemporaryDirectory()
 {
+    RemoveNamedObjectsUnder(m_path);
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
 }

@@ -21,7 +21,8 @@ unsigned ModeOf(const std::filesystem::path& path);
 // empty, and returns its path. Throws std::runtime_error when it cannot.
 std::filesystem::path MakeTemporaryDirectory(const std::string& prefix = "qorcore-test-");
 
-// A new temporary directory that is removed with its content when this object is destroyed.
+// A new temporary directory that is removed with its content when this object is destroyed, and
+// with the library's named objects of the folders in it (RemoveNamedObjectsUnder).
 class TemporaryDirectory {
 public:
     explicit TemporaryDirectory(const std::string& prefix = "qorcore-test-");

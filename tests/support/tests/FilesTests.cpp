@@ -1,6 +1,8 @@
 // FilesTests.cpp - whole-file reads and writes, and temporary directories.
 #include "TestSupport/Files.h"
 
+#include "Platform/NamedMutex.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -93,6 +95,20 @@ TEST(Files, TemporaryDirectoryIsMadeUnderTmpdirAndRemovedWithItsContent)
     }
     EXPECT_FALSE(fs::exists(made));
     EXPECT_TRUE(fs::is_empty(base.Path()));
+}
+
+TEST(Files, TemporaryDirectoryTakesTheNamedObjectsOfItsFoldersWithIt)
+{
+    std::string name;
+    {
+        const TemporaryDirectory directory;
+        name = (directory / "DefaultLog.entries").string();
+        const Qor::Platform::NamedMutex mutex(name);
+        ASSERT_TRUE(mutex.IsValid());
+        ASSERT_TRUE(fs::exists("/dev/shm" + Qor::Platform::NamedMutex::SharedMemoryName(name)));
+    }
+    EXPECT_FALSE(fs::exists("/dev/shm" + Qor::Platform::NamedMutex::SharedMemoryName(name)));
+    Qor::Platform::NamedMutex::Remove(name);
 }
 
 TEST(Files, TemporaryDirectoryFallsBackToTmpWithoutTmpdir)

@@ -1,6 +1,7 @@
 // SupportProbe.cpp - the probe program of the support library's tests: each mode shows one thing
 // that a child process can do to its parent.
 #include "Platform/DebugOutput.h"
+#include "Platform/NamedMutex.h"
 #include "TestSupport/ProbeMain.h"
 
 #include <csignal>
@@ -71,6 +72,21 @@ int PrintDebugOutput(const std::vector<std::string>&)
     return 0;
 }
 
+// Makes the named mutex of the name given and leaves its object behind.
+int MakeNamedMutex(const std::vector<std::string>& arguments)
+{
+    const Qor::Platform::NamedMutex mutex(arguments.at(0));
+    std::cout << (mutex.IsValid() ? "made" : "not made");
+    return mutex.IsValid() ? 0 : 1;
+}
+
+// The same for the name "$TMPDIR/" followed by the name given.
+int MakeNamedMutexInTmpdir(const std::vector<std::string>& arguments)
+{
+    const char* folder = std::getenv("TMPDIR");
+    return MakeNamedMutex({std::string(folder != nullptr ? folder : "/tmp") + "/" + arguments.at(0)});
+}
+
 [[noreturn]] void SleepForever()
 {
     while (true) {
@@ -105,6 +121,8 @@ TestSupport::ProbeModes TestSupport::ProbeModeTable()
         {"signal", RaiseSignal},
         {"copy-input", CopyInput},
         {"debug-output", PrintDebugOutput},
+        {"named-mutex", MakeNamedMutex},
+        {"mutex-in-tmpdir", MakeNamedMutexInTmpdir},
         {"hang", Hang},
         {"close-streams-and-hang", CloseStreamsAndHang},
     };
