@@ -5,6 +5,8 @@
 #include "Infrastructure/QorCore/Time.h"
 #include "Platform/LoadOrder.h"
 
+#include <boost/format.hpp>
+
 #include <iostream>
 
 namespace Qor {
@@ -119,6 +121,34 @@ void AlertInfo::AddCallStack(const ContextStackPtr& frames)
         m_callStack = frames;
     } else {
         m_callStack->insert(m_callStack->end(), frames->begin(), frames->end());
+    }
+}
+
+bool AlertInfo::ComposeTypedMessage(int severity, const char* messageTemplate,
+                                    std::initializer_list<MessageArgument> args)
+{
+    try {
+        SetSeverity(severity);
+        boost::format format(messageTemplate);
+        for (const MessageArgument& arg : args) {
+            // Each value reaches the formatter with its own type, so a directive such as "%#x" or
+            // "%.2f" acts on it as it would on the caller's value.
+            std::visit(
+                [&format](const auto& value) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, const std::string*>) {
+                        format % *value;
+                    } else {
+                        format % value;
+                    }
+                },
+                arg);
+        }
+        SetData(sMESSAGE, format.str());
+        return true;
+    } catch (...) {
+        Platform::RethrowIfCancellation();
+        ReportConstructionFailure();
+        return false;
     }
 }
 

@@ -15,7 +15,7 @@ void WriteStack(XMLWriter& writer, std::ostream& out, const char* name, const Al
     if (!stack || stack->empty()) {
         return;
     }
-    out << writer.StartTag(name, XMLWriter::sEMPTY_MAP);
+    out << writer.StartTag(name, XMLAttributeMap<std::string>());
     for (const CodeContext& context : *stack) {
         context.ToXML(writer, out);
     }
@@ -24,9 +24,11 @@ void WriteStack(XMLWriter& writer, std::ostream& out, const char* name, const Al
 
 } // namespace
 
+// Attribute maps of its own rather than XMLWriter::sEMPTY_MAP, which is gone while threads still
+// write alerts during exit.
 void AlertInfo::ToXML(XMLWriter& writer, std::ostream& out, const std::string& circumstance) const
 {
-    out << writer.StartTag(XMLElementName(), XMLWriter::sEMPTY_MAP);
+    out << writer.StartTag(XMLElementName(), XMLAttributeMap<std::string>());
     if (!circumstance.empty()) {
         out << writer.Tag("Circumstance", circumstance);
     }

@@ -15,6 +15,8 @@ namespace Core {
 
 namespace {
 
+using AlertManagerCall = Platform::ServiceSlot<AlertManager>::Call;
+
 // Nested alert broadcasts of the calling thread; trivially destructible.
 thread_local std::uint32_t t_broadcastDepth = 0;
 
@@ -34,12 +36,30 @@ int AlertManager::sm_iMaxFatalErrorReports = 1;
 
 AlertManager* AlertManager::Instance() { return Platform::ServiceSlot<AlertManager>::Get(); }
 
-void AlertManager::AddAlertListener(AlertListener& listener) { m_listeners.AddListener(listener); }
+void AlertManager::AddAlertListener(AlertListener& listener)
+{
+    const AlertManagerCall call(this);
+    if (!call) {
+        return;
+    }
+    m_listeners.AddListener(listener);
+}
 
-void AlertManager::RemoveAlertListener(AlertListener& listener) { m_listeners.RemoveListener(listener); }
+void AlertManager::RemoveAlertListener(AlertListener& listener)
+{
+    const AlertManagerCall call(this);
+    if (!call) {
+        return;
+    }
+    m_listeners.RemoveListener(listener);
+}
 
 void AlertManager::Broadcast(Notification& notification)
 {
+    const AlertManagerCall call(this);
+    if (!call) {
+        return;
+    }
     if (t_broadcastDepth >= g_iMAX_ERROR_RECURSION_DEPTH) {
         // A listener keeps failing on its own failure reports: stop the chain here.
         if (const AlertNotification* alert = dynamic_cast<const AlertNotification*>(&notification)) {
@@ -75,6 +95,10 @@ void AlertManager::BroadcastGuarded(Notification& notification)
 
 void AlertManager::ErrorRaised(Error& error)
 {
+    const AlertManagerCall call(this);
+    if (!call) {
+        return;
+    }
     if (m_currentErrors != nullptr) {
         m_currentErrors->Set(error);
     }
@@ -89,6 +113,10 @@ void AlertManager::ErrorRaised(Error& error)
 
 void AlertManager::WarningRaised(Warning& warning)
 {
+    const AlertManagerCall call(this);
+    if (!call) {
+        return;
+    }
     Lock lock(m_warningsMutex, UnboundedWait());
     const auto inserted = m_warningRecords.emplace(RawTypeName(typeid(warning)), WarningRecord());
     WarningRecord& record = inserted.first->second;
@@ -101,6 +129,10 @@ void AlertManager::WarningRaised(Warning& warning)
 int AlertManager::GetRaisedErrorRecords(ErrorRecords& out)
 {
     out.clear();
+    const AlertManagerCall call(this);
+    if (!call) {
+        return 0;
+    }
     Lock lock(m_errorsMutex, UnboundedWait());
     for (const auto& entry : m_errorRecords) {
         if (entry.second.GetRaisedCount() != 0) {
@@ -113,6 +145,10 @@ int AlertManager::GetRaisedErrorRecords(ErrorRecords& out)
 int AlertManager::GetRaisedWarningRecords(WarningRecords& out)
 {
     out.clear();
+    const AlertManagerCall call(this);
+    if (!call) {
+        return 0;
+    }
     Lock lock(m_warningsMutex, UnboundedWait());
     for (const auto& entry : m_warningRecords) {
         if (entry.second.GetRaisedCount() != 0) {

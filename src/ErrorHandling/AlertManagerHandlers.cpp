@@ -3,6 +3,7 @@
 
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/StringTools.h"
+#include "Platform/ServiceSlot.h"
 #include "Threads/UnboundedWait.h"
 
 #include <algorithm>
@@ -11,9 +12,16 @@
 namespace Qor {
 namespace Core {
 
+namespace {
+
+using AlertManagerCall = Platform::ServiceSlot<AlertManager>::Call;
+
+} // namespace
+
 void AlertManager::AddErrorHandler(const std::string& typeName, boost::shared_ptr<ErrorHandler> handler)
 {
-    if (!handler) {
+    const AlertManagerCall call(this);
+    if (!call || !handler) {
         return;
     }
     Lock lock(m_errorsMutex, UnboundedWait());
@@ -25,12 +33,20 @@ void AlertManager::AddErrorHandler(const std::string& typeName, boost::shared_pt
 
 void AlertManager::RemoveErrorHandler(const std::string& typeName, boost::shared_ptr<ErrorHandler> handler)
 {
+    const AlertManagerCall call(this);
+    if (!call) {
+        return;
+    }
     Lock lock(m_errorsMutex, UnboundedWait());
     m_errorRecords[typeName].m_handlers.remove(handler);
 }
 
 bool AlertManager::UseErrorHandler(Error& error)
 {
+    const AlertManagerCall call(this);
+    if (!call) {
+        return false;
+    }
     std::vector<std::string> typeNames;
     StringTools::Split(error.GetData(Error::sINHERITANCE), "=>", typeNames);
     // Handlers run over copies of the lists and are kept alive by them, so a handler may add or
@@ -66,6 +82,10 @@ bool AlertManager::UseErrorHandler(Error& error)
 
 void AlertManager::SetMaxWarnings(const std::string& typeName, std::uint32_t maxWarnings, bool createRecord)
 {
+    const AlertManagerCall call(this);
+    if (!call) {
+        return;
+    }
     Lock lock(m_warningsMutex, UnboundedWait());
     const auto it = m_warningRecords.find(typeName);
     if (it != m_warningRecords.end()) {
@@ -77,6 +97,10 @@ void AlertManager::SetMaxWarnings(const std::string& typeName, std::uint32_t max
 
 void AlertManager::ResetWarningCount(const std::string& typeName)
 {
+    const AlertManagerCall call(this);
+    if (!call) {
+        return;
+    }
     Lock lock(m_warningsMutex, UnboundedWait());
     const auto it = m_warningRecords.find(typeName);
     if (it != m_warningRecords.end()) {
@@ -86,6 +110,10 @@ void AlertManager::ResetWarningCount(const std::string& typeName)
 
 bool AlertManager::ShouldDoWarningBroadcast(const std::string& typeName)
 {
+    const AlertManagerCall call(this);
+    if (!call) {
+        return false;
+    }
     Lock lock(m_warningsMutex, UnboundedWait());
     const auto it = m_warningRecords.find(typeName);
     return it == m_warningRecords.end() || it->second.ShouldWarningBeRaised();

@@ -11,11 +11,19 @@
 namespace Qor {
 namespace Core {
 
+namespace {
+
+// Too long for a string's own buffer: the text of sSIGNATURE is freed with the library's statics,
+// while other threads may still make code contexts during exit. The constructor uses the literal.
+constexpr char kSignatureKey[] = "FunctionSignature";
+
+} // namespace
+
 const std::string CodeContext::sFILE QOR_INIT(KEYS) = "File";
 const std::string CodeContext::sLINE QOR_INIT(KEYS) = "Line";
 const std::string CodeContext::sBUILD_TIME QOR_INIT(KEYS) = "CompileTime";
 const std::string CodeContext::sFUNCTION QOR_INIT(KEYS) = "FunctionName";
-const std::string CodeContext::sSIGNATURE QOR_INIT(KEYS) = "FunctionSignature";
+const std::string CodeContext::sSIGNATURE QOR_INIT(KEYS) = kSignatureKey;
 const std::string CodeContext::sPROCESS QOR_INIT(KEYS) = "ProcessName";
 const std::string CodeContext::sPROCESS_ID QOR_INIT(KEYS) = "ProcessID";
 const std::string CodeContext::sTHREAD QOR_INIT(KEYS) = "ThreadName";
@@ -50,7 +58,7 @@ CodeContext::CodeContext(const std::string& file, int line, const std::string& c
         m_contextInfo[sFUNCTION] = function;
     }
     if (!signature.empty()) {
-        m_contextInfo[sSIGNATURE] = signature;
+        m_contextInfo[kSignatureKey] = signature;
     }
     // During unload no facts are asked for: the services that hold them may be gone.
     if (!IsUnloading()) {

@@ -6,14 +6,17 @@
 namespace Qor {
 namespace Core {
 
+// A map of its own rather than XMLWriter::sEMPTY_MAP, which is gone while threads still write
+// alerts during exit.
 void CodeContext::ToXML(XMLWriter& writer, std::ostream& out) const
 {
-    out << writer.StartTag("Context", XMLWriter::sEMPTY_MAP);
+    const XMLAttributeMap<std::string> noAttributes;
+    out << writer.StartTag("Context", noAttributes);
     for (const auto& item : m_contextInfo) {
         out << writer.Tag(item.first, item.second);
     }
     if (!m_variables.empty()) {
-        out << writer.StartTag("Variables", XMLWriter::sEMPTY_MAP);
+        out << writer.StartTag("Variables", noAttributes);
         for (const auto& variable : m_variables) {
             XMLAttributeMap<std::string> attributes;
             attributes["name"].AppendText(variable.first, true);

@@ -18,7 +18,8 @@ CurrentErrors* CurrentErrors::Instance() { return Platform::ServiceSlot<CurrentE
 
 void CurrentErrors::Set(const Error& error)
 {
-    if (IsUnloading()) {
+    const Platform::ServiceSlot<CurrentErrors>::Call call(this);
+    if (!call || IsUnloading()) {
         return;
     }
     Lock lock(m_mutex, UnboundedWait());
@@ -27,7 +28,8 @@ void CurrentErrors::Set(const Error& error)
 
 bool CurrentErrors::Get(Error& out) const
 {
-    if (IsUnloading()) {
+    const Platform::ServiceSlot<CurrentErrors>::Call call(this);
+    if (!call || IsUnloading()) {
         return false;
     }
     Lock lock(m_mutex, UnboundedWait());

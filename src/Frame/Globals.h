@@ -31,23 +31,39 @@ private:
     std::string m_key;
 };
 
-// The entry that creates and owns one service of type T.
-template <class T> class Global : public GlobalEntryBase {
+// The entry through which the registry holds one service of type T.
+template <class T> class ServiceEntry : public GlobalEntryBase {
 public:
     static std::string Key(const std::string& name) { return name + RawTypeName(typeid(T)); }
-    explicit Global(const std::string& name) : GlobalEntryBase(Key(name)), m_service(new T) {}
-    T* Get() const { return m_service.get(); }
+    explicit ServiceEntry(const std::string& name) : GlobalEntryBase(Key(name)) {}
+    virtual T* Get() const = 0;
+};
+
+// The entry that creates and owns one service of type T.
+template <class T> class Global : public ServiceEntry<T> {
+public:
+    explicit Global(const std::string& name) : ServiceEntry<T>(name), m_service(new T) {}
+    T* Get() const override { return m_service.get(); }
 
 private:
     boost::shared_ptr<T> m_service;
 };
 
-// An entry whose service is published in ServiceSlot<T> while it is registered.
-template <class T> class PublishedGlobal : public Global<T> {
+// The entry of a service built in ServiceSlot<T>: published there while it is registered, withdrawn
+// from it (and destroyed, or kept whole, as ServiceSlot.h says) when it is unlinked. Its service is
+// null when the slot's storage holds another.
+template <class T> class PublishedGlobal : public ServiceEntry<T> {
 public:
-    using Global<T>::Global;
-    void Linked() override { Platform::ServiceSlot<T>::Publish(this->Get()); }
-    void Unlinked() override { Platform::ServiceSlot<T>::Withdraw(this->Get()); }
+    explicit PublishedGlobal(const std::string& name)
+        : ServiceEntry<T>(name), m_service(Platform::ServiceSlot<T>::Create())
+    {
+    }
+    T* Get() const override { return m_service; }
+    void Linked() override { Platform::ServiceSlot<T>::Publish(); }
+    void Unlinked() override { Platform::ServiceSlot<T>::Withdraw(); }
+
+private:
+    T* const m_service;
 };
 
 // Services in order of registration. The lock is never held while a service is constructed or
@@ -64,17 +80,18 @@ public:
 
     // Creates the service (outside the lock), registers it and returns it.
     template <class T> T* Add(const std::string& name) { return AddEntry<T, Global<T>>(name); }
-    // As Add, publishing the service in ServiceSlot<T> while it is registered.
+    // As Add, building the service in ServiceSlot<T> and publishing it there while it is
+    // registered; null, registering nothing, when the slot's storage holds another service.
     template <class T> T* Publish(const std::string& name) { return AddEntry<T, PublishedGlobal<T>>(name); }
     // The service registered under the name with type T, or null.
     template <class T> T* Find(const std::string& name)
     {
-        const boost::shared_ptr<GlobalEntryBase> entry = Lookup(Global<T>::Key(name));
-        const Global<T>* global = dynamic_cast<const Global<T>*>(entry.get());
-        return global ? global->Get() : nullptr;
+        const boost::shared_ptr<GlobalEntryBase> entry = Lookup(ServiceEntry<T>::Key(name));
+        const ServiceEntry<T>* service = dynamic_cast<const ServiceEntry<T>*>(entry.get());
+        return service ? service->Get() : nullptr;
     }
     // Removes the entry, if any, and destroys it outside the lock.
-    template <class T> void Remove(const std::string& name) { Erase(Global<T>::Key(name)); }
+    template <class T> void Remove(const std::string& name) { Erase(ServiceEntry<T>::Key(name)); }
     // Removes and destroys every entry, the most recently registered first.
     void DestroyAll() QOR_EXCLUDES(m_mutex);
 
@@ -86,9 +103,12 @@ public:
 private:
     template <class T, class Entry> T* AddEntry(const std::string& name)
     {
-        boost::shared_ptr<GlobalEntryBase> entry(new Entry(name));
+        const boost::shared_ptr<Entry> entry(new Entry(name));
+        if (entry->Get() == nullptr) {
+            return nullptr;
+        }
         Append(entry);
-        return static_cast<Entry*>(entry.get())->Get();
+        return entry->Get();
     }
     void Append(const boost::shared_ptr<GlobalEntryBase>& entry) QOR_EXCLUDES(m_mutex);
     boost::shared_ptr<GlobalEntryBase> Lookup(const std::string& key) QOR_EXCLUDES(m_mutex);

@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/Library.h"
 
 #include "Frame/Globals.h"
+#include "ErrorHandling/SEHServices.h"
 #include "Frame/LibraryState.h"
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/LogManager.h"
@@ -107,6 +108,7 @@ void OnLibraryUnload() noexcept
         Guarded([] { Shutdown(); });
     }
     Guarded([] { MSWindows::SEHAdapter::Instance().Shutdown(); });
+    ReleaseDebugHelp();
     Guarded([] {
         if (Globals* globals = Globals::Instance()) {
             globals->DestroyAll();

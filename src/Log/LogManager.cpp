@@ -24,6 +24,9 @@ const char* const kLOG_NAME = "Qor.Core.LogManager";
 // Per thread, so that only a re-entry on the same thread is affected (trivially destructible).
 thread_local bool t_registering = false;
 
+// A call of an operation of the published manager; see ServiceSlot.h for when it is refused.
+using ManagerCall = Platform::ServiceSlot<LogManager>::Call;
+
 // Runs `call`; an InvalidLogPath reaches the caller, a cancellation goes on, anything else is
 // swallowed. Returns whether it returned.
 template <class Call> bool PassingInvalidLogPath(Call call)
@@ -64,6 +67,8 @@ LogManager::~LogManager()
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->RemoveAlertListener(*this);
     }
+    // A broadcast that copied the listeners before the removal may still call this listener.
+    Platform::ServiceSlot<AlertManager>::Quiesce();
     Shutdown();
     ReleaseWriterState();
 }
@@ -123,7 +128,8 @@ std::vector<boost::shared_ptr<Logger>> LogManager::AllLoggers() const
 // in between; the registry lock only around the lookup and the insertion.
 boost::shared_ptr<Logger> LogManager::GetLogger(const std::string& path)
 {
-    if (IsUnloading()) {
+    const ManagerCall call(this);
+    if (!call || IsUnloading()) {
         return boost::shared_ptr<Logger>();
     }
     if (boost::shared_ptr<Logger> found = FindLogger(path)) {
@@ -152,7 +158,11 @@ void LogManager::RegisterWithService(IQorLogService& service, Logger& logger)
 
 bool LogManager::Exists(const std::string& path)
 {
+    const ManagerCall call(this);
     bool exists = false;
+    if (!call) {
+        return exists;
+    }
     Platform::CallSwallowing([&] {
         ReaderLock services(m_serviceLock);
         exists = m_activeService->Exists(path);
@@ -163,6 +173,10 @@ bool LogManager::Exists(const std::string& path)
 void LogManager::EnumLoggers(const std::string& rootPath, std::list<std::string>& names)
 {
     names.clear();
+    const ManagerCall call(this);
+    if (!call) {
+        return;
+    }
     Platform::CallSwallowing([&] {
         ReaderLock services(m_serviceLock);
         m_activeService->EnumLoggers(rootPath, names);
@@ -171,7 +185,11 @@ void LogManager::EnumLoggers(const std::string& rootPath, std::list<std::string>
 
 std::uint32_t LogManager::GetSeverityFilters(const std::string& path)
 {
+    const ManagerCall call(this);
     std::uint32_t mask = 0;
+    if (!call) {
+        return mask;
+    }
     PassingInvalidLogPath([&] {
         ReaderLock services(m_serviceLock);
         mask = m_activeService->GetSeverityFilters(path);
@@ -181,6 +199,10 @@ std::uint32_t LogManager::GetSeverityFilters(const std::string& path)
 
 void LogManager::SetSeverityFilters(const std::string& path, std::uint32_t mask)
 {
+    const ManagerCall call(this);
+    if (!call) {
+        return;
+    }
     PassingInvalidLogPath([&] {
         ReaderLock services(m_serviceLock);
         m_activeService->SetSeverityFilters(path, mask);
@@ -189,6 +211,10 @@ void LogManager::SetSeverityFilters(const std::string& path, std::uint32_t mask)
 
 void LogManager::UnregisterLogger(const std::string& path)
 {
+    const ManagerCall call(this);
+    if (!call) {
+        return;
+    }
     ReaderLock services(m_serviceLock);
     const boost::shared_ptr<Logger> logger = FindLogger(path);
     if (!logger) {
@@ -203,6 +229,10 @@ void LogManager::UnregisterLogger(const std::string& path)
 
 void LogManager::InstallLogService(IQorLogService& service)
 {
+    const ManagerCall call(this);
+    if (!call) {
+        return;
+    }
     WriterLock services(m_serviceLock);
     if (!InstalledServiceIsActive()
         && !Platform::CallSwallowing([&] { m_defaultService->TransferToService(service); })) {
@@ -218,7 +248,8 @@ void LogManager::InstallLogService(IQorLogService& service)
 
 void LogManager::UninstallLogService(IQorLogService& service)
 {
-    if (!IsActive(service)) {
+    const ManagerCall call(this);
+    if (!call || !IsActive(service)) {
         return;
     }
     WriterLock services(m_serviceLock);
@@ -243,6 +274,10 @@ void LogManager::UninstallLogService(IQorLogService& service)
 
 void LogManager::RegisterHandler(IQorLogHandler* handler)
 {
+    const ManagerCall call(this);
+    if (!call) {
+        return;
+    }
     if (handler == nullptr) {
         NullPointer("pHandler").RaiseError(QOR_CODE_CONTEXT(), kLOG_NAME, false);
         return;
@@ -260,6 +295,10 @@ void LogManager::RegisterHandler(IQorLogHandler* handler)
 
 void LogManager::UnregisterHandler(IQorLogHandler* handler)
 {
+    const ManagerCall call(this);
+    if (!call) {
+        return;
+    }
     ReaderLock services(m_serviceLock);
     if (InstalledServiceIsActive()) {
         m_defaultService->UnregisterHandler(handler);
@@ -273,6 +312,10 @@ void LogManager::UnregisterHandler(IQorLogHandler* handler)
 
 void LogManager::OnLogHandlerChange()
 {
+    const ManagerCall call(this);
+    if (!call) {
+        return;
+    }
     ReaderLock services(m_serviceLock); // re-entered when called from RegisterHandler
     m_deliverToActive.store(true);
     if (m_defaultService->HasKeptEntries()) {

@@ -12,6 +12,7 @@
 #include "Log/TempSet.h"
 #include "Platform/CancellationDisabled.h"
 #include "Platform/ModulePin.h"
+#include "Platform/ServiceSlot.h"
 #include "Threads/ThreadDeadline.h"
 #include "Threads/ThreadHooks.h"
 #include "Threads/ThreadInternals.h"
@@ -33,6 +34,9 @@ std::atomic<void*> g_leftBehindManager{nullptr};
 std::atomic<boost::shared_ptr<Thread>*> g_leftBehindWriter{nullptr};
 const char* const kWRITER_NAME = "LogManager Thread";
 constexpr std::uint32_t kWRITER_END_MS = 10000;
+
+// A call of an operation of the published manager; see ServiceSlot.h for when it is refused.
+using ManagerCall = Platform::ServiceSlot<LogManager>::Call;
 
 // Per thread, so that another thread's entry written during a delivery is not lost.
 thread_local bool t_sending = false;
@@ -87,13 +91,21 @@ void InstallLogHooks()
     InstallProcessNameSource(&ProcessNameFromSystem);
 }
 
-bool LogManager::GetBufferingMode() const { return m_buffering.load(); }
+bool LogManager::GetBufferingMode() const
+{
+    const ManagerCall call(this);
+    return call && m_buffering.load();
+}
 
-void LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path,
+bool LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path,
                           const std::string& format)
 {
+    const ManagerCall call(this);
+    if (!call) {
+        return false;
+    }
     if (!m_buffering.load() && t_sending) {
-        return; // written from inside a synchronous delivery on this thread
+        return true; // written from inside a synchronous delivery on this thread
     }
     Platform::CallSwallowing([&] {
         QorLogEntry entry = MakeEntry(severity, message, path, format);
@@ -108,11 +120,18 @@ void LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, cons
         TempSet<bool> sending(t_sending, true);
         SendLogMessage(entry, true);
     });
+    return true;
 }
 
-// Takes what is queued in batches, so that a burst costs one queue lock and one service lock.
+// Takes what is queued in batches, so that a burst costs one queue lock and one service lock. The
+// writer is a call inside the manager for its whole run: a withdrawal keeps a manager whose writer
+// was left behind whole, and the writer's handlers may still use it.
 int LogManager::Run(TaskDirective& directive)
 {
+    const ManagerCall call(this);
+    if (!call) {
+        return 0;
+    }
     std::deque<QorLogEntry> batch;
     while (!directive.MustStop()) {
         m_queue->GetSemaphore().Wait();
@@ -177,6 +196,10 @@ void LogManager::StartWriter()
 
 void LogManager::SetBufferingMode(bool buffered)
 {
+    const ManagerCall call(this);
+    if (!call) {
+        return;
+    }
     if (m_buffering.exchange(buffered) == buffered) {
         return;
     }
@@ -264,6 +287,10 @@ void LogManager::operator delete(void* storage)
 // fallback to the default service on the writer) is never kept waiting by the shut-down.
 void LogManager::Shutdown()
 {
+    const ManagerCall call(this);
+    if (!call) {
+        return;
+    }
     Platform::CallSwallowing([&] {
         const Lock shutdown(m_shutdownLock, UnboundedWait());
         if (m_shutDown) {

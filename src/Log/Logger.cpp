@@ -132,11 +132,9 @@ void Logger::WriteFormatted(QorLogSeverityEnum severity, const char* format, va_
 void Logger::DoWriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path)
 {
     LogManager* manager = IsUnloading() ? nullptr : LogManager::Instance();
-    if (manager == nullptr) {
+    if (manager == nullptr || !manager->WriteLog(severity, message, path, "plain")) {
         WriteToStandardOutput(severity, message, path);
-        return;
     }
-    manager->WriteLog(severity, message, path, "plain");
 }
 
 } // namespace Core

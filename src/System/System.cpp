@@ -10,7 +10,6 @@
 #include "Platform/ServiceSlot.h"
 #include "System/ProcessPath.h"
 
-#include <atomic>
 
 namespace Qor {
 namespace Core {
@@ -30,13 +29,14 @@ std::string ExecutableFileName()
     return path;
 }
 
-// The System that gives code contexts their facts, set for its lifetime; read without the
-// registry's lock, which every code context would otherwise take.
-std::atomic<System*> g_factsOwner{nullptr};
+// A call of an operation of the published System; see ServiceSlot.h for when it is refused.
+using SystemCall = Platform::ServiceSlot<System>::Call;
 
+// The published System gives code contexts their facts; read without the registry's lock, which
+// every code context would otherwise take.
 void GiveProcessFacts(ProcessFacts& facts)
 {
-    System* system = g_factsOwner.load();
+    System* system = Platform::ServiceSlot<System>::Get();
     if (system == nullptr) {
         return;
     }
@@ -75,55 +75,85 @@ System::System()
     if (!executable.empty()) {
         m_processName = PathName(executable, PathName::NT).GetLeafAndExt();
     }
-    g_factsOwner.store(this);
     InstallProcessFactsSource(&GiveProcessFacts);
 }
 
-System::~System()
-{
-    UninstallProcessFactsSource(&GiveProcessFacts);
-    System* self = this;
-    g_factsOwner.compare_exchange_strong(self, nullptr);
-}
+System::~System() { UninstallProcessFactsSource(&GiveProcessFacts); }
 
 System* System::Instance() { return Platform::ServiceSlot<System>::Get(); }
 
 void System::GetProductName(std::string& name)
 {
+    const SystemCall call(this);
+    if (!call) {
+        return;
+    }
     ReaderLock lock(m_lock);
     name = m_productName;
 }
 
 void System::GetProductVersion(std::string& version)
 {
+    const SystemCall call(this);
+    if (!call) {
+        return;
+    }
     ReaderLock lock(m_lock);
     version = m_productVersion;
 }
 
-void System::GetHostName(std::string& name) { name = m_hostName; }
+void System::GetHostName(std::string& name)
+{
+    const SystemCall call(this);
+    if (call) {
+        name = m_hostName;
+    }
+}
 
-void System::GetOsName(std::string& name) { name = m_osName; }
+void System::GetOsName(std::string& name)
+{
+    const SystemCall call(this);
+    if (call) {
+        name = m_osName;
+    }
+}
 
 void System::GetProcessName(std::string& name)
 {
+    const SystemCall call(this);
+    if (!call) {
+        return;
+    }
     ReaderLock lock(m_lock);
     name = m_processName;
 }
 
 void System::GetProcessPath(std::string& path)
 {
+    const SystemCall call(this);
+    if (!call) {
+        return;
+    }
     ReaderLock lock(m_lock);
     path = m_processPath;
 }
 
 void System::SetProcessName(const std::string& name)
 {
+    const SystemCall call(this);
+    if (!call) {
+        return;
+    }
     WriterLock lock(m_lock);
     m_processName = name;
 }
 
 void System::SetProcessPath(const std::string& path)
 {
+    const SystemCall call(this);
+    if (!call) {
+        return;
+    }
     WriterLock lock(m_lock);
     m_processPath = path;
 }
@@ -138,6 +168,10 @@ void System::GetCurrentThreadId(std::string& id) { FormatString(id, "%u", GetCur
 
 void System::GetCurrentThreadName(std::string& name)
 {
+    const SystemCall call(this);
+    if (!call) {
+        return;
+    }
     const std::uint64_t startTime = Platform::CurrentThreadStartTime();
     ReaderLock lock(m_lock);
     const auto it = m_threadNames.find(Thread::GetCurrentId());
@@ -150,6 +184,10 @@ void System::GetCurrentThreadName(std::string& name)
 
 void System::SetCurrentThreadName(const std::string& name)
 {
+    const SystemCall call(this);
+    if (!call) {
+        return;
+    }
     const std::uint32_t id = Thread::GetCurrentId();
     const std::uint64_t startTime = Platform::CurrentThreadStartTime();
     WriterLock lock(m_lock);

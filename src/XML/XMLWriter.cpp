@@ -68,18 +68,14 @@ private:
     XMLAttributeMap<std::string> m_attributes;
 };
 
-// The applicators without arguments: one of each, shared by all manipulators.
+// The applicators without arguments: one of each, shared by all manipulators (see Kept).
 class XMLWriter::ApplyEndTag : public Manipulator::Applicator {
 public:
-    static const boost::shared_ptr<Manipulator::Applicator> sSHARED;
-
     void Apply(std::ostream& out, const Manipulator& manipulator) override { manipulator.GetWriter()->CloseInnermost(out); }
 };
 
 class XMLWriter::ApplyEndAllTags : public Manipulator::Applicator {
 public:
-    static const boost::shared_ptr<Manipulator::Applicator> sSHARED;
-
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
         XMLWriter& writer = *manipulator.GetWriter();
@@ -89,11 +85,19 @@ public:
     }
 };
 
-// They live until after the unload handler, so that writers used on the unload path find them.
-const boost::shared_ptr<XMLWriter::Manipulator::Applicator> XMLWriter::ApplyEndTag::sSHARED QOR_INIT(KEYS) =
-    boost::make_shared<XMLWriter::ApplyEndTag>();
-const boost::shared_ptr<XMLWriter::Manipulator::Applicator> XMLWriter::ApplyEndAllTags::sSHARED QOR_INIT(KEYS) =
-    boost::make_shared<XMLWriter::ApplyEndAllTags>();
+namespace {
+
+// The one applicator of type A, never destroyed and owned by no manipulator: threads may still
+// write alerts while the library's statics are destroyed at exit, and it holds no allocation that
+// an unloaded library would leave behind.
+template <class A> boost::shared_ptr<XMLWriter::Manipulator::Applicator> Kept()
+{
+    alignas(A) static unsigned char storage[sizeof(A)];
+    static A* const applicator = ::new (static_cast<void*>(storage)) A();
+    return boost::shared_ptr<XMLWriter::Manipulator::Applicator>(boost::shared_ptr<void>(), applicator);
+}
+
+} // namespace
 
 class XMLWriter::ApplyText : public Manipulator::Applicator {
 public:
@@ -188,6 +192,7 @@ public:
         : m_name(name), m_attributes(attributes), m_text(text)
     {
     }
+    ApplyTag(const std::string& name, const std::string& text) : m_name(name), m_text(text) {}
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
         Settled(out, manipulator).FormatTag(out, m_name, m_attributes, m_text);
@@ -270,9 +275,9 @@ XMLWriter::Manipulator XMLWriter::StartTag(const std::string& name, const XMLAtt
     return Make<ApplyStartTag>(name, attributes);
 }
 
-XMLWriter::Manipulator XMLWriter::EndTag() { return Manipulator(this, ApplyEndTag::sSHARED); }
+XMLWriter::Manipulator XMLWriter::EndTag() { return Manipulator(this, Kept<ApplyEndTag>()); }
 
-XMLWriter::Manipulator XMLWriter::EndAllTags() { return Manipulator(this, ApplyEndAllTags::sSHARED); }
+XMLWriter::Manipulator XMLWriter::EndAllTags() { return Manipulator(this, Kept<ApplyEndAllTags>()); }
 
 XMLWriter::Manipulator XMLWriter::EndDoc() { return EndAllTags(); }
 
@@ -304,7 +309,7 @@ XMLWriter::Manipulator XMLWriter::Markup(const std::string& markup) { return Mak
 
 XMLWriter::Manipulator XMLWriter::Tag(const std::string& name, const std::string& text)
 {
-    return TagManipulator(name, sEMPTY_MAP, text);
+    return Make<ApplyTag>(name, text);
 }
 
 XMLWriter::Manipulator XMLWriter::TagManipulator(const std::string& name, const XMLAttributeMap<std::string>& attributes,

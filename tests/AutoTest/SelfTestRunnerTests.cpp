@@ -1,11 +1,15 @@
 // Tests of qorcore-selftest's choice of suite and its report, run as a child process.
+#include "SuiteRunner.h"
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/Files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -44,4 +48,32 @@ TEST(SelfTestRunner, ThePathNameSuiteLeavesNothingInTheFolderOfTemporaryFiles)
     EXPECT_THAT(result.out, HasSubstr("  ok      File Delete\n"));
     EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
     EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
+}
+
+TEST(SelfTestRunner, TheUnitDescriptorSuiteChosenByClassLeavesItsFileInTheWorkingDirectory)
+{
+    const TestSupport::TemporaryDirectory work;
+    const TestSupport::ChildResult result = TestSupport::ChildProcess({QORCORE_SELFTEST, "--suite", "TEST_UnitDescriptor"})
+                                                .WorkingDirectory(work.Path().string())
+                                                .Run();
+    ASSERT_TRUE(result.Exited(0)) << result;
+    EXPECT_THAT(result.out, HasSubstr("  UnitDescriptor Tests: 6 passed, 0 failed\n"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(work.Path() / "UnitDescriptorSerialization.bin"));
+}
+
+TEST(SelfTestRunner, TheUnitSuitesStandTogetherAfterThePathNameSuiteAndBeforeTheTimeSuite)
+{
+    std::vector<std::string> names;
+    for (const auto& suite : SelfTest::MakeSuites()) {
+        names.push_back(suite->GetName());
+    }
+    const auto place = [&names](const std::string& name) {
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const std::size_t units = place("UnitDescriptor Tests");
+    ASSERT_LT(units + 2, names.size());
+    EXPECT_EQ(names[units + 1], "UnitDictionary Tests");
+    EXPECT_EQ(names[units + 2], "UnitizedValue Tests");
+    EXPECT_LT(place("PathName Tests"), units);
+    EXPECT_LT(units + 2, place("Qor::Core::Time Tests"));
 }

@@ -7,9 +7,13 @@
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_SmartPtr.h"
 #include "AutoTest/TEST_StringTools.h"
+#include "AutoTest/TEST_UnitDescriptor.h"
+#include "AutoTest/TEST_UnitDictionary.h"
+#include "AutoTest/TEST_UnitizedValue.h"
 #include "AutoTest/TEST_container_ptr.h"
 #include "Infrastructure/QorCore/TEST_QorDictionary.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
+#include "Infrastructure/QorCore/UnitDictionary.h"
 #include "Platform/ProcessInfo.h"
 #include "Platform/Registry.h"
 #include "Platform/TempFiles.h"
@@ -18,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -147,6 +152,33 @@ TEST(SelfTestSuite, QorDictionaryPassesAgainOverTheAtomsOfItsFirstRun)
     ExpectEveryTestPasses(suite);
 }
 
+// Run twice, the suite leaves its file holding the three records once: created anew, never appended.
+TEST(SelfTestSuite, UnitDescriptor)
+{
+    const Qor::Core::UnitDictionary units(true);
+    const Qor::Core::UnitDescriptor& meter = *units.LookupUnit("Meter");
+    const Qor::Core::UnitDescriptor& second = *units.LookupUnit("Second");
+    const std::uintmax_t records =
+        meter.GetSerializedSize() + second.GetSerializedSize() + (meter / second).GetSerializedSize();
+    TEST_UnitDescriptor suite;
+    ExpectEveryTestPasses(suite);
+    EXPECT_EQ(std::filesystem::file_size("UnitDescriptorSerialization.bin"), records);
+    ExpectEveryTestPasses(suite);
+    EXPECT_EQ(std::filesystem::file_size("UnitDescriptorSerialization.bin"), records);
+}
+
+TEST(SelfTestSuite, UnitDictionary)
+{
+    TEST_UnitDictionary suite;
+    ExpectEveryTestPasses(suite);
+}
+
+TEST(SelfTestSuite, UnitizedValue)
+{
+    TEST_UnitizedValue suite;
+    ExpectEveryTestPasses(suite);
+}
+
 TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
 {
     EXPECT_EQ(TEST_SmartPtr().GetName(), "Smart Pointer Tests");
@@ -185,6 +217,18 @@ TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
                                         "ValidateFileName", "IsPathRelative", "IsDirectoryRelative", "IsDriveRelative",
                                         "IsPathAbsolute", "MakePathAbsolute", "MakePathRelative", "FileExists", "IsDir",
                                         "File Delete", "Directory Create/Delete"}));
+    EXPECT_EQ(TEST_UnitDescriptor().GetName(), "UnitDescriptor Tests");
+    EXPECT_EQ(ChildNames(TEST_UnitDescriptor()),
+              (std::vector<std::string>{"Test construction/destruction", "Test accessor methods",
+                                        "Test numeric converter methods", "Test assignment and comparison operators",
+                                        "Test arithmetic and comparison operators", "Test serialization"}));
+    EXPECT_EQ(TEST_UnitDictionary().GetName(), "UnitDictionary Tests");
+    EXPECT_EQ(ChildNames(TEST_UnitDictionary()),
+              (std::vector<std::string>{"Test construction/destruction", "Test storage and retrieval methods"}));
+    EXPECT_EQ(TEST_UnitizedValue().GetName(), "UnitizedValue Tests");
+    EXPECT_EQ(ChildNames(TEST_UnitizedValue()),
+              (std::vector<std::string>{"UnitizedValue Comparison Test", "UnitizedValue Conversion Test",
+                                        "UnitizedValue Math Test", "UnitizedValue Output Test"}));
 }
 
 TEST(SelfTestSuite, ALeftOverTmpNameFailsDirectoryCreateDeleteAtOnce)

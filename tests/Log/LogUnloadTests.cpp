@@ -37,3 +37,31 @@ TEST(LogUnload, MessageWithoutLogManagerGoesToStandardOutput)
         EXPECT_TRUE(run.Exited(0)) << c.mode << ": " << run;
     }
 }
+
+// The shut-down leaves the writer behind while a handler holds it (after the 10 s wait); the
+// handler, released, still finds the manager whole through the pointer it read before.
+TEST(LogUnload, HandlerHoldingTheWriterPastShutdownUsesTheManagerWhenItResumes)
+{
+    const TestSupport::ChildResult run = TestSupport::ChildProcess({LOG_PROBE, "handler-after-shutdown"}).Run();
+    EXPECT_EQ(run.out, kStartupLine + "manager: none\nlate logger: yes\nlate shutdown returned\nmain done\n");
+    EXPECT_TRUE(run.Exited(0)) << run;
+}
+
+namespace {
+
+// Eight producers log, looking the manager up for every entry, through a logger kept from the start,
+// or through the manager's pointer read once at the start. Each case runs 20 times: every run ends
+// cleanly (the sanitizer builds fail a run that touches freed memory or races).
+void ExpectEveryRunClean(const char* mode)
+{
+    for (int run = 0; run < 20; ++run) {
+        const TestSupport::ChildResult result = TestSupport::ChildProcess({LOG_PROBE, mode}).Run();
+        ASSERT_TRUE(result.Exited(0)) << mode << ", run " << run << ": " << result;
+    }
+}
+
+} // namespace
+
+TEST(LogUnload, ProducersLoggingWhileMainReturns) { ExpectEveryRunClean("exit-while-logging"); }
+
+TEST(LogUnload, ProducersLoggingWhileTheLibraryShutsDown) { ExpectEveryRunClean("shutdown-while-logging"); }

@@ -11,6 +11,9 @@
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_SmartPtr.h"
 #include "AutoTest/TEST_StringTools.h"
+#include "AutoTest/TEST_UnitDescriptor.h"
+#include "AutoTest/TEST_UnitDictionary.h"
+#include "AutoTest/TEST_UnitizedValue.h"
 #include "AutoTest/TEST_container_ptr.h"
 #include "Infrastructure/QorCore/TEST_QorDictionary.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
@@ -96,17 +99,22 @@ private:
 
 Suites MakeSuites()
 {
-    return {boost::make_shared<TEST_SmartPtr>(),
-            boost::make_shared<TEST_BadPixel>(),
-            boost::make_shared<TEST_StringTools>(),
-            boost::make_shared<TEST_PathName>(),
-            boost::make_shared<TEST_GraphAlgo>(),
-            boost::make_shared<TEST_container_ptr>(),
-            boost::make_shared<TEST_Notifications>(),
-            boost::make_shared<TEST_Encryption>(),
-            boost::make_shared<TEST_Callback>(),
-            boost::make_shared<TEST_QorTime>(),
-            boost::make_shared<TEST_QorDictionary>()};
+    return {
+        boost::make_shared<TEST_SmartPtr>(),
+        boost::make_shared<TEST_BadPixel>(),
+        boost::make_shared<TEST_StringTools>(),
+        boost::make_shared<TEST_PathName>(),
+        boost::make_shared<TEST_GraphAlgo>(),
+        boost::make_shared<TEST_container_ptr>(),
+        boost::make_shared<TEST_Notifications>(),
+        boost::make_shared<TEST_Encryption>(),
+        boost::make_shared<TEST_UnitDescriptor>(),
+        boost::make_shared<TEST_UnitDictionary>(),
+        boost::make_shared<TEST_UnitizedValue>(),
+        boost::make_shared<TEST_Callback>(),
+        boost::make_shared<TEST_QorTime>(),
+        boost::make_shared<TEST_QorDictionary>(),
+    };
 }
 
 void RunSuite(Qor::Core::TestSuite& suite, std::ostream& out)

@@ -4,11 +4,14 @@
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/CodeContext.h"
 
-#include <boost/format.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <initializer_list>
 #include <iosfwd>
+#include <ostream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace Qor {
@@ -84,24 +87,61 @@ protected:
 
     // Sets the severity and the "Message" formatted from a Boost.Format template fed with `args`
     // in order. On any failure reports it on standard error, stores the fallback message and
-    // returns false.
-    template <class... A> bool ComposeMessage(int severity, const char* messageTemplate, const A&... args)
+    // returns false. Out of line, so that the arguments' list lives in a frame of its own and not
+    // in the frame of the caller that raises the alert next (raises may run on a signal stack).
+    template <class... A>
+    __attribute__((noinline)) bool ComposeMessage(int severity, const char* messageTemplate, const A&... args)
     {
-        try {
-            SetSeverity(severity);
-            boost::format format(messageTemplate);
-            (void)(format % ... % args);
-            SetData(sMESSAGE, format.str());
-            return true;
-        } catch (...) {
-            Platform::RethrowIfCancellation();
-            ReportConstructionFailure();
-            return false;
-        }
+        return ComposeTypedMessage(severity, messageTemplate, {MessageArgumentOf(args)...});
     }
     void ReportConstructionFailure();
 
 private:
+    // A value of a type without its own alternative, with the function that streams it through the
+    // type's own operator<<.
+    struct StreamedArgument {
+        void (*write)(std::ostream& out, const void* value);
+        const void* value;
+
+        friend std::ostream& operator<<(std::ostream& out, const StreamedArgument& argument)
+        {
+            argument.write(out, argument.value);
+            return out;
+        }
+    };
+    // One argument of a message template with the type it was given: integers, floating point and
+    // strings as such, any other value through its operator<<. It refers to the caller's values and
+    // lives only while the message is composed.
+    typedef std::variant<bool, char, signed char, unsigned char, short, unsigned short, int, unsigned int, long,
+                         unsigned long, long long, unsigned long long, float, double, long double, const char*,
+                         const std::string*, StreamedArgument>
+        MessageArgument;
+
+    template <class T, class Variant> struct IsAlternative;
+    template <class T, class... V>
+    struct IsAlternative<T, std::variant<V...>> : std::disjunction<std::is_same<T, V>...> {};
+
+    template <class T> static void StreamValue(std::ostream& out, const void* value)
+    {
+        out << *static_cast<const T*>(value);
+    }
+
+    template <class T> static MessageArgument MessageArgumentOf(const T& value)
+    {
+        if constexpr (std::is_same_v<std::decay_t<T>, char*> || std::is_same_v<std::decay_t<T>, const char*>) {
+            return MessageArgument(std::in_place_type<const char*>, value);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            return MessageArgument(std::in_place_type<const std::string*>, &value);
+        } else if constexpr (std::is_arithmetic_v<T> && IsAlternative<T, MessageArgument>::value) {
+            return MessageArgument(std::in_place_type<T>, value);
+        } else {
+            return MessageArgument(std::in_place_type<StreamedArgument>, StreamedArgument{&StreamValue<T>, &value});
+        }
+    }
+
+    // The formatting behind ComposeMessage.
+    bool ComposeTypedMessage(int severity, const char* messageTemplate, std::initializer_list<MessageArgument> args);
+
     boost::shared_ptr<FieldMap> m_data;
     ContextStackPtr m_callStack;
     ESeverity m_severity;

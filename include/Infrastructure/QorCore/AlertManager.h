@@ -19,6 +19,9 @@
 #include <unordered_map>
 
 namespace Qor {
+namespace Platform {
+template <class T> class ServiceSlot;
+} // namespace Platform
 namespace Core {
 
 template <class T> class Global;
@@ -38,7 +41,9 @@ public:
     typedef std::set<WarningRecord, SSortWarnings> WarningRecords;
     typedef std::unordered_map<std::string, std::string> FatalErrorInfo;
 
-    // Null before the registry of globals is built and after it was emptied.
+    // Null before the registry of globals is built and from the moment its removal begins. The
+    // removal waits (up to 2 s) for the calls already inside; a call made later through a pointer
+    // read before it does nothing and gives the empty answer (false, 0, an empty text).
     static AlertManager* Instance();
     // Puts back the terminate handler found at construction.
     ~AlertManager() override;
@@ -77,10 +82,10 @@ public:
     int GetRaisedErrorRecords(ErrorRecords& out);
     int GetRaisedWarningRecords(WarningRecords& out) QOR_EXCLUDES(m_warningsMutex);
 
-    EDumpPolicy GetDumpPolicy() const { return m_dumpPolicy; }
-    void SetDumpPolicy(EDumpPolicy policy) { m_dumpPolicy = policy; }
+    EDumpPolicy GetDumpPolicy() const;
+    void SetDumpPolicy(EDumpPolicy policy);
 
-    std::string GetFatalErrorBasePath() const { return m_fatalErrorBasePath; }
+    std::string GetFatalErrorBasePath() const;
     // Accepts a valid directory text and stores it ending in its own separator (a backslash for a
     // Windows-form text, "/" otherwise). A text in Windows form (drive, UNC or backslashes) is
     // checked with the Windows rules, one starting with "/" with the host's. An invalid text
@@ -92,7 +97,7 @@ public:
 
     // Stores or replaces an item written into every fatal-error report.
     void AddFatalErrorInfo(const std::string& key, const std::string& value);
-    FatalErrorInfo GetFatalErrorInfo() const { return m_fatalErrorInfo; }
+    FatalErrorInfo GetFatalErrorInfo() const;
 
     // Records the error as the thread's current error and counts it.
     void ErrorRaised(Error& error) override;
@@ -114,6 +119,7 @@ protected:
 
 private:
     friend class Global<AlertManager>;
+    friend class Platform::ServiceSlot<AlertManager>;
     friend struct FatalErrorAccess;
     friend class Error;
     friend class Warning;

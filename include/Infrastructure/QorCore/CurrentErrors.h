@@ -19,7 +19,8 @@ public:
     CurrentErrors(const CurrentErrors&) = delete;
     CurrentErrors& operator=(const CurrentErrors&) = delete;
 
-    // The registered object, or null.
+    // The registered object, or null; a call made on it after its removal began does nothing (Get
+    // gives false).
     static CurrentErrors* Instance();
 
     // Keeps an unraised copy of `error` as the calling thread's current error; nothing while the

@@ -29,6 +29,9 @@
 class DefaultLogService;
 
 namespace Qor {
+namespace Platform {
+template <class T> class ServiceSlot;
+} // namespace Platform
 namespace Core {
 
 // A dotted path with an empty component after the first ("A..B", "A.").
@@ -74,7 +77,10 @@ public:
     LogManager& operator=(const LogManager&) = delete;
 
     // The manager registered as the global "LogManager", or null before start-up and once the
-    // library's shut-down has removed it. Never creates it.
+    // library's shut-down has begun to remove it. Never creates it. The removal waits (up to 2 s)
+    // for the calls already inside the manager; a call made later through a pointer read before
+    // it does nothing and gives the empty answer (an empty logger, false, 0), and a logger's write
+    // then goes to standard output.
     static LogManager* Instance();
 
     // The logger of the path, created and registered with the active service on first request;
@@ -134,7 +140,8 @@ public:
     // every logger is unregistered from the active service (while the library neither exits nor
     // unloads; otherwise only dropped). A writer that does not end in time is left behind with what
     // it uses (the queue, the service lock, the default service and the manager's storage stay
-    // allocated), and the library stays mapped. A call on another thread while the first runs returns
+    // allocated), and the library stays mapped; the registry's manager is then kept whole when it
+    // is removed, so that the writer's handlers may still call it. A call on another thread while the first runs returns
     // once the first has finished; later calls, and a call made from inside the first on its own
     // thread, return at once. Never throws.
     void Shutdown() QOR_EXCLUDES(m_registryLock, m_shutdownLock);
@@ -146,6 +153,7 @@ protected:
 private:
     friend class Logger;
     friend class Global<LogManager>;
+    friend class Platform::ServiceSlot<LogManager>;
     friend class LogManagerInternals;
 
     // The writer thread's loop: delivers queued entries until stopped, then the backlog counted at
@@ -160,8 +168,9 @@ private:
     void ReleaseWriterState();
     void DeliverQueuedHere();
     // Stamps an entry and queues it, or with buffering off delivers it on the caller's thread (a
-    // write made during a delivery on the same thread is then dropped). Never throws.
-    void WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path, const std::string& format)
+    // write made during a delivery on the same thread is then dropped). False, taking nothing,
+    // once the manager has been withdrawn. Never throws.
+    bool WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path, const std::string& format)
         QOR_EXCLUDES(m_registryLock);
     // Logs the error under its log name, as XML with `title` as circumstance or as plain text.
     void LogError(Error& error, const std::string& title, bool asXML);

@@ -55,8 +55,10 @@ public:
     // Cleans the symbols up when they were initialised, then unloads the module.
     virtual ~DebugHelp();
 
-    // The shared instance; null when the provider cannot be loaded or its symbols initialised.
-    // Loading is tried once per process.
+    // The shared instance; null when the provider cannot be loaded or its symbols initialised, and
+    // once the library's unload has begun. Loading is tried once per process. The pointer does not
+    // own the instance, which the library keeps until its unload: a call made on it after the unload
+    // began gives its empty answer (no call stack, no dump).
     static boost::shared_ptr<DebugHelp> Instance();
 
     // Sets the symbol handler up for this process; whether the symbols are initialised.

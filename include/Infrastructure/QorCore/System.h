@@ -9,6 +9,9 @@
 #include <unordered_map>
 
 namespace Qor {
+namespace Platform {
+template <class T> class ServiceSlot;
+} // namespace Platform
 namespace Core {
 
 template <class T> class Global;
@@ -19,8 +22,10 @@ template <class T> class Global;
 // member; the text getters copy into the caller's string.
 class QORCORE_API System {
 public:
-    // The registry's System, or null before the registry holds it and after it is destroyed. While
-    // it exists it gives code contexts their process, thread, host and system facts.
+    // The registry's System, or null before the registry holds it and from the moment its removal
+    // begins. While it is registered it gives code contexts their process, thread, host and system
+    // facts. The removal waits (up to 2 s) for the calls already inside; a call made later through
+    // a pointer read before it changes nothing (a getter leaves its string as it was).
     static System* Instance();
 
     ~System();
@@ -51,6 +56,7 @@ public:
 
 private:
     friend class Global<System>;
+    friend class Platform::ServiceSlot<System>;
     System();
 
     // A registered name and the start time of the thread that registered it: Linux reuses thread

@@ -101,7 +101,8 @@ std::string FallbackFunctionName(const std::string& module, std::uint64_t base, 
 
 bool DebugHelp::IsSourceFileShown(const IMAGEHLP_LINE64& line) const
 {
-    if (line.FileName == nullptr || line.FileName[0] == '\0') {
+    const DebugHelpCall call(this);
+    if (!call || line.FileName == nullptr || line.FileName[0] == '\0') {
         return false;
     }
     return m_hiddenFiles.count(PathName(line.FileName, PathName::NT).GetLeafAndExt()) == 0;
@@ -164,6 +165,10 @@ DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointe
 {
     // Every frame starts as a default code context; the facts it carries are the same for all
     // frames of one walk, so they are read once.
+    const DebugHelpCall call(this);
+    if (!call) {
+        return ContextStackPtr();
+    }
     const CodeContext blank;
     Lock lock(DebugHelpLock(), UnboundedWait());
     if (!RequireWalkFunctions()) {
@@ -201,6 +206,10 @@ DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointe
 
 __attribute__((noinline)) DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(int maxDepth)
 {
+    const DebugHelpCall call(this);
+    if (!call) {
+        return ContextStackPtr();
+    }
     Lock lock(DebugHelpLock(), UnboundedWait());
     Platform::CONTEXT context;
     std::memset(&context, 0, sizeof context);

@@ -1,8 +1,11 @@
-// DebugHelpCandidates.h - where the debug-help provider is looked for, and the lock around its use.
+// DebugHelpCandidates.h - where the debug-help provider is looked for, the lock around its use and
+// the calls into the loaded instance.
 #pragma once
 
 #include "Infrastructure/QorCore/Export.h"
+#include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
 #include "Infrastructure/QorCore/Mutex.h"
+#include "Platform/ServiceSlot.h"
 
 #include <functional>
 #include <optional>
@@ -24,6 +27,13 @@ QORCORE_INTERNAL std::vector<std::string> DebugHelpCandidates(const std::string&
 
 // The process-wide lock around every use of the provider, a load-tier object.
 QORCORE_INTERNAL Qor::Core::Mutex& DebugHelpLock();
+
+// Withdraws the loaded instance (see ServiceSlot.h), which unloads the provider; Instance() answers
+// null from then on. Installed as the release of the structured-exception services.
+QORCORE_INTERNAL void WithdrawDebugHelp() noexcept;
+
+// A call of an operation of the loaded instance; see ServiceSlot.h for when it is refused.
+using DebugHelpCall = Qor::Platform::ServiceSlot<DebugHelp>::Call;
 
 // "Microsoft.DebugHelp", under which the loader logs and its warnings are raised.
 QORCORE_INTERNAL extern const char* const kDebugHelpLogName;

@@ -17,6 +17,8 @@
 #include "System/ProcessPath.h"
 #include "Threads/UnboundedWait.h"
 
+#include <atomic>
+
 namespace MSWindows {
 
 using namespace Qor::Core;
@@ -27,11 +29,14 @@ const char* const kDebugHelpLogName = "Microsoft.DebugHelp";
 
 namespace {
 
-// The debug-help lock, then the shared instance and whether loading was tried, which it guards.
-// Both are released with the library's statics, after the unload handler: the instance first.
+// The debug-help lock, released with the library's statics after the unload handler, and whether
+// loading was tried, which it guards. The instance itself lives in its ServiceSlot, which the
+// unload handler withdraws; once loading is done, Instance reads the slot without the lock.
 Mutex g_debugHelpLock QOR_INIT(LOCKS);
-boost::shared_ptr<DebugHelp> g_instance QOR_INIT(LOCKS);
 bool g_loadingTried = false;
+std::atomic<bool> g_loadingDone{false};
+
+using DebugHelpSlot = Platform::ServiceSlot<DebugHelp>;
 
 // The pseudo-handle of the current process.
 void* const kCurrentProcess = reinterpret_cast<void*>(-1);
@@ -164,23 +169,45 @@ DebugHelp::~DebugHelp()
     }
 }
 
-boost::shared_ptr<DebugHelp> DebugHelp::Instance()
+namespace {
+
+// A provider whose symbols cannot be initialised is withdrawn unpublished, which unloads it.
+void LoadInstance()
 {
-    Lock lock(DebugHelpLock(), UnboundedWait());
-    if (!g_instance && !g_loadingTried) {
-        g_loadingTried = true;
-        if (void* module = LoadDebugHelpDll()) {
-            g_instance.reset(new DebugHelp(module));
-            if (!g_instance->Initialize()) {
-                g_instance.reset();
-            }
+    if (void* module = LoadDebugHelpDll()) {
+        DebugHelp* const instance = DebugHelpSlot::Create(module);
+        if (instance != nullptr && instance->Initialize()) {
+            DebugHelpSlot::Publish();
+        } else {
+            DebugHelpSlot::Withdraw();
         }
     }
-    return g_instance;
+}
+
+} // namespace
+
+void WithdrawDebugHelp() noexcept { DebugHelpSlot::Withdraw(); }
+
+// The pointer handed out owns nothing (an alias of an empty owner): the slot keeps the instance.
+boost::shared_ptr<DebugHelp> DebugHelp::Instance()
+{
+    if (!g_loadingDone.load()) {
+        Lock lock(DebugHelpLock(), UnboundedWait());
+        if (!g_loadingTried) {
+            g_loadingTried = true;
+            LoadInstance();
+            g_loadingDone.store(true);
+        }
+    }
+    return boost::shared_ptr<DebugHelp>(boost::shared_ptr<DebugHelp>(), DebugHelpSlot::Get());
 }
 
 bool DebugHelp::Initialize()
 {
+    const DebugHelpCall call(this);
+    if (!call) {
+        return false;
+    }
     m_symbolsInitialized = false;
     const Platform::DebugHelpFunctions& f = *m_functions;
     if (f.SymSetOptions != nullptr && f.SymInitialize != nullptr && f.SymCleanup != nullptr) {
@@ -204,6 +231,10 @@ bool DebugHelp::Initialize()
 
 std::string DebugHelp::BuildSymbolSearchPath()
 {
+    const DebugHelpCall call(this);
+    if (!call) {
+        return std::string();
+    }
     const std::string folder = ProcessFolder();
     std::string path = folder + "Symbols;" + folder + ";" + folder + "Packages;.";
     for (const char* name : {"_NT_SYMBOL_PATH", "_NT_ALTERNATE_SYMBOL_PATH"}) {

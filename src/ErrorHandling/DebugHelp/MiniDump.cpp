@@ -55,6 +55,10 @@ Qor::Platform::BOOL MiniDumpCallback(void* param, const MINIDUMP_CALLBACK_INPUT*
 
 void DebugHelp::CreateMiniDump(Qor::Core::PathName& file, EXCEPTION_POINTERS& pointers, Qor::Core::EDumpPolicy policy)
 {
+    const DebugHelpCall call(this);
+    if (!call) {
+        return;
+    }
     Qor::Core::Lock lock(DebugHelpLock(), Qor::Core::UnboundedWait());
     if (m_functions->MiniDumpWriteDump == nullptr) {
         FunctionNotFound("MiniDumpWriteDump").RaiseWarning(QOR_CODE_CONTEXT(), kDebugHelpLogName);

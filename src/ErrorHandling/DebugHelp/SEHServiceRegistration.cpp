@@ -1,4 +1,6 @@
-// SEHServiceRegistration.cpp - gives fault translation the walk from a context and the filter.
+// SEHServiceRegistration.cpp - gives fault translation the walk from a context and the filter, and
+// the unload the release of the instance.
+#include "ErrorHandling/DebugHelp/DebugHelpCandidates.h"
 #include "ErrorHandling/SEHServices.h"
 #include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
 #include "Infrastructure/QorCore/UnhandledExceptionFilter.h"
@@ -15,7 +17,10 @@ AlertInfo::ContextStackPtr WalkFromFault(Platform::EXCEPTION_POINTERS& pointers,
     return debugHelp ? debugHelp->CreateCallStack(pointers, maxDepth) : AlertInfo::ContextStackPtr();
 }
 
-QOR_INIT_FUNCTION(LOCKS) void RegisterSEHServices() { InstallSEHServices(&WalkFromFault, &QorUnhandledExceptionFilter); }
+QOR_INIT_FUNCTION(LOCKS) void RegisterSEHServices()
+{
+    InstallSEHServices(&WalkFromFault, &QorUnhandledExceptionFilter, &MSWindows::WithdrawDebugHelp);
+}
 
 } // namespace
 

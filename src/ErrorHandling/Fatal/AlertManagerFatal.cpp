@@ -8,6 +8,7 @@
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/System.h"
 #include "Platform/HostPathRules.h"
+#include "Platform/ServiceSlot.h"
 #include "System/ProcessPath.h"
 
 #include <cctype>
@@ -16,6 +17,8 @@ namespace Qor {
 namespace Core {
 
 namespace {
+
+using AlertManagerCall = Platform::ServiceSlot<AlertManager>::Call;
 
 bool IsWindowsForm(const std::string& path)
 {
@@ -62,8 +65,33 @@ AlertManager::~AlertManager()
     m_listeners.RemoveAllListeners();
 }
 
+EDumpPolicy AlertManager::GetDumpPolicy() const
+{
+    const AlertManagerCall call(this);
+    return call ? m_dumpPolicy : eDUMP_SMALL;
+}
+
+void AlertManager::SetDumpPolicy(EDumpPolicy policy)
+{
+    const AlertManagerCall call(this);
+    if (!call) {
+        return;
+    }
+    m_dumpPolicy = policy;
+}
+
+std::string AlertManager::GetFatalErrorBasePath() const
+{
+    const AlertManagerCall call(this);
+    return call ? m_fatalErrorBasePath : std::string();
+}
+
 bool AlertManager::SetFatalErrorBasePath(const std::string& path)
 {
+    const AlertManagerCall call(this);
+    if (!call) {
+        return false;
+    }
     if (!IsValidDirectoryText(path)) {
         InvalidFatalErrorPath(path).RaiseWarning(QOR_CODE_CONTEXT(), "Qor.Core.AlertManager.SetFatalErrorBasePath");
         return false;
@@ -87,7 +115,17 @@ void AlertManager::SetMaxFatalErrorReports(int maxReports) { sm_iMaxFatalErrorRe
 
 void AlertManager::AddFatalErrorInfo(const std::string& key, const std::string& value)
 {
+    const AlertManagerCall call(this);
+    if (!call) {
+        return;
+    }
     m_fatalErrorInfo[key] = value;
+}
+
+AlertManager::FatalErrorInfo AlertManager::GetFatalErrorInfo() const
+{
+    const AlertManagerCall call(this);
+    return call ? m_fatalErrorInfo : FatalErrorInfo();
 }
 
 } // namespace Core

@@ -9,6 +9,7 @@
 #include "Infrastructure/QorCore/XMLWriter.h"
 #include "Platform/HostPath.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/ServiceSlot.h"
 
 #include <atomic>
 #include <optional>
@@ -77,7 +78,11 @@ void ReportFatalError(Error& error)
 
 void AlertManager::OnFatalError(Error& error)
 {
+    const Platform::ServiceSlot<AlertManager>::Call call(this);
     error.SetFatal();
+    if (!call) {
+        return;
+    }
     try {
         if (LogManager* logs = LogManager::Instance()) {
             logs->SetBufferingMode(false);
