@@ -1,4 +1,4 @@
-// Clock.cpp - the calendar range of the conversions, the wall clock and the sleep with their test hooks.
+// Clock.cpp - the calendar range, the wall clock, the tick count and the sleep, with their test hooks.
 #include "Platform/Clock.h"
 
 #include "Platform/ClockHost.h"
@@ -47,6 +47,11 @@ Core::int64 RealtimeTicks()
 }
 
 void SetRealtimeHook(Core::int64 (*hook)()) { realtimeHook.store(hook); }
+
+std::uint32_t GetTickCount()
+{
+    return static_cast<std::uint32_t>(MonotonicNanoseconds() / 1000000);
+}
 
 void SleepMilliseconds(Core::uint64 milliseconds, bool alertable)
 {

@@ -4,6 +4,8 @@
 #include "Infrastructure/QorCore/Export.h"
 #include "Infrastructure/QorCore/Types.h"
 
+#include <cstdint>
+
 namespace Qor {
 namespace Platform {
 
@@ -34,6 +36,11 @@ QORCORE_INTERNAL Core::int64 MonotonicNanoseconds();
 
 // Ticks per second of MonotonicNanoseconds (1e9), or 0 when the system has no monotonic clock.
 Core::int64 MonotonicFrequency();
+
+// The whole milliseconds of MonotonicNanoseconds, truncated to 32 bits: wraps after about 49.7
+// days, so spans are taken as unsigned differences (modulo 2^32). The floor of the clock that the
+// performance counter reads, so a span of ticks around a span of that counter is never shorter.
+QORCORE_INTERNAL std::uint32_t GetTickCount();
 
 // UTC ticks since 1601 to the calendar fields of the zone in force now (the zone setting is read
 // again on each call). Returns false, with the error recorded as the thread's last error, when the

@@ -77,21 +77,61 @@ TEST(RunTest, APassingTestRecordsWhatExecuteReturns)
     EXPECT_EQ(results[0].GetFailure(), nullptr);
 }
 
+namespace {
+
+QOR_ERROR_CLASS(CriticalProbe, LogicError, Qor::Core::AlertInfo::eCRITICAL, "probe %1% broke");
+
+// The places of an unwind stack as "file:line function".
+std::vector<std::string> PlacesOf(const Qor::Core::AlertInfo::ContextStackPtr& stack)
+{
+    std::vector<std::string> places;
+    if (!stack) {
+        return places;
+    }
+    for (const Qor::Core::CodeContext& place : *stack) {
+        places.push_back(place.Get(Qor::Core::CodeContext::sFILE) + ":" + place.Get(Qor::Core::CodeContext::sLINE) +
+                         " " + place.Get(Qor::Core::CodeContext::sFUNCTION));
+    }
+    return places;
+}
+
+} // namespace
+
 TEST(RunTest, AResultKeepsAPlainUnraisedCopyOfTheError)
 {
-    Qor::Core::InvalidParameter raised("units", 8);
-    try {
-        raised.RaiseError(QOR_CODE_CONTEXT(), "Qor.Test.Probe");
-    } catch (Qor::Core::InvalidParameter& caught) {
-        const Result result("probe", caught);
-        EXPECT_TRUE(caught.GetRaisedStatus());
-        ASSERT_NE(result.GetFailure(), nullptr);
-        const Error& copy = *result.GetFailure();
-        EXPECT_EQ(typeid(copy), typeid(Error));
-        EXPECT_FALSE(copy.GetRaisedStatus());
-        EXPECT_EQ(result.GetText(), "Invalid Parameter: units = 8");
-        EXPECT_EQ(copy.GetData(Qor::Core::InvalidParameter::sNAME), "units");
-        EXPECT_EQ(copy.GetData(Qor::Core::AlertInfo::sLOG_NAME), "Qor.Test.Probe");
+    Qor::Core::InvalidParameter invalid("units", 8);
+    CriticalProbe critical("X");
+    const struct {
+        Error* error;
+        Qor::Core::AlertInfo::ESeverity severity;
+        const char* text;
+        std::string key;
+        const char* value;
+    } cases[] = {
+        {&invalid, Qor::Core::AlertInfo::eERROR, "Invalid Parameter: units = 8", Qor::Core::InvalidParameter::sNAME,
+         "units"},
+        {&critical, Qor::Core::AlertInfo::eCRITICAL, "probe X broke", Qor::Core::AlertInfo::sCATEGORY,
+         LogicError::sCATEGORY.c_str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            c.error->RaiseError(QOR_CODE_CONTEXT(), "Qor.Test.Probe");
+            ADD_FAILURE() << "not thrown";
+        } catch (Error& caught) {
+            const Result result("probe", caught);
+            EXPECT_TRUE(caught.GetRaisedStatus());
+            ASSERT_NE(result.GetFailure(), nullptr);
+            const Error& copy = *result.GetFailure();
+            EXPECT_EQ(typeid(copy), typeid(Error));
+            EXPECT_FALSE(copy.GetRaisedStatus());
+            EXPECT_EQ(result.GetText(), c.text);
+            EXPECT_EQ(copy.GetSeverity(), c.severity);
+            EXPECT_EQ(copy.GetData(c.key), c.value);
+            EXPECT_EQ(copy.GetData(Qor::Core::AlertInfo::sLOG_NAME), "Qor.Test.Probe");
+            ASSERT_FALSE(PlacesOf(caught.GetUnwindStack()).empty());
+            EXPECT_EQ(PlacesOf(copy.GetUnwindStack()), PlacesOf(caught.GetUnwindStack()));
+        }
     }
 }
 

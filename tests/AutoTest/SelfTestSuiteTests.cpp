@@ -5,6 +5,7 @@
 #include "AutoTest/TEST_GraphAlgo.h"
 #include "AutoTest/TEST_Notifications.h"
 #include "AutoTest/TEST_PathName.h"
+#include "AutoTest/TEST_PerformanceTimer.h"
 #include "AutoTest/TEST_SmartPtr.h"
 #include "AutoTest/TEST_StringTools.h"
 #include "AutoTest/TEST_UnitDescriptor.h"
@@ -70,6 +71,12 @@ std::vector<std::string> PrivateFolderEntries()
 }
 
 } // namespace
+
+TEST(SelfTestSuite, PerformanceTimer)
+{
+    TEST_PerformanceTimer suite;
+    ExpectEveryTestPasses(suite);
+}
 
 TEST(SelfTestSuite, StringTools)
 {
@@ -208,7 +215,12 @@ TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
     EXPECT_EQ(ChildNames(TEST_QorDictionary()),
               (std::vector<std::string>{"Basics Test", "Shortcuts Test", "Convert Test", "Stress Test"}));
     EXPECT_EQ(TEST_StringTools().GetName(), "StringTools Tests");
-    EXPECT_EQ(ChildNames(TEST_StringTools()), (std::vector<std::string>{"TestArray2Str", "TestConversion"}));
+    EXPECT_EQ(ChildNames(TEST_StringTools()),
+              (std::vector<std::string>{"TestTrimWS", "TestUpCase", "TestDownCase", "TestLineBreaks", "TestEscape",
+                                        "TestUnEscape", "TestArray2Str", "TestStr2Array", "TestConversion",
+                                        "TestSplitJoin"}));
+    EXPECT_EQ(TEST_PerformanceTimer().GetName(), "PerformanceTimer Tests");
+    EXPECT_EQ(ChildNames(TEST_PerformanceTimer()), std::vector<std::string>{"TestPerformanceTimer"});
     EXPECT_EQ(TEST_QorTime().GetName(), "Qor::Core::Time Tests");
     EXPECT_EQ(ChildNames(TEST_QorTime()), (std::vector<std::string>{"Test Qor::Core::Time", "Test Elapse"}));
     EXPECT_EQ(TEST_PathName().GetName(), "PathName Tests");

@@ -8,6 +8,8 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace FrameworkProbes;
 using Qor::Core::TestSuite;
 using Result = Qor::Core::Test::Result;
@@ -59,6 +61,70 @@ TEST(TestSuite, RecordsTheLeavesResultsInTreeOrderAndRunsEveryChild)
     EXPECT_EQ(top.RunTest(results), Result::eFAILED);
     EXPECT_EQ(NamesOf(results), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(disabled->calls.empty());
+}
+
+TEST(TestSuite, ADisabledChildsOwnListenerHearsNothing)
+{
+    TestSuite suite("S");
+    auto disabled = Leaf("off");
+    disabled->Enable(false);
+    suite.AddTest(disabled);
+    suite.AddTest(Leaf("on"));
+    RecordingListener own;
+    RecordingListener relayed;
+    disabled->AddListener(own);
+    suite.AddListener(relayed);
+    QorTest::Results results;
+    suite.RunTest(results);
+    EXPECT_TRUE(own.heard.empty());
+    EXPECT_EQ(relayed.heard, (std::vector<std::string>{"S:1", "S:2", "on:1", "on:2", "on:3", "on:4", "S:3", "S:4"}));
+    EXPECT_EQ(NamesOf(results), std::vector<std::string>{"on"});
+}
+
+namespace {
+
+// A suite whose own set-up throws what it is given.
+class FailingSetupSuite : public TestSuite {
+public:
+    FailingSetupSuite(const std::string& name, std::function<void()> raise) : TestSuite(name), m_raise(std::move(raise))
+    {
+    }
+
+protected:
+    void Setup() override { m_raise(); }
+
+private:
+    std::function<void()> m_raise;
+};
+
+} // namespace
+
+TEST(TestSuite, ASuiteWhoseSetupRaisesContributesOneErrorNamedAfterItAndRunsNoTest)
+{
+    const struct {
+        std::function<void()> raise;
+        const char* text;
+    } cases[] = {
+        {[] { throw Qor::Core::LogicError("no fixture"); }, "no fixture"},
+        {[] { throw QorTest::Failure("fixture != nullptr"); }, "fixture != nullptr"},
+        {[] { throw 7; }, "Unknown exception during setup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TestSuite top("top");
+        auto broken = boost::make_shared<FailingSetupSuite>("broken", c.raise);
+        auto inside = Leaf("inside");
+        broken->AddTest(inside);
+        top.AddTest(broken);
+        top.AddTest(Leaf("after"));
+        QorTest::Results results;
+        EXPECT_EQ(top.RunTest(results), Result::eTEST_ERROR);
+        ASSERT_EQ(NamesOf(results), (std::vector<std::string>{"broken", "after"}));
+        EXPECT_EQ(results[0].GetType(), Result::eTEST_ERROR);
+        EXPECT_EQ(results[0].GetText(), c.text);
+        EXPECT_EQ(results[1].GetType(), Result::ePASSED);
+        EXPECT_TRUE(inside->calls.empty());
+    }
 }
 
 TEST(TestSuite, ASuiteDisabledAndRunDirectlyRecordsNotRun)

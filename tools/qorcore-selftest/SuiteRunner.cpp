@@ -9,6 +9,7 @@
 #include "AutoTest/TEST_GraphAlgo.h"
 #include "AutoTest/TEST_Notifications.h"
 #include "AutoTest/TEST_PathName.h"
+#include "AutoTest/TEST_PerformanceTimer.h"
 #include "AutoTest/TEST_SmartPtr.h"
 #include "AutoTest/TEST_StringTools.h"
 #include "AutoTest/TEST_UnitDescriptor.h"
@@ -102,6 +103,7 @@ Suites MakeSuites()
     return {
         boost::make_shared<TEST_SmartPtr>(),
         boost::make_shared<TEST_BadPixel>(),
+        boost::make_shared<TEST_PerformanceTimer>(),
         boost::make_shared<TEST_StringTools>(),
         boost::make_shared<TEST_PathName>(),
         boost::make_shared<TEST_GraphAlgo>(),

@@ -222,16 +222,21 @@ TEST(UnhandledFault, WithProviderWritesTheDumpOfTheFaultingThread)
     EXPECT_NE(dump->threads.end(), std::find(dump->threads.begin(), dump->threads.end(), dump->exceptionThread));
 }
 
+// Nested filters and fatal reports run on the faulting thread's stack, as they do outside the
+// sanitizer build; AddressSanitizer's own alternate signal stack of a few pages would not hold them.
+std::string OnTheThreadsOwnStack()
+{
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    return std::string(sanitizer != nullptr ? sanitizer : "") + ":use_sigaltstack=0";
+}
+
 TEST(UnhandledFault, LimitOfThreeWritesThreeNumberedDumpsThenHalts)
 {
     const TestSupport::TemporaryDirectory directory;
-    // Four filters and three fatal reports nest on the faulting thread's stack; AddressSanitizer's own
-    // alternate signal stack of a few pages would not hold them.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const TestSupport::ChildResult result =
         TestSupport::ChildProcess({ProbePath("provider"), "unhandled", "", "limit3"})
             .WorkingDirectory(directory.Path().string())
-            .Environment("ASAN_OPTIONS", std::string(sanitizer != nullptr ? sanitizer : "") + ":use_sigaltstack=0")
+            .Environment("ASAN_OPTIONS", OnTheThreadsOwnStack())
             .ErrorIntoOutput()
             .Run();
     EXPECT_TRUE(result.Exited(255)) << result;
@@ -278,7 +283,11 @@ TestSupport::ChildResult RunCopiedProbe(const fs::path& directory, const fs::pat
     fs::copy_file(std::string(SEH_PROBES) + "/provider/libQorDebugHelp.so", programFolder / "libQorDebugHelp.so");
     std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return TestSupport::ChildProcess(argv).WorkingDirectory(directory.string()).ErrorIntoOutput().Run();
+    return TestSupport::ChildProcess(argv)
+        .WorkingDirectory(directory.string())
+        .Environment("ASAN_OPTIONS", OnTheThreadsOwnStack())
+        .ErrorIntoOutput()
+        .Run();
 }
 
 // A folder whose path is so long that the program and the provider still fit below it, but the
