@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,4 +82,27 @@ TEST(SelfTestRunner, TheUnitSuitesStandTogetherAfterThePathNameSuiteAndBeforeThe
     EXPECT_EQ(names[units + 2], "UnitizedValue Tests");
     EXPECT_LT(place("PathName Tests"), units);
     EXPECT_LT(units + 2, place("Qor::Core::Time Tests"));
+}
+
+// Among the suites of other areas, which may stand between them.
+TEST(SelfTestRunner, TheUtilitySuitesStandAtTheirPlacesAmongTheOthers)
+{
+    const std::vector<std::string> expected{"Smart Pointer Tests", "BadPixel Tests", "PerformanceTimer Tests",
+                                            "StringTools Tests", "PathName Tests", "GraphAlgo Tests",
+                                            "container_ptr Tests", "Notification Tests", "Encryption Tests",
+                                            "UnitDescriptor Tests", "UnitDictionary Tests", "UnitizedValue Tests",
+                                            "Callback template & macro Tests", "Qor::Core::Time Tests",
+                                            "Qor::Core::Dictionary Tests"};
+    std::vector<std::string> names;
+    for (const auto& suite : SelfTest::MakeSuites()) {
+        names.push_back(suite->GetName());
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "Smart Pointer Tests");
+    EXPECT_EQ(names.back(), "Qor::Core::Dictionary Tests");
+    std::vector<std::string> known;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(known), [&expected](const std::string& name) {
+        return std::find(expected.begin(), expected.end(), name) != expected.end();
+    });
+    EXPECT_EQ(known, expected);
 }
