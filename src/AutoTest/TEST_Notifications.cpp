@@ -31,6 +31,22 @@ void RegisterInOrder(NotificationSupport& source, const ListenerPtr& first, cons
     source.AddListener(*third);
 }
 
+// One source with three listeners registered in order. The listeners come after the source, so
+// that they are released first (3, 2, 1) and leave it through their destructors.
+struct SourceOfThree {
+    SourcePtr source;
+    ListenerPtr first;
+    ListenerPtr second;
+    ListenerPtr third;
+};
+
+SourceOfThree NewSourceOfThree()
+{
+    SourceOfThree made = {NewSource(), NewListener(), NewListener(), NewListener()};
+    RegisterInOrder(*made.source, made.first, made.second, made.third);
+    return made;
+}
+
 } // namespace
 
 void TestListener::NotificationSourceIsRemoved(const NotificationSupport&) { ++m_iSourcesRemoved; }
@@ -151,11 +167,7 @@ void TEST_Notifications::BasicTests()
 
 void TEST_Notifications::TestRemovalOnNotification()
 {
-    const SourcePtr source = NewSource();
-    const ListenerPtr pListener1 = NewListener();
-    const ListenerPtr pListener2 = NewListener();
-    const ListenerPtr pListener3 = NewListener();
-    RegisterInOrder(*source, pListener1, pListener2, pListener3);
+    const auto [source, pListener1, pListener2, pListener3] = NewSourceOfThree();
     Event1 event1;
 
     source->Broadcast(event1);
@@ -190,11 +202,7 @@ void TEST_Notifications::TestRemovalOnNotification()
 
 void TEST_Notifications::TestErrorOnNotification()
 {
-    const SourcePtr source = NewSource();
-    const ListenerPtr pListener1 = NewListener();
-    const ListenerPtr pListener2 = NewListener();
-    const ListenerPtr pListener3 = NewListener();
-    RegisterInOrder(*source, pListener1, pListener2, pListener3);
+    const auto [source, pListener1, pListener2, pListener3] = NewSourceOfThree();
     Event1 event1;
 
     pListener2->m_bFaultOnEvent1 = true;
