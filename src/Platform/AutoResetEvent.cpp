@@ -1,6 +1,7 @@
 // AutoResetEvent.cpp - the event stand-in: a signal flag and a queue of waiters under a std::mutex.
 #include "Platform/AutoResetEvent.h"
 
+#include "Platform/OsThread.h"
 #include "Platform/WaitDeadline.h"
 #include <algorithm>
 
@@ -33,9 +34,11 @@ WaitOutcome AutoResetEvent::Waiter::Wait(std::uint32_t milliseconds)
 {
     const WaitDeadline deadline(milliseconds);
     std::unique_lock<std::mutex> guard(m_event.m_lock);
-    while (!m_released && !deadline.Expired()) {
-        m_wake.wait_until(guard, deadline.NextWake(kEventSlice));
-    }
+    AtCancellationPoint([&] {
+        while (!m_released && !deadline.Expired()) {
+            m_wake.wait_until(guard, deadline.NextWake(kEventSlice));
+        }
+    });
     if (!m_released) {
         m_event.Dequeue(*this);
         return WaitOutcome{WAIT_TIMEOUT, 0};

@@ -1,6 +1,7 @@
 // KernelMutex.cpp - the mutex stand-in: an atomic owner word, a short spin, then a sleep in slices.
 #include "Platform/KernelMutex.h"
 
+#include "Platform/OsThread.h"
 #include "Platform/SpinPause.h"
 #include "Platform/ThreadId.h"
 #include "Platform/WaitDeadline.h"
@@ -62,8 +63,10 @@ WaitOutcome KernelMutex::Sleep(std::uint32_t self, std::uint32_t milliseconds)
         }
         const bool expired = deadline.Expired();
         m_wakePending.store(false); // the next release wakes a sleeper again
-        if ((expired || m_released.wait_until(guard, deadline.NextWake(kLivenessSlice)) == std::cv_status::timeout)
-            && TakeFromEnded(self)) {
+        const bool sliceEnded = expired || AtCancellationPoint([&] {
+            return m_released.wait_until(guard, deadline.NextWake(kLivenessSlice)) == std::cv_status::timeout;
+        });
+        if (sliceEnded && TakeFromEnded(self)) {
             return WaitOutcome{WAIT_ABANDONED, 0};
         }
         m_wakePending.store(false);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace Qor {
 namespace Platform {
@@ -87,10 +88,25 @@ private:
     int m_previous;
 };
 
-// Called where a cancellation's unwinding has reached: clears what AddressSanitizer still keeps of
-// the frames it left (their ended scopes), so that code running on that stack again is not taken
-// for a bad access. Does nothing in other builds.
+// Called on a cancellation's unwinding: clears what AddressSanitizer keeps of the calling thread's
+// frames below the caller (left by the unwinding without their epilogues) and above it (to be left
+// so): an unwinding skips the epilogues that would forget their marks, so the cleanups still to run
+// would otherwise work on a stack taken for bad accesses. Does nothing in other builds.
 QORCORE_INTERNAL void ForgetUnwoundFrames() noexcept;
+
+// Runs `wait`, one of the library's waits that are cancellation points. A cancellation unwinding
+// out of it forgets the unwound frames there (ForgetUnwoundFrames), before the unwinding leaves the
+// library and runs the cleanups of the caller's frames (scope locks, catch blocks).
+template <class Wait> decltype(auto) AtCancellationPoint(Wait&& wait)
+{
+    try {
+        return std::forward<Wait>(wait)();
+    } catch (...) {
+        // Rethrows whatever it is: nothing is handled here.
+        ForgetUnwoundFrames();
+        throw;
+    }
+}
 
 // The stack given to the system for a computed size: 0 (the system default) stays 0; anything else
 // becomes at least 1 MiB, rounded up to whole MiB.

@@ -178,6 +178,11 @@ void Condition::Broadcast()
             return;
         }
     } while (!m_waitState.compare_exchange_weak(seen, seen | kBroadcasting));
+    // A pass, once begun, must end here: a broadcaster cancelled in this wait would leave the flag
+    // set and the last waiter's answer to nobody, so that the next broadcast waits for an answer
+    // that never comes, or takes the stale one and returns before its waiters are released. Every
+    // counted waiter answers, a cancelled one too, before it takes the lock back.
+    const Platform::CancellationDisabled noCancellation;
     Platform::SignalObjectAndWait(*m_hConditionSignal, *m_hBroadcastCompleteSignal, Platform::INFINITE);
     m_waitState.fetch_and(kWaiterMask);
 }

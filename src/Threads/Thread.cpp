@@ -76,6 +76,28 @@ private:
     boost::shared_ptr<Thread> m_thread;
 };
 
+// Ends a run that a cancellation unwinds instead of letting it return. When Kill asked for the
+// cancellation, the run still ends as a kill although no Kill waits for it any more (the wait timed
+// out, or its caller was cancelled itself).
+class Thread::KilledRunEnd {
+public:
+    KilledRunEnd(Thread& thread, Platform::OsThread& run) : m_thread(thread), m_run(run) {}
+    ~KilledRunEnd()
+    {
+        if (!m_returned && m_run.KillRequested()) {
+            m_thread.EndKilledRun();
+        }
+    }
+    KilledRunEnd(const KilledRunEnd&) = delete;
+    KilledRunEnd& operator=(const KilledRunEnd&) = delete;
+    void Returned() { m_returned = true; }
+
+private:
+    Thread& m_thread;
+    Platform::OsThread& m_run;
+    bool m_returned = false;
+};
+
 std::uint32_t Thread::s_defaultStackSize = 65536;
 std::uint32_t Thread::s_minStackSize = 65536;
 std::uint32_t Thread::s_maxStackSize = 1048576;
@@ -90,7 +112,8 @@ void Thread::Listener::ThreadError(boost::shared_ptr<Thread>, Error&) {}
 
 Thread::Thread()
     : m_eState(static_cast<EState>(0)), m_stateCondition(true), m_stopFlag(false), m_stackSize(0), m_threadId(0),
-      m_priority(ePRIORITY_NORMAL), m_result(0), m_taskStarted(false), m_killing(false), m_joinable(false),
+      m_priority(ePRIORITY_NORMAL), m_result(0), m_taskStarted(false), m_killing(0), m_killEndLeft(false),
+      m_killRecorded(false), m_joinable(false),
       m_listeners(NotificationSupport::eINSERTION_ORDER)
 {
     const std::string name = TakeDefaultName();
@@ -217,6 +240,11 @@ bool Thread::Start(boost::shared_ptr<Task> p_spTask, const Elapse& timeout)
     std::shared_ptr<Platform::OsThread> run;
     {
         const Lock lock(m_threadMutex, UnboundedWait());
+        // The state of a run that is launched and not yet RUNNING passes the check above.
+        if (RunPending()) {
+            AssertFailed("IsState(eTHREAD_NOT_RUNNING)", QOR_CODE_CONTEXT());
+            return false;
+        }
         m_taskStarted.store(false);
         boost::atomic_store(&m_lastError, boost::shared_ptr<Error>());
         SetTask(p_spTask);
@@ -305,6 +333,8 @@ void Thread::SetState(EState state)
 void Thread::EnterRunning(Platform::OsThread& run)
 {
     const Lock lock(m_stateCondition, UnboundedWait());
+    m_killEndLeft = false;
+    m_killRecorded = false;
     SetState(eTHREAD_RUNNING);
     run.MarkRunning();
 }
@@ -318,6 +348,7 @@ int Thread::Invoker(Thread* thread, Platform::OsThread& run)
     thread->m_threadId.store(run.GetId());
     Platform::SetCurrentThreadNice(Platform::NiceForWindowsPriority(
         GetPlatformSpecificPriority(static_cast<EPriority>(thread->m_priority.load()))));
+    KilledRunEnd end(*thread, run);
     int exitValue = 1;
     try {
         thread->EnterRunning(run);
@@ -329,6 +360,7 @@ int Thread::Invoker(Thread* thread, Platform::OsThread& run)
         Platform::RethrowIfCancellation();
         thread->RecordUnknownFailure("Thread");
     }
+    end.Returned();
     return exitValue;
 }
 

@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/Thread.h"
 
 #include "Infrastructure/QorCore/Assert.h"
+#include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/Time.h"
@@ -22,6 +23,51 @@ const char* const kTHREAD_LOG_NAME = "Qor.Core.Thread";
 constexpr std::uint32_t kKILL_WAIT_MS = 10000;
 
 } // namespace
+
+// A Kill waiting for the end of the run it cancelled, counted so that the run leaves the record of
+// its kill to such a Kill; a Kill that stops waiting any way (returns, raises, or its own caller is
+// cancelled) is no longer counted.
+class Thread::KillWait {
+public:
+    explicit KillWait(Thread& thread) : m_thread(thread)
+    {
+        const Lock lock(m_thread.m_stateCondition, UnboundedWait());
+        ++m_thread.m_killing;
+    }
+    ~KillWait()
+    {
+        if (!m_left) {
+            Platform::CallSwallowing([this] { Leave(false, true); });
+        }
+    }
+    KillWait(const KillWait&) = delete;
+    KillWait& operator=(const KillWait&) = delete;
+
+    // Stops waiting; `ended` tells whether the run has ended. True when the run ended or is ending
+    // by the kill, which is then recorded unless that is done already (see RecordKill).
+    bool Leave(bool ended, bool reportFirst = false)
+    {
+        m_left = true;
+        bool killed = false;
+        bool record = false;
+        {
+            const Lock lock(m_thread.m_stateCondition, UnboundedWait());
+            --m_thread.m_killing;
+            // The run left its end to the waiting Kill calls and is past the point of its own
+            // record: the last of them records it.
+            killed = ended || (m_thread.m_killing == 0 && m_thread.m_killEndLeft);
+            record = killed && m_thread.ClaimKillRecord();
+        }
+        if (record) {
+            m_thread.RecordKill(reportFirst);
+        }
+        return killed;
+    }
+
+private:
+    Thread& m_thread;
+    bool m_left = false;
+};
 
 Thread::~Thread()
 {
@@ -61,7 +107,7 @@ bool Thread::IsAlive() const
         return RunPending();
     }
     const std::shared_ptr<Platform::OsThread> run = std::atomic_load(&m_run);
-    if (!run || m_killing.load() || !run->HasEnded() || run->GetExitCode() == Platform::OsThread::kStillActive) {
+    if (!run || m_killing > 0 || !run->HasEnded() || run->GetExitCode() == Platform::OsThread::kStillActive) {
         return true;
     }
     Thread& self = const_cast<Thread&>(*this);
@@ -112,29 +158,67 @@ bool Thread::Kill(const Elapse& timeout)
         return false;
     }
     const std::shared_ptr<Platform::OsThread> run = std::atomic_load(&m_run);
-    m_killing.store(true);
+    KillWait wait(*this);
     const Platform::OsThread::CancelResult result = run->Cancel(kKILL_WAIT_MS);
     if (result == Platform::OsThread::CancelResult::eFailed) {
-        m_killing.store(false);
-        OSError(MSWindows::GetLastErrorMessage()).RaiseError(QOR_CODE_CONTEXT(), kKILL_LOG_NAME, false);
+        const std::string message = MSWindows::GetLastErrorMessage();
+        wait.Leave(false);
+        OSError(message).RaiseError(QOR_CODE_CONTEXT(), kKILL_LOG_NAME, false);
         return false;
     }
-    if (result == Platform::OsThread::CancelResult::eTimedOut) {
-        m_killing.store(false);
+    // A run that ended by the cancellation released its reference as it unwound.
+    if (!wait.Leave(result != Platform::OsThread::CancelResult::eTimedOut)) {
         return false;
     }
-    if (IsRunning()) {
-        // The cancellation ended the run; the unwinding released the run's reference.
-        ThreadKilled error(GetName());
-        SetLastError(error, true);
-        SetState(eTHREAD_ERROR);
-        error.SetData(AlertInfo::sLOG_NAME, kTHREAD_LOG_NAME);
-        if (!IsUnloading()) {
-            ReportThreadError(error);
-        }
-    }
-    m_killing.store(false);
     return timeout.GetRawTimerTicks() == 0 || TimedWaitForState(eTHREAD_NOT_RUNNING, timeout);
+}
+
+bool Thread::ClaimKillRecord()
+{
+    if (m_eState != eTHREAD_RUNNING || m_killRecorded) {
+        return false;
+    }
+    m_killRecorded = true;
+    return true;
+}
+
+// A Kill that returns afterwards keeps the documented order. A thread that goes on without anyone
+// waiting for it (the run itself, or a cancelled caller of Kill) hands the error to the log before
+// the state changes: whoever waits for the end then finds that thread done with the library, and
+// may shut it down.
+void Thread::RecordKill(bool reportFirst)
+{
+    ThreadKilled error(GetName());
+    SetLastError(error, true);
+    error.SetData(AlertInfo::sLOG_NAME, kTHREAD_LOG_NAME);
+    const bool report = !IsUnloading();
+    if (reportFirst && report) {
+        ReportThreadError(error);
+    }
+    SetState(eTHREAD_ERROR);
+    if (!reportFirst && report) {
+        ReportThreadError(error);
+    }
+}
+
+// A Kill that still waits records the kill once the run has ended, on its own thread; with none
+// waiting, the run records it here.
+void Thread::EndKilledRun() noexcept
+{
+    Platform::CallSwallowing([this] {
+        bool record = false;
+        {
+            const Lock lock(m_stateCondition, UnboundedWait());
+            if (m_killing > 0) {
+                m_killEndLeft = true;
+            } else {
+                record = ClaimKillRecord();
+            }
+        }
+        if (record) {
+            RecordKill(true);
+        }
+    });
 }
 
 void Thread::ResetStopFlag()

@@ -14,6 +14,12 @@ int ThreadInternals::ExitCode(const Thread& thread)
     return run ? run->GetExitCode() : Platform::OsThread::kStillActive;
 }
 
+bool ThreadInternals::KillRequested(const Thread& thread)
+{
+    const std::shared_ptr<Platform::OsThread> run = std::atomic_load(&thread.m_run);
+    return run && run->KillRequested();
+}
+
 std::uint32_t ThreadInternals::ComputedStackSize(std::uint32_t request) { return Thread::TransformStackSize(request); }
 
 std::size_t ThreadInternals::HostStackSize(std::uint32_t computed) { return Platform::HostStackSize(computed); }

@@ -16,6 +16,8 @@ public:
     // -1 after a task failure, 1 when the run itself failed, 0xDEAD after a kill, -1 after a
     // cancellation or exit that was not the library's.
     static int ExitCode(const Thread& thread);
+    // Whether a Kill has asked for the cancellation of the thread's last run.
+    static bool KillRequested(const Thread& thread);
     // The size Start computes for a request: the limits, then the transform (request kept as is).
     static std::uint32_t ComputedStackSize(std::uint32_t request);
     // The stack the system gives a thread of that computed size.

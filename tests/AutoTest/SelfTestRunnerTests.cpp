@@ -91,8 +91,8 @@ TEST(SelfTestRunner, TheUtilitySuitesStandAtTheirPlacesAmongTheOthers)
                                             "StringTools Tests", "PathName Tests", "GraphAlgo Tests",
                                             "container_ptr Tests", "Notification Tests", "Encryption Tests",
                                             "UnitDescriptor Tests", "UnitDictionary Tests", "UnitizedValue Tests",
-                                            "Callback template & macro Tests", "Qor::Core::Time Tests",
-                                            "Qor::Core::Dictionary Tests"};
+                                            "Error Handling Tests", "Callback template & macro Tests",
+                                            "Qor::Core::Time Tests", "Qor::Core::Dictionary Tests"};
     std::vector<std::string> names;
     for (const auto& suite : SelfTest::MakeSuites()) {
         names.push_back(suite->GetName());

@@ -12,9 +12,15 @@
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
 #include "AutoTest/TEST_container_ptr.h"
+#include "AutoTest/TestErrorRecursion.h"
+#include "Infrastructure/QorCore/AlertManager.h"
+#include "Infrastructure/QorCore/AlertWarnings.h"
+#include "Infrastructure/QorCore/TEST_ErrorHandling.h"
 #include "Infrastructure/QorCore/TEST_QorDictionary.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
+#include "Infrastructure/QorCore/TestMethod.h"
 #include "Infrastructure/QorCore/UnitDictionary.h"
+#include "FrameworkProbes.h"
 #include "Platform/ProcessInfo.h"
 #include "Platform/Registry.h"
 #include "Platform/TempFiles.h"
@@ -26,6 +32,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 using QorTest = Qor::Core::Test;
 using Qor::Core::TestSuite;
@@ -33,6 +40,33 @@ using Result = Qor::Core::Test::Result;
 using SelfTest::PlaceOf;
 
 namespace {
+
+// The title of the report of a chain of nested raises that the guard halted.
+constexpr char kHaltedChain[] = "Detected potential infinite error recursion, halting recursion and throwing original error";
+
+// Makes the error-handling suite's unregistered in-place handling test reachable.
+class InPlaceHandlingSuite : public TEST_ErrorHandling {
+public:
+    using TEST_ErrorHandling::TestInPlaceHandling;
+};
+
+// Makes the error-handling suite's fatal-error base path test reachable alone.
+class BasePathSuite : public TEST_ErrorHandling {
+public:
+    using TEST_ErrorHandling::TestSetAndGetFatalErrorBasePath;
+};
+
+// Moves the fatal-error base path whenever the manager refuses a folder, as a manager would that
+// took something of a refused text.
+class BasePathMover : public Qor::Core::AlertListener {
+public:
+    void WarningRaised(Qor::Core::Warning& warning) override
+    {
+        if (typeid(warning) == typeid(Qor::Core::InvalidFatalErrorPath)) {
+            Qor::Core::AlertManager::Instance()->SetFatalErrorBasePath("C:\\moved\\");
+        }
+    }
+};
 
 // Runs the suite and reports every failed or erroneous result with its test, text and place.
 void ExpectEveryTestPasses(QorTest& suite)
@@ -58,6 +92,24 @@ std::vector<std::string> ChildNames(const TestSuite& suite)
         names.push_back(test->GetName());
     }
     return names;
+}
+
+// Makes the test's own working folder the fatal-error base path; returns the path as stored.
+std::string SetOwnFolderAsBasePath()
+{
+    Qor::Core::AlertManager& manager = *Qor::Core::AlertManager::Instance();
+    EXPECT_TRUE(manager.SetFatalErrorBasePath(std::filesystem::current_path().string()));
+    return manager.GetFatalErrorBasePath();
+}
+
+// How often `part` occurs in `text`, without overlaps.
+std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
 }
 
 // The entries of this process's private folder of temporary files.
@@ -88,6 +140,65 @@ TEST(SelfTestSuite, QorTime)
 {
     TEST_QorTime suite;
     ExpectEveryTestPasses(suite);
+}
+
+// The suite reports the halted chain of its recursion test once and sets the fatal-error base
+// path back to the one in force before it, here the test's own working folder.
+TEST(SelfTestSuite, ErrorHandling)
+{
+    Qor::Core::AlertManager& manager = *Qor::Core::AlertManager::Instance();
+    const std::string basePath = SetOwnFolderAsBasePath();
+    TEST_ErrorHandling suite;
+    testing::internal::CaptureStderr();
+    ExpectEveryTestPasses(suite);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(errors, kHaltedChain), 1u) << errors;
+    EXPECT_EQ(manager.GetFatalErrorBasePath(), basePath);
+}
+
+// A failed check would leave its handlers registered: its own process keeps them to itself.
+TEST(SelfTestSuite, ErrorHandlingInPlaceHandling)
+{
+    Qor::Core::TestMethod<InPlaceHandlingSuite> test("Test In Place Handling", &InPlaceHandlingSuite::TestInPlaceHandling,
+                                                     boost::shared_ptr<InPlaceHandlingSuite>());
+    ExpectEveryTestPasses(test);
+}
+
+// The check after the invalid folder decides the base-path test: a path that moved fails it, and
+// the path in force before the test is set back all the same.
+TEST(SelfTestSuite, ErrorHandlingBasePathTestFailsWhenTheInvalidFolderMovesThePath)
+{
+    Qor::Core::AlertManager& manager = *Qor::Core::AlertManager::Instance();
+    const std::string basePath = SetOwnFolderAsBasePath();
+    BasePathMover mover;
+    manager.AddAlertListener(mover);
+    Qor::Core::TestMethod<BasePathSuite> test("Test Set And Get FatalErrorBasePath",
+                                              &BasePathSuite::TestSetAndGetFatalErrorBasePath,
+                                              boost::shared_ptr<BasePathSuite>());
+    QorTest::Results results;
+    EXPECT_EQ(test.RunTest(results), Result::eFAILED);
+    manager.RemoveAlertListener(mover);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].GetText(), "validPath == Qor::Core::AlertManager::Instance()->GetFatalErrorBasePath()");
+    EXPECT_EQ(manager.GetFatalErrorBasePath(), basePath);
+}
+
+// Every error of a chain draws anew whether it raises its successor while its call stack is made
+// or while it is thrown; each run halts one chain and starts at the thread's raise depth 0 again.
+TEST(SelfTestSuite, ErrorRecursionPassesRepeatedlyAndOnAnotherThread)
+{
+    const auto runRecursionTest = [] {
+        FrameworkProbes::ScriptedTest recursion("TestErrorRecursion");
+        recursion.execute = TestErrorRecursion;
+        ExpectEveryTestPasses(recursion);
+    };
+    testing::internal::CaptureStderr();
+    for (int run = 0; run < 20; ++run) {
+        runRecursionTest();
+    }
+    std::thread(runRecursionTest).join();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(errors, kHaltedChain), 21u);
 }
 
 TEST(SelfTestSuite, PathNameLeavesNoTemporaryFileAndTheWorkingFolderAsItWas)
@@ -241,6 +352,11 @@ TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
     EXPECT_EQ(ChildNames(TEST_UnitizedValue()),
               (std::vector<std::string>{"UnitizedValue Comparison Test", "UnitizedValue Conversion Test",
                                         "UnitizedValue Math Test", "UnitizedValue Output Test"}));
+    EXPECT_EQ(TEST_ErrorHandling().GetName(), "Error Handling Tests");
+    EXPECT_EQ(ChildNames(TEST_ErrorHandling()),
+              (std::vector<std::string>{"Test Construction", "Test Errors", "Test Warnings", "Test Notifications",
+                                        "Test Cloning", "Test Derivation From Parameterized Base",
+                                        "Test Set And Get FatalErrorBasePath", "Test Error Recursion"}));
 }
 
 TEST(SelfTestSuite, ALeftOverTmpNameFailsDirectoryCreateDeleteAtOnce)

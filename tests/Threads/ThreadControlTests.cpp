@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 
 using namespace Qor::Core;
 using TestSupport::BecomesTrue;
@@ -153,13 +154,15 @@ TEST(ThreadKill, KilledThreadCanRunAgain)
     EXPECT_EQ(FinalExitCode(*thread), 5);
 }
 
-// A task without a cancellation point cannot be killed; the request lands once it reaches one, and
-// the liveness check then records the foreign end.
+// A task without a cancellation point cannot be killed in time: Kill gives up. The request lands
+// once the task reaches a cancellation point, and the run still ends as a kill.
 TEST(ThreadKill, TaskThatReachesNoCancellationPointIsNotKilled)
 {
     std::atomic<bool> spin{true};
     std::atomic<bool> spinning{false};
     const boost::shared_ptr<Thread> thread = Thread::Create("Busy");
+    RecordingListener listener;
+    thread->AddListener(listener);
     thread->Start(MakeTask([&](TaskDirective&) {
         spinning.store(true);
         while (spin.load()) {
@@ -171,12 +174,15 @@ TEST(ThreadKill, TaskThatReachesNoCancellationPointIsNotKilled)
     EXPECT_FALSE(thread->Kill(Elapse(0)));
     EXPECT_TRUE(thread->IsRunning());
     spin.store(false);
+    const std::string killed = "Thread named Busy killed by call to Thread::Kill()";
+    EXPECT_TRUE(thread->WaitFor(&kLong));
     EXPECT_EQ(FinalExitCode(*thread), 0xDEAD);
     EXPECT_FALSE(thread->IsAlive());
     EXPECT_TRUE(thread->IsState(Thread::eTHREAD_ERROR));
     ASSERT_TRUE(thread->GetLastError());
-    EXPECT_EQ(thread->GetLastError()->GetData(AlertInfo::sMESSAGE),
-              "Thread named Busy terminated by OS before thread ended");
+    EXPECT_EQ(thread->GetLastError()->GetData(AlertInfo::sMESSAGE), killed);
+    EXPECT_EQ(listener.Errors(), std::vector<std::string>{killed});
+    thread->RemoveListener(listener);
 }
 
 namespace {

@@ -207,6 +207,57 @@ TEST(ThreadRun, RestartClearsTheLastError)
     EXPECT_FALSE(thread->GetLastError());
 }
 
+namespace {
+
+// Starts its thread again, twice, from the handler of the completed run: the handler holds the
+// state lock, so the new run stays launched and not yet RUNNING while the second Start is made.
+class RestartsTwice : public Thread::Listener {
+public:
+    explicit RestartsTwice(boost::shared_ptr<Task> task) : m_task(task) {}
+    void ThreadComplete(boost::shared_ptr<Thread> thread) override
+    {
+        if (m_restarts.fetch_add(1) == 0) {
+            first.store(thread->Start(m_task) ? 1 : 0);
+            second.store(thread->Start(m_task) ? 1 : 0);
+        }
+    }
+    std::atomic<int> first{-1};
+    std::atomic<int> second{-1};
+
+private:
+    boost::shared_ptr<Task> m_task;
+    std::atomic<int> m_restarts{0};
+};
+
+} // namespace
+
+TEST(ThreadRun, SecondStartWhileTheNewRunIsNotYetRunningIsRefused)
+{
+    TestSupport::DebugCapture debug;
+    std::atomic<int> runs{0};
+    std::atomic<bool> release{false};
+    RestartsTwice restarts(MakeTask([&](TaskDirective&) {
+        ++runs;
+        while (!release.load()) {
+            QorSleep(Elapse(1, Elapse::Milliseconds), false);
+        }
+        return 2;
+    }));
+    const boost::shared_ptr<Thread> thread = Thread::Create("");
+    thread->AddListener(restarts);
+    thread->Start(MakeTask([](TaskDirective&) { return 1; }));
+    ASSERT_TRUE(BecomesTrue([&] { return restarts.second.load() != -1; }));
+    EXPECT_EQ(restarts.first.load(), 1);
+    EXPECT_EQ(restarts.second.load(), 0);
+    EXPECT_TRUE(debug.ReportedAssertion("IsState(eTHREAD_NOT_RUNNING)"));
+    ASSERT_TRUE(BecomesTrue([&] { return thread->IsRunning(); }));
+    release.store(true);
+    EXPECT_TRUE(thread->WaitFor(&kLong));
+    EXPECT_EQ(thread->GetResult(), 2);
+    EXPECT_EQ(runs.load(), 1);
+    thread->RemoveListener(restarts);
+}
+
 TEST(ThreadNames, ProcShowsTheNameCutTo15Bytes)
 {
     const boost::shared_ptr<Thread> thread = Thread::Create("A rather long thread name");

@@ -16,6 +16,7 @@
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
 #include "AutoTest/TEST_container_ptr.h"
+#include "Infrastructure/QorCore/TEST_ErrorHandling.h"
 #include "Infrastructure/QorCore/TEST_QorDictionary.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 
@@ -113,6 +114,7 @@ Suites MakeSuites()
         boost::make_shared<TEST_UnitDescriptor>(),
         boost::make_shared<TEST_UnitDictionary>(),
         boost::make_shared<TEST_UnitizedValue>(),
+        boost::make_shared<TEST_ErrorHandling>(),
         boost::make_shared<TEST_Callback>(),
         boost::make_shared<TEST_QorTime>(),
         boost::make_shared<TEST_QorDictionary>(),

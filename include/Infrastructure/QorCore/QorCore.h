@@ -65,6 +65,7 @@
 #include "Infrastructure/QorCore/System.h"
 #include "Infrastructure/QorCore/SystemLibrary.h"
 #include "Infrastructure/QorCore/SystemProcesses.h"
+#include "Infrastructure/QorCore/TEST_ErrorHandling.h"
 #include "Infrastructure/QorCore/TEST_QorDictionary.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 #include "Infrastructure/QorCore/Task.h"

@@ -107,7 +107,8 @@ public:
     // Runs the task on a new system thread. With a zero timeout returns true at once; otherwise
     // returns whether the thread is RUNNING within the timeout (a task that has already ended
     // makes it wait the whole timeout and return false). False, and ERROR, when the system
-    // refuses the thread.
+    // refuses the thread. False, reported as the failed assertion "IsState(eTHREAD_NOT_RUNNING)",
+    // while an earlier run is launched but not yet RUNNING.
     bool Start(boost::shared_ptr<Task> p_spTask, const Elapse& timeout = Elapse(0));
     boost::shared_ptr<Task> GetTask() const;
     // 0 before a run; -1 while the task runs and after it failed; else what the task returned.
@@ -128,7 +129,10 @@ public:
     bool Stop(const Elapse& timeout);
     // Cancels the run once its task has begun (waiting up to 10 s for that; false if it does not).
     // True when the thread is not alive or was killed (ERROR, ThreadKilled, exit code 0xDEAD);
-    // false when the task reaches no cancellation point within 10 s (the request stays pending).
+    // false when the run has not ended within 10 s of the request (a task that reaches no
+    // cancellation point, or whose unwinding blocks). Such a request stays pending, and when it
+    // lands the run still ends as a kill: ERROR, ThreadKilled (told to the listeners on the task's
+    // own thread), and every state wait sees the end.
     // A failed cancellation raises an OSError under "Qor.Core.Thread.Kill".
     bool Kill(const Elapse& timeout);
     // Whether the run is alive; a RUNNING thread whose system thread has ended without finishing
@@ -156,6 +160,8 @@ protected:
 private:
     friend class ThreadInternals;
     class RunHold;
+    class KillWait;
+    class KilledRunEnd;
 
     Thread();
     Thread(const Thread&) = delete;
@@ -178,6 +184,12 @@ private:
     bool StateWithin(int mask) const;
     void RecordFailure(Error& error, const char* logLine);
     void RecordUnknownFailure(const char* where);
+    // True once per run, for the first caller that finds the run still RUNNING: that caller records
+    // the kill.
+    bool ClaimKillRecord() QOR_REQUIRES(m_stateCondition);
+    void RecordKill(bool reportFirst);
+    // Called on the run's own thread while a cancellation that Kill asked for unwinds it.
+    void EndKilledRun() noexcept;
 
     EState m_eState QOR_GUARDED_BY(m_stateCondition);
     mutable Condition m_stateCondition;
@@ -190,7 +202,11 @@ private:
     std::atomic<int> m_priority;
     std::atomic<int> m_result;
     std::atomic<bool> m_taskStarted;
-    std::atomic<bool> m_killing;
+    // The Kill calls waiting for the run to end, and whether the run, ending by their cancellation,
+    // left its record to them; whether the kill of the run is recorded.
+    int m_killing QOR_GUARDED_BY(m_stateCondition);
+    bool m_killEndLeft QOR_GUARDED_BY(m_stateCondition);
+    bool m_killRecorded QOR_GUARDED_BY(m_stateCondition);
     bool m_joinable QOR_GUARDED_BY(m_threadMutex);
     boost::shared_ptr<Error> m_lastError; // atomic access only
     boost::weak_ptr<Thread> m_weakSelf;

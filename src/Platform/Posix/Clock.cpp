@@ -2,6 +2,7 @@
 #include "Platform/Clock.h"
 
 #include "Platform/ClockHost.h"
+#include "Platform/OsThread.h"
 
 #include <algorithm>
 #include <array>
@@ -176,11 +177,10 @@ void Sleep(uint64 milliseconds, bool alertable)
     }
     // An absolute deadline, so that a sleep resumed after a signal still ends on time.
     const timespec deadline = DeadlineAfter(milliseconds);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-        if (alertable) {
-            return;
+    AtCancellationPoint([&] {
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR && !alertable) {
         }
-    }
+    });
 }
 
 } // namespace Host

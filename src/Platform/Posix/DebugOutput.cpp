@@ -1,6 +1,8 @@
 // DebugOutput.cpp - debug output to syslog and, under a debugger, to standard error.
 #include "Platform/DebugOutputHost.h"
 
+#include "Platform/CancellationDisabled.h"
+
 #include <cstring>
 #include <fcntl.h>
 #include <syslog.h>
@@ -55,8 +57,11 @@ void WriteAll(int fd, const std::string& text) noexcept
 
 namespace Host {
 
+// syslog and the reads are cancellation points, which a noexcept function must not be: a failed
+// assertion inside a task that is being killed would end the process.
 void WriteDebugText(const std::string& text) noexcept
 {
+    const CancellationDisabled noCancellation;
     // The text is never the format: file names and expressions may contain '%'.
     ::syslog(LOG_USER | LOG_DEBUG, "%s", text.c_str());
     if (DebuggerAttached()) {

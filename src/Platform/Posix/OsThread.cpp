@@ -144,7 +144,7 @@ bool OsThread::WaitForEnd(std::uint32_t milliseconds) const
 {
     std::unique_lock<std::mutex> guard(m_mutex);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    return m_endChanged.wait_until(guard, deadline, [this] { return m_ended; });
+    return AtCancellationPoint([&] { return m_endChanged.wait_until(guard, deadline, [this] { return m_ended; }); });
 }
 
 OsThread::CancelResult OsThread::Cancel(std::uint32_t milliseconds)
@@ -203,6 +203,8 @@ CancellationEnabled::CancellationEnabled() noexcept : m_previous(PTHREAD_CANCEL_
 
 CancellationEnabled::~CancellationEnabled() { pthread_setcancelstate(m_previous, nullptr); }
 
+// Above the caller the frames are still live but all of them are left by the unwinding, which ends
+// the thread: AddressSanitizer itself clears that part before every throw.
 __attribute__((noinline)) void ForgetUnwoundFrames() noexcept
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -215,9 +217,11 @@ __attribute__((noinline)) void ForgetUnwoundFrames() noexcept
         pthread_attr_getstack(&attributes, &low, &size);
         pthread_attr_destroy(&attributes);
     }
-    const std::uintptr_t bottom = std::max(reinterpret_cast<std::uintptr_t>(low), here - kUnwoundBytes);
-    if (bottom < here) {
-        __asan_unpoison_memory_region(reinterpret_cast<void*>(bottom), here - bottom);
+    const std::uintptr_t stackLow = reinterpret_cast<std::uintptr_t>(low);
+    const std::uintptr_t bottom = std::max(stackLow, here - kUnwoundBytes);
+    const std::uintptr_t top = size != 0 && here < stackLow + size ? stackLow + size : here;
+    if (bottom < top) {
+        __asan_unpoison_memory_region(reinterpret_cast<void*>(bottom), top - bottom);
     }
 #endif
 }

@@ -1,6 +1,8 @@
 // SemaphoreObject.cpp - the semaphore stand-in on sem_t and sem_clockwait(CLOCK_MONOTONIC).
 #include "Platform/SemaphoreObject.h"
 
+#include "Platform/OsThread.h"
+
 #include <cerrno>
 #include <ctime>
 #include <new>
@@ -50,13 +52,32 @@ timespec MonotonicDeadline(std::uint32_t milliseconds)
     return deadline;
 }
 
+// The wait without limit. ThreadSanitizer's sem_wait leaves a thread that is cancelled inside it
+// marked as blocked and then overlooks its locks; its build waits with sem_clockwait, which it
+// does not intercept, in day-long slices.
+int WaitUnbounded(sem_t* semaphore)
+{
+#if defined(__SANITIZE_THREAD__)
+    constexpr std::uint32_t kSliceMilliseconds = 24 * 60 * 60 * 1000;
+    for (;;) {
+        const timespec slice = MonotonicDeadline(kSliceMilliseconds);
+        const int status = ::sem_clockwait(semaphore, CLOCK_MONOTONIC, &slice);
+        if (status == 0 || errno != ETIMEDOUT) {
+            return status;
+        }
+    }
+#else
+    return ::sem_wait(semaphore);
+#endif
+}
+
 int WaitOnce(sem_t* semaphore, std::uint32_t milliseconds, const timespec& deadline)
 {
     if (milliseconds == 0) {
         return ::sem_trywait(semaphore);
     }
     if (milliseconds == INFINITE) {
-        return ::sem_wait(semaphore);
+        return WaitUnbounded(semaphore);
     }
     return ::sem_clockwait(semaphore, CLOCK_MONOTONIC, &deadline);
 }
@@ -93,7 +114,7 @@ WaitOutcome SemaphoreObject::Wait(std::uint32_t milliseconds)
     const timespec deadline = bounded ? MonotonicDeadline(milliseconds) : timespec{};
     int status;
     do {
-        status = WaitOnce(semaphore, milliseconds, deadline);
+        status = AtCancellationPoint([&] { return WaitOnce(semaphore, milliseconds, deadline); });
     } while (status != 0 && errno == EINTR);
     if (status == 0) {
         AnnotateAcquire(semaphore);

@@ -1,6 +1,8 @@
 // ThreadId.cpp - thread ids from gettid, cached per thread and refreshed in a forked child.
 #include "Platform/ThreadId.h"
 
+#include "Platform/CancellationDisabled.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -63,8 +65,10 @@ std::uint32_t CurrentThreadId() noexcept
     return t_threadId;
 }
 
+// Reading /proc is a cancellation point, which a noexcept function must not be.
 bool ThreadIsAlive(std::uint32_t threadId) noexcept
 {
+    const CancellationDisabled noCancellation;
     const int savedErrno = errno;
     const bool present = ::tgkill(::getpid(), static_cast<pid_t>(threadId), 0) == 0 || errno == EPERM;
     const bool alive = present && !IsEnding(threadId);
