@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -166,4 +167,28 @@ TEST(SelfTestRunner, TheIOSuiteRunsOnceAfterThePathNameSuiteAndRightBeforeTheUni
     EXPECT_LT(std::find(names.begin(), names.end(), "PathName Tests"), io);
     ASSERT_NE(io + 1, names.end());
     EXPECT_EQ(*(io + 1), "UnitDescriptor Tests");
+}
+
+// Among the suites of other areas, which may stand between them.
+TEST(SelfTestRunner, TheUtilitySuitesStandAtTheirPlacesAmongTheOthers)
+{
+    const std::vector<std::string> expected{"Smart Pointer Tests", "BadPixel Tests", "PerformanceTimer Tests",
+                                            "StringTools Tests", "PathName Tests", "GraphAlgo Tests",
+                                            "container_ptr Tests", "Notification Tests", "Encryption Tests",
+                                            "UnitDescriptor Tests", "UnitDictionary Tests", "UnitizedValue Tests",
+                                            "Error Handling Tests", "Callback template & macro Tests",
+                                            "Qor::Core::Time Tests", "Qor::Core::Thread Tests", "QorRWMutex Tests",
+                                            "Qor::Core::Dictionary Tests"};
+    std::vector<std::string> names;
+    for (const auto& suite : SelfTest::MakeSuites()) {
+        names.push_back(suite->GetName());
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "Smart Pointer Tests");
+    EXPECT_EQ(names.back(), "Qor::Core::Dictionary Tests");
+    std::vector<std::string> known;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(known), [&expected](const std::string& name) {
+        return std::find(expected.begin(), expected.end(), name) != expected.end();
+    });
+    EXPECT_EQ(known, expected);
 }

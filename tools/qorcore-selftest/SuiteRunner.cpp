@@ -4,14 +4,22 @@
 #include "SelfTest.h"
 #include "Watchdog.h"
 
+#include "AutoTest/TEST_BadPixel.h"
+#include "AutoTest/TEST_Callback.h"
+#include "AutoTest/TEST_Encryption.h"
+#include "AutoTest/TEST_GraphAlgo.h"
+#include "AutoTest/TEST_Notifications.h"
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_PerformanceTimer.h"
+#include "AutoTest/TEST_SmartPtr.h"
 #include "AutoTest/TEST_StringTools.h"
 #include "AutoTest/TEST_UnitDescriptor.h"
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
+#include "AutoTest/TEST_container_ptr.h"
 #include "AutoTest/TEST_io.h"
 #include "Infrastructure/QorCore/TEST_ErrorHandling.h"
+#include "Infrastructure/QorCore/TEST_QorDictionary.h"
 #include "Infrastructure/QorCore/TEST_QorRWMutex.h"
 #include "Infrastructure/QorCore/TEST_QorThread.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
@@ -99,17 +107,25 @@ private:
 Suites MakeSuites()
 {
     return {
+        boost::make_shared<TEST_SmartPtr>(),
+        boost::make_shared<TEST_BadPixel>(),
         boost::make_shared<TEST_PerformanceTimer>(),
         boost::make_shared<TEST_StringTools>(),
         boost::make_shared<TEST_PathName>(),
+        boost::make_shared<TEST_GraphAlgo>(),
+        boost::make_shared<TEST_container_ptr>(),
+        boost::make_shared<TEST_Notifications>(),
+        boost::make_shared<TEST_Encryption>(),
         boost::make_shared<TEST_io>(),
         boost::make_shared<TEST_UnitDescriptor>(),
         boost::make_shared<TEST_UnitDictionary>(),
         boost::make_shared<TEST_UnitizedValue>(),
         boost::make_shared<TEST_ErrorHandling>(),
+        boost::make_shared<TEST_Callback>(),
         boost::make_shared<TEST_QorTime>(),
         boost::make_shared<TEST_QorThread>(),
         boost::make_shared<TEST_QorRWMutex>(),
+        boost::make_shared<TEST_QorDictionary>(),
     };
 }
 
