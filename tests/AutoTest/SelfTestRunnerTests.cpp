@@ -82,3 +82,36 @@ TEST(SelfTestRunner, TheUnitSuitesStandTogetherAfterThePathNameSuiteAndBeforeThe
     EXPECT_LT(place("PathName Tests"), units);
     EXPECT_LT(units + 2, place("Qor::Core::Time Tests"));
 }
+
+TEST(SelfTestRunner, TakesItsOptionsInAnyOrderAndRefusesBadOnes)
+{
+    const TestSupport::ChildResult chosen =
+        TestSupport::ChildProcess({QORCORE_SELFTEST, "--watchdog", "600", "--suite", "StringTools Tests"}).Run();
+    ASSERT_TRUE(chosen.Exited(0)) << chosen;
+    EXPECT_THAT(chosen.out, ::testing::ContainsRegex("\n  StringTools Tests: [1-9][0-9]* passed, 0 failed\n"));
+    EXPECT_THAT(chosen.err, Not(HasSubstr("watchdog")));
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--watchdog", "0"}, {"--watchdog", "ten"}, {"--watchdog"}, {"--trace", ""}, {"--suite", "a", "--suite", "b"},
+             {"--verbose", "1"}}) {
+        std::vector<std::string> argv{QORCORE_SELFTEST};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const TestSupport::ChildResult refused = TestSupport::ChildProcess(argv).Run();
+        EXPECT_TRUE(refused.Exited(2)) << arguments.front() << ": " << refused;
+        EXPECT_THAT(refused.err, HasSubstr("usage: qorcore-selftest"));
+    }
+}
+
+TEST(SelfTestRunner, ListsTheThreadSuitesInTurnAfterTheModulesSuites)
+{
+    std::vector<std::string> names;
+    for (const auto& suite : SelfTest::MakeSuites()) {
+        names.push_back(suite->GetName());
+    }
+    const auto place = [&names](const std::string& name) {
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const std::size_t threads = place("Qor::Core::Thread Tests");
+    ASSERT_LT(threads + 1, names.size());
+    EXPECT_EQ(names[threads + 1], "QorRWMutex Tests");
+    EXPECT_LT(place("Qor::Core::Time Tests"), threads);
+}

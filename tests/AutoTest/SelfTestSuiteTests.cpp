@@ -6,9 +6,12 @@
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
 #include "AutoTest/TestErrorRecursion.h"
+#include "ExpectEveryTestPasses.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/TEST_ErrorHandling.h"
+#include "Infrastructure/QorCore/TEST_QorRWMutex.h"
+#include "Infrastructure/QorCore/TEST_QorThread.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 #include "Infrastructure/QorCore/TestMethod.h"
 #include "Infrastructure/QorCore/UnitDictionary.h"
@@ -27,7 +30,6 @@
 using QorTest = Qor::Core::Test;
 using Qor::Core::TestSuite;
 using Result = Qor::Core::Test::Result;
-using SelfTest::PlaceOf;
 
 namespace {
 
@@ -57,21 +59,6 @@ public:
         }
     }
 };
-
-// Runs the suite and reports every failed or erroneous result with its test, text and place.
-void ExpectEveryTestPasses(QorTest& suite)
-{
-    QorTest::Results results;
-    const Result::EType summary = suite.RunTest(results);
-    for (const Result& result : results) {
-        if (result.GetType() == Result::eFAILED || result.GetType() == Result::eTEST_ERROR) {
-            ADD_FAILURE() << suite.GetName() << " / " << result.GetTestName() << " ("
-                          << (result.GetType() == Result::eFAILED ? "failed" : "error") << "): " << result.GetText()
-                          << PlaceOf(result);
-        }
-    }
-    EXPECT_EQ(summary, Result::ePASSED);
-}
 
 std::vector<std::string> ChildNames(const TestSuite& suite)
 {
@@ -263,6 +250,15 @@ TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
               (std::vector<std::string>{"Test Construction", "Test Errors", "Test Warnings", "Test Notifications",
                                         "Test Cloning", "Test Derivation From Parameterized Base",
                                         "Test Set And Get FatalErrorBasePath", "Test Error Recursion"}));
+    EXPECT_EQ(TEST_QorThread().GetName(), "Qor::Core::Thread Tests");
+    EXPECT_EQ(ChildNames(TEST_QorThread()),
+              (std::vector<std::string>{"Qor::Core::Thread Test", "Deadlock test", "Lifetime Management Test",
+                                        "Thread Notifications Test", "Thread Pool Test", "Thread Startup Test",
+                                        "Mutex Lock Test", "Kill Thread Test", "Named Cross Process Mutex Test"}));
+    EXPECT_EQ(TEST_QorRWMutex().GetName(), "QorRWMutex Tests");
+    EXPECT_EQ(ChildNames(TEST_QorRWMutex()),
+              (std::vector<std::string>{"Test QorRWMutex - single thread", "Test QorRWMutex - multiple threads",
+                                        "Test QorRWMutex - deadlock"}));
 }
 
 TEST(SelfTestSuite, ALeftOverTmpNameFailsDirectoryCreateDeleteAtOnce)

@@ -5,7 +5,7 @@ qorcore_test_area(AutoTest SUFFIX _UTC PROPERTIES ENVIRONMENT TZ=UTC)
 add_dependencies(qorcore_tests_autotest qorcore-selftest)
 # The runner's report is also tested in-process, on suites made for it.
 target_sources(qorcore_tests_autotest PRIVATE ${PROJECT_SOURCE_DIR}/tools/qorcore-selftest/Checks.cpp
-  ${PROJECT_SOURCE_DIR}/tools/qorcore-selftest/SuiteRunner.cpp)
+  ${PROJECT_SOURCE_DIR}/tools/qorcore-selftest/SuiteRunner.cpp ${PROJECT_SOURCE_DIR}/tools/qorcore-selftest/Watchdog.cpp)
 target_include_directories(qorcore_tests_autotest PRIVATE ${PROJECT_SOURCE_DIR}/tools/qorcore-selftest)
 target_compile_definitions(qorcore_tests_autotest PRIVATE QORCORE_SELFTEST="$<TARGET_FILE:qorcore-selftest>")
 foreach(zone Europe/Berlin America/New_York Asia/Kolkata)
@@ -18,7 +18,17 @@ file(MAKE_DIRECTORY ${autotest_tmpdir})
 gtest_discover_tests(qorcore_tests_autotest DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_SUFFIX _TMPDIR
   TEST_FILTER "GetTempFileNameA.*" PROPERTIES TIMEOUT 300 ENVIRONMENT "TZ=UTC;TMPDIR=${autotest_tmpdir}")
 
+# The whole run takes about 270 s: its watchdog allows three times that (doubled in the sanitizer
+# builds) and CTest 90 s more, so the watchdog reports first. It runs the thread suite, as that
+# suite's bridge does: the two share a resource lock. The readers-writer suite's trace goes to a file.
 set(selftest_work ${CMAKE_CURRENT_BINARY_DIR}/qorcore-selftest-work)
 file(MAKE_DIRECTORY ${selftest_work})
-add_test(NAME qorcore-selftest COMMAND qorcore-selftest WORKING_DIRECTORY ${selftest_work})
-set_tests_properties(qorcore-selftest PROPERTIES TIMEOUT 300 ENVIRONMENT TZ=UTC)
+set(selftest_limit 810)
+if(QORCORE_SANITIZE)
+  math(EXPR selftest_limit "${selftest_limit} * 2")
+endif()
+math(EXPR selftest_timeout "${selftest_limit} + 90")
+add_test(NAME qorcore-selftest COMMAND qorcore-selftest --watchdog ${selftest_limit} --trace ${selftest_work}/rwmutex-trace.txt
+  WORKING_DIRECTORY ${selftest_work})
+set_tests_properties(qorcore-selftest PROPERTIES TIMEOUT ${selftest_timeout} ENVIRONMENT TZ=UTC
+  RESOURCE_LOCK qorcore_thread_suite)

@@ -1,12 +1,10 @@
-// CheckSync.cpp - self-test of conditions, semaphores and the readers-writer mutex across threads.
+// CheckSync.cpp - self-test of conditions and semaphores across threads.
 #include "SelfTest.h"
 
 #include "Infrastructure/QorCore/Condition.h"
 #include "Infrastructure/QorCore/Lock.h"
-#include "Infrastructure/QorCore/ReadersWriterMutex.h"
 #include "Infrastructure/QorCore/Semaphore.h"
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -64,36 +62,12 @@ bool SemaphoreHandsOverEveryUnit()
     return ping.GetCount() == 0 && pong.GetCount() == 0 && !pong.TryWait();
 }
 
-bool TwoReadersBothUpgrade()
-{
-    ReadersWriterMutex mutex;
-    for (int round = 0; round < 20; ++round) {
-        std::atomic<bool> reading{false};
-        std::thread other([&] {
-            const ReaderLock reader(mutex);
-            reading = true;
-            const WriterLock writer(mutex);
-        });
-        ReaderLock reader(mutex);
-        while (!reading) {
-            std::this_thread::yield();
-        }
-        {
-            const WriterLock writer(mutex);
-            reader.Release();
-        }
-        other.join();
-    }
-    return mutex.TryWaitWriterLock() && (mutex.WriterUnlock(), true);
-}
-
 } // namespace
 
-QOR_SELFTEST_CHECK(CheckSync, "Conditions, semaphores and readers-writer mutexes", 300)
+QOR_SELFTEST_CHECK(CheckSync, "Conditions and semaphores", 300)
 {
     bool ok = true;
     ok &= SelfTest::Expect(out, BroadcastWakesEveryWaiter(), "Broadcast wakes three waiting threads");
     ok &= SelfTest::Expect(out, SemaphoreHandsOverEveryUnit(), "1000 semaphore round trips leave both counts at 0");
-    ok &= SelfTest::Expect(out, TwoReadersBothUpgrade(), "two readers that both ask to write get the write lock in turn");
     return ok;
 }

@@ -2,6 +2,7 @@
 // tally of the run.
 #pragma once
 
+#include <atomic>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,10 +29,20 @@ bool Expect(std::ostream& out, bool condition, const std::string& description);
 
 // The tests of the run: every Expect line, every test of a suite, and a check that ended without
 // a failed Expect line by throwing or returning false. Skipped are the disabled tests of a suite.
+// Atomic, since the watchdog reads them while the run goes on.
 struct Tally {
-    int passed = 0;
-    int failed = 0;
-    int skipped = 0;
+    std::atomic<int> passed{0};
+    std::atomic<int> failed{0};
+    std::atomic<int> skipped{0};
+
+    Tally() = default;
+    Tally(int passedCount, int failedCount, int skippedCount)
+        : passed(passedCount), failed(failedCount), skipped(skippedCount)
+    {
+    }
+    // A snapshot of the counts.
+    Tally(const Tally& other) : Tally(other.passed, other.failed, other.skipped) {}
+    Tally& operator=(const Tally&) = delete;
 };
 Tally& RunTally();
 

@@ -2,6 +2,7 @@
 #include "SuiteRunner.h"
 
 #include "SelfTest.h"
+#include "Watchdog.h"
 
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_PerformanceTimer.h"
@@ -10,6 +11,8 @@
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
 #include "Infrastructure/QorCore/TEST_ErrorHandling.h"
+#include "Infrastructure/QorCore/TEST_QorRWMutex.h"
+#include "Infrastructure/QorCore/TEST_QorThread.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 
 #include <boost/make_shared.hpp>
@@ -37,13 +40,15 @@ bool Failed(const Result& result)
     return result.GetType() == Result::eFAILED || result.GetType() == Result::eTEST_ERROR;
 }
 
-// Prints each test's outcome from its results when it completes, and each suite's totals.
-class ProgressPrinter : public Test::Listener {
+// Prints each test's outcome from its results when it completes, and each suite's totals; counts
+// the results and notes what runs for the watchdog as its base does.
+class ProgressPrinter : public RunFollower {
 public:
     explicit ProgressPrinter(std::ostream& out) : m_out(out) {}
 
     void SettingUpTest(const Test& test) override
     {
+        RunFollower::SettingUpTest(test);
         if (test.IsTestSuite()) {
             m_out << test.GetName() << '\n';
         }
@@ -51,6 +56,7 @@ public:
 
     void TestCompleted(const Test& test) override
     {
+        RunFollower::TestCompleted(test);
         Test::Results results;
         test.GetResults(results);
         if (test.IsTestSuite()) {
@@ -67,11 +73,9 @@ private:
     {
         if (result.GetType() == Result::ePASSED) {
             m_out << "  ok      " << result.GetTestName() << '\n';
-            ++RunTally().passed;
         } else if (Failed(result)) {
             m_out << "  " << (result.GetType() == Result::eFAILED ? "FAILED  " : "ERROR   ") << result.GetTestName()
                   << ": " << result.GetText() << PlaceOf(result) << '\n';
-            ++RunTally().failed;
         }
     }
 
@@ -102,6 +106,8 @@ Suites MakeSuites()
         boost::make_shared<TEST_UnitizedValue>(),
         boost::make_shared<TEST_ErrorHandling>(),
         boost::make_shared<TEST_QorTime>(),
+        boost::make_shared<TEST_QorThread>(),
+        boost::make_shared<TEST_QorRWMutex>(),
     };
 }
 

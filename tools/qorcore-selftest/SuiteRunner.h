@@ -15,7 +15,8 @@ typedef std::vector<boost::shared_ptr<Qor::Core::TestSuite>> Suites;
 // the result holds no error or the error no place.
 std::string PlaceOf(const Qor::Core::Test::Result& result);
 
-// New objects of the library's self-test suites, in the order of the module's test suite.
+// New objects of the library's self-test suites, in the order of the module's test suite, then the
+// exported thread and readers-writer suites.
 Suites MakeSuites();
 
 // Runs the suite with RunTest, printing its name as it starts, one line per test as it completes

@@ -66,6 +66,8 @@
 #include "Infrastructure/QorCore/SystemLibrary.h"
 #include "Infrastructure/QorCore/SystemProcesses.h"
 #include "Infrastructure/QorCore/TEST_ErrorHandling.h"
+#include "Infrastructure/QorCore/TEST_QorRWMutex.h"
+#include "Infrastructure/QorCore/TEST_QorThread.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 #include "Infrastructure/QorCore/Task.h"
 #include "Infrastructure/QorCore/TestCheck.h"
