@@ -131,8 +131,8 @@ template <class Q> void BM_Queue(benchmark::State& state)
 BENCHMARK_TEMPLATE(BM_Queue, QorQueue)->Args({1, 1})->Args({4, 1})->Args({4, 4})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Queue, StdQueue)->Args({1, 1})->Args({4, 1})->Args({4, 4})->UseRealTime()->Unit(benchmark::kMillisecond);
 
-constexpr int kCALLS = 20000;
-constexpr int kBURST = 2000; // within the pool's queue of 3000
+constexpr int kCALLS = 18000;
+constexpr int kBURST = 900; // below the pool queue's report threshold of 1000
 constexpr int kPOOL_THREADS = 4;
 
 class Counter {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -431,6 +432,50 @@ void BM_DataStreamWriteRecords(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_DataStreamWriteRecords);
+
+// The same record over a minimal 4 KiB buffering filter that takes a std::mutex per call: what the
+// library's filter's lock per value is measured against.
+class StdMutexBufferedSink : public BinaryOutputStream {
+public:
+    using BinaryOutputStream::Write;
+    void Write(const void* buffer, uint64 count) override
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        Put(buffer, count);
+    }
+    void Write(unsigned char byte) override
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        Put(&byte, 1);
+    }
+    void Flush() override {}
+
+private:
+    void Put(const void* bytes, uint64 count)
+    {
+        if (count > sizeof m_bytes - m_used) {
+            benchmark::DoNotOptimize(m_bytes);
+            m_used = 0;
+        }
+        std::memcpy(m_bytes + m_used, bytes, count);
+        m_used += count;
+    }
+    std::mutex m_mutex;
+    unsigned char m_bytes[kRECORD_BUFFER];
+    std::size_t m_used = 0;
+};
+
+void BM_DataStreamWriteRecordsStdMutexFilter(benchmark::State& state)
+{
+    StdMutexBufferedSink buffered;
+    DataOutputStream out(buffered);
+    int i = 0;
+    for (auto _ : state) {
+        WriteRecord(out, ++i);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_DataStreamWriteRecordsStdMutexFilter);
 
 // The peer: the same values' bytes copied one by one into a 4 KiB vector that is handed on when full.
 class VectorRecord {
