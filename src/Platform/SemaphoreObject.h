@@ -34,6 +34,9 @@ public:
     // ReleaseSemaphore: adds `amount` units, all or none. False with errno set when the object is
     // invalid (EBADF), `amount` is 0 (EINVAL) or the count would pass the maximum (EOVERFLOW).
     bool Release(std::uint32_t amount);
+    // Adds `amount` units the caller knows the object has room for, without a check or a lock.
+    // A post wakes a sleeper only when one waits. Does nothing to an invalid object.
+    void Post(std::uint32_t amount);
 
 private:
     alignas(kStorageAlignment) unsigned char m_storage[kStorageSize];

@@ -32,8 +32,15 @@ Semaphore::~Semaphore() = default;
 void Semaphore::Post(unsigned int amount)
 {
     QOR_ASSERT(amount > 0);
-    m_count += amount;
-    m_hSemaphore->Release(amount);
+    // The count is never below the object's units, so a raised count within the maximum leaves
+    // the object room for the post: no lock and no system call then. Near the maximum the object
+    // decides, all or nothing.
+    const std::uint64_t raised = std::uint64_t{m_count.fetch_add(amount)} + amount;
+    if (raised <= Platform::SemaphoreObject::kMaximumCount) {
+        m_hSemaphore->Post(amount);
+    } else {
+        m_hSemaphore->Release(amount);
+    }
 }
 
 void Semaphore::Wait()

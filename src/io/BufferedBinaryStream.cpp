@@ -4,6 +4,7 @@
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/IOErrors.h"
 #include "Platform/CancellationDisabled.h"
+#include "Threads/MutexHold.h"
 #include "Threads/UnboundedWait.h"
 
 #include <boost/make_shared.hpp>
@@ -19,11 +20,11 @@ BufferedBinaryInputStream::BufferedBinaryInputStream(BinaryInputStream& source, 
 {
 }
 
-int64 BufferedBinaryInputStream::FillBuffer()
+int64 BufferedBinaryInputStream::FillBuffer(uint64 count)
 {
     m_held = 0;
     m_index = 0;
-    const int64 result = GetSource().Read(m_buffer.get(), static_cast<int64>(m_size));
+    const int64 result = GetSource().Read(m_buffer.get(), static_cast<int64>(count));
     if (result >= 0) {
         m_held = static_cast<uint64>(result);
     }
@@ -32,9 +33,9 @@ int64 BufferedBinaryInputStream::FillBuffer()
 
 int BufferedBinaryInputStream::Read()
 {
-    Lock lock(m_mutex, UnboundedWait());
+    const MutexHold hold(m_mutex);
     if (Unread() == 0) {
-        FillBuffer();
+        FillBuffer(m_size);
     }
     return Unread() == 0 ? -1 : m_buffer[m_index++];
 }
@@ -44,13 +45,23 @@ int64 BufferedBinaryInputStream::Read(void* buffer, int64 count)
     if (count < 1) {
         return 0;
     }
-    Lock lock(m_mutex, UnboundedWait());
+    const MutexHold hold(m_mutex);
     const uint64 wanted = static_cast<uint64>(count);
     const uint64 unread = Unread();
     if (unread == 0) {
-        // The next Read() fills the buffer: refilling now could wait on the source after the
-        // caller's bytes are already there.
-        return GetSource().Read(buffer, count);
+        if (wanted >= m_size) {
+            return GetSource().Read(buffer, count);
+        }
+        // One source read for the caller's bytes and what the source already holds: a file fills
+        // the buffer, a pipe is asked for no byte it would have to wait for.
+        const int64 filled = FillBuffer(std::max(wanted, std::min(m_size, GetSource().AvailableBytes())));
+        if (filled <= 0) {
+            return filled;
+        }
+        const uint64 served = std::min(m_held, wanted);
+        std::memcpy(buffer, m_buffer.get(), served);
+        m_index = served;
+        return static_cast<int64>(served);
     }
     const uint64 taken = std::min(unread, wanted);
     std::memcpy(buffer, m_buffer.get() + m_index, taken);
@@ -73,7 +84,7 @@ bool BufferedBinaryInputStream::Skip(uint64 count)
     if (count == 0) {
         return true;
     }
-    Lock lock(m_mutex, UnboundedWait());
+    const MutexHold hold(m_mutex);
     const uint64 unread = Unread();
     if (count <= unread) {
         m_index += count;
@@ -89,7 +100,7 @@ bool BufferedBinaryInputStream::Skip(uint64 count)
 
 uint64 BufferedBinaryInputStream::AvailableBytes()
 {
-    Lock lock(m_mutex, UnboundedWait());
+    const MutexHold hold(m_mutex);
     return Unread() + GetSource().AvailableBytes();
 }
 
@@ -113,7 +124,7 @@ BufferedBinaryOutputStream::~BufferedBinaryOutputStream()
 {
     Platform::CancellationDisabled noCancel;
     try {
-        Lock lock(m_mutex, UnboundedWait());
+        const MutexHold hold(m_mutex);
         DoOutputBufferFlush();
     } catch (const IOError& error) {
         IOErrorDuringFlush(error.GetData(AlertInfo::sMESSAGE))
@@ -133,7 +144,7 @@ void BufferedBinaryOutputStream::DoOutputBufferFlush()
 
 void BufferedBinaryOutputStream::Write(unsigned char byte)
 {
-    Lock lock(m_mutex, UnboundedWait());
+    const MutexHold hold(m_mutex);
     if (m_held >= m_size) {
         DoOutputBufferFlush();
     }
@@ -145,7 +156,7 @@ void BufferedBinaryOutputStream::Write(const void* buffer, uint64 count)
     if (count == 0) {
         return;
     }
-    Lock lock(m_mutex, UnboundedWait());
+    const MutexHold hold(m_mutex);
     if (count >= m_size) {
         DoOutputBufferFlush();
         GetTarget().Write(buffer, count);
@@ -160,7 +171,7 @@ void BufferedBinaryOutputStream::Write(const void* buffer, uint64 count)
 
 void BufferedBinaryOutputStream::Flush()
 {
-    Lock lock(m_mutex, UnboundedWait());
+    const MutexHold hold(m_mutex);
     DoOutputBufferFlush();
     GetTarget().Flush();
 }

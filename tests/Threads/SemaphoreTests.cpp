@@ -116,3 +116,58 @@ TEST(SemaphoreTest, SemaphoreThatCouldNotBeCreatedIsReportedAndFailsEveryWait)
     EXPECT_THROW(semaphore.TryWait(), OSError);
     EXPECT_EQ(0x80000000u, semaphore.GetCount()) << "a failed wait leaves the count";
 }
+
+TEST(SemaphoreTest, PostBeyondTheMaximumRaisesTheCountButAddsNoUnit)
+{
+    constexpr unsigned kMaximum = 0x7FFFFFFFu;
+    Semaphore semaphore(kMaximum - 1);
+    semaphore.Post(1); // the last unit of room
+    EXPECT_EQ(kMaximum, semaphore.GetCount());
+    semaphore.Post(2); // refused whole
+    EXPECT_EQ(kMaximum + 2u, semaphore.GetCount()) << "the count is raised before the post";
+    EXPECT_TRUE(semaphore.TryWait());
+    semaphore.Post(1); // room again for one, decided by the object
+    EXPECT_TRUE(semaphore.TryWait());
+    EXPECT_EQ(kMaximum + 1u, semaphore.GetCount());
+}
+
+TEST(SemaphoreTest, PostWithNoWaiterKeepsTheUnitForTheNextWait)
+{
+    Semaphore semaphore(0);
+    semaphore.Post(1);
+    std::atomic<bool> taken{false};
+    std::thread waiter([&] {
+        semaphore.Wait();
+        taken = true;
+    });
+    TestSupport::FinishWithin([&] { waiter.join(); }, "the waiter");
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(0u, semaphore.GetCount());
+}
+
+// Each round hands one unit across and back; a post that misses a waiter about to sleep leaves both
+// threads waiting for ever, which the watchdog turns into a failure.
+TEST(SemaphoreTest, PostsRacingWaitersThatAreAboutToSleepLoseNoWakeUp)
+{
+    constexpr int kRounds = 20000;
+    Semaphore ping(0);
+    Semaphore pong(0);
+    int partnerRounds = 0;
+    std::thread partner([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            ping.Wait();
+            ++partnerRounds;
+            pong.Post(1);
+        }
+    });
+    TestSupport::FinishWithin([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            ping.Post(1);
+            pong.Wait();
+        }
+        partner.join();
+    }, "the ping-pong");
+    EXPECT_EQ(kRounds, partnerRounds);
+    EXPECT_EQ(0u, ping.GetCount());
+    EXPECT_EQ(0u, pong.GetCount());
+}

@@ -60,6 +60,70 @@ TEST(BufferedInput, BlockReadOnEmptyBufferGoesStraightToTheSourceAndDoesNotRefil
     EXPECT_EQ(2, source.blockReads);
 }
 
+TEST(BufferedInput, SmallBlockReadsTakeOneSourceReadPerBufferful)
+{
+    const std::string bytes = Numbered(1 << 20);
+    MemorySource source(bytes);
+    BufferedBinaryInputStream buffered(source, 64 * 1024);
+    std::string read;
+    char block[64];
+    int64 got;
+    while ((got = buffered.Read(block, sizeof block)) > 0) {
+        read.append(block, static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(-1, got);
+    EXPECT_TRUE(read == bytes);
+    EXPECT_EQ(16 + 1, source.blockReads); // a buffer's worth each, then the end
+}
+
+// A source that records the size of each block read and reports a fixed count of available bytes,
+// as a pipe reports what it holds.
+class ReportingSource : public MemorySource {
+public:
+    ReportingSource(std::string bytes, uint64 available) : MemorySource(std::move(bytes)), m_available(available) {}
+
+    using MemorySource::Read;
+    int64 Read(void* buffer, int64 count) override
+    {
+        requests.push_back(count);
+        return MemorySource::Read(buffer, count);
+    }
+    uint64 AvailableBytes() override { return m_available; }
+
+    std::vector<int64> requests;
+
+private:
+    uint64 m_available;
+};
+
+TEST(BufferedInput, FillOnEmptyBufferAsksForTheRequestOrWhatTheSourceHoldsUpToTheBuffer)
+{
+    struct Case {
+        uint64 available;
+        int64 count;
+        int64 request;
+        int64 returned;
+    };
+    const Case cases[] = {
+        {100, 4, 16, 4}, // a file: a whole buffer
+        {6, 4, 6, 4},    // a pipe holding 6: those 6
+        {2, 4, 4, 4},    // holding fewer than asked: the request
+        {0, 4, 4, 4},    // holding none: the request, never more
+        {100, 15, 16, 15},
+        {100, 16, 16, 16}, // a buffer or more: straight through
+        {100, 40, 40, 40},
+    };
+    for (const Case& c : cases) {
+        ReportingSource source(Numbered(100), c.available);
+        BufferedBinaryInputStream buffered(source, 16);
+        char buffer[40] = {};
+        EXPECT_EQ(c.returned, buffered.Read(buffer, c.count)) << c.available << " " << c.count;
+        EXPECT_EQ(std::vector<int64>{c.request}, source.requests) << c.available << " " << c.count;
+        EXPECT_EQ(c.count - 1, buffer[c.count - 1]);
+        EXPECT_EQ(c.count, buffered.Read()) << "the next byte follows in order";
+    }
+}
+
 TEST(BufferedInput, BlockReadServesBufferedBytesThenTheRestFromTheSource)
 {
     MemorySource source(Numbered(30));

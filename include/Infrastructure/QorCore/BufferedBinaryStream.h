@@ -19,9 +19,12 @@ public:
     // `bufferSize` is at least 1.
     explicit BufferedBinaryInputStream(BinaryInputStream& source, uint64 bufferSize = DEFAULT_BUFFER_SIZE);
 
-    // Serves from the buffer; reads straight into `buffer` when the buffer is empty, or the rest
-    // after the buffered bytes (an IOError of that rest becomes the warning IOErrorDuringRead and
-    // the buffered bytes are returned). Never refills after handing bytes over.
+    // Serves from the buffer. With the buffer empty, a request of the buffer size or more goes
+    // straight to the source; a smaller one fills the buffer with one source read of at least
+    // `count` bytes and at most the buffer size or what the source has available, whichever is
+    // more. After the buffered bytes the rest is read straight from the source (an IOError of that
+    // rest becomes the warning IOErrorDuringRead and the buffered bytes are returned). Never
+    // refills after handing bytes over.
     int64 Read(void* buffer, int64 count) override;
     // A byte, or -1 when the source gave none (-2 from the source included).
     int Read() override;
@@ -34,8 +37,9 @@ public:
 
 protected:
     void DoBufferedInputInvalidation() override;
-    // Empties the buffer and reads up to its size from the source; returns the source's result.
-    int64 FillBuffer();
+    // Empties the buffer and reads up to `count` bytes (at most its size) from the source; returns
+    // the source's result.
+    int64 FillBuffer(uint64 count);
 
 private:
     uint64 Unread() const { return m_held - m_index; }

@@ -49,6 +49,7 @@ public:
 
 private:
     friend std::int32_t MutexWaiterCount(const Mutex& mutex);
+    friend class MutexHold;
 
     // The platform's critical section, kept in place so that locking needs no indirection.
     alignas(8) unsigned char m_section[40];

@@ -30,7 +30,9 @@ public:
 
     // Adds `amount` units and wakes as many waiters. An amount of 0 is reported as the failed
     // assertion "amount > 0" and changes nothing. Callers keep the count at most 2147483647: a
-    // post beyond it adds nothing to the units although the readable count was raised.
+    // post beyond it adds nothing to the units although the readable count was raised. Below the
+    // maximum a post takes no lock and calls the system only to wake a sleeping waiter. Not a
+    // cancellation point.
     void Post(unsigned int amount);
 
     // Waits without limit for one unit.

@@ -83,7 +83,7 @@ int WaitOnce(sem_t* semaphore, std::uint32_t milliseconds, const timespec& deadl
     return ::sem_clockwait(semaphore, CLOCK_MONOTONIC, &deadline);
 }
 
-void Post(sem_t* semaphore, std::uint32_t amount)
+void PostUnits(sem_t* semaphore, std::uint32_t amount)
 {
     for (std::uint32_t i = 0; i < amount; ++i) {
         AnnotateRelease(semaphore);
@@ -140,8 +140,15 @@ bool SemaphoreObject::Release(std::uint32_t amount)
         errno = EOVERFLOW;
         return false;
     }
-    Post(semaphore, amount);
+    PostUnits(semaphore, amount);
     return true;
+}
+
+void SemaphoreObject::Post(std::uint32_t amount)
+{
+    if (m_valid) {
+        PostUnits(Native(m_storage), amount);
+    }
 }
 
 } // namespace Platform
