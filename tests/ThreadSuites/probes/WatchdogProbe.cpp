@@ -3,24 +3,27 @@
 #include "Watchdog.h"
 
 #include <chrono>
+#include <future>
 #include <pthread.h>
 #include <thread>
 
 namespace {
 
-// block SECONDS: notes a suite and a test, starts a thread named "probe-blocked" and blocks for
-// ever under a watchdog of SECONDS.
+// block SECONDS: notes a suite and a test, starts a thread named "probe-blocked" that sleeps for
+// ever, and only then blocks under a watchdog of SECONDS, so a slow start-up cannot fire it early.
 int Block(const std::vector<std::string>& arguments)
 {
     SelfTest::NoteSuiteBegins("Probe Tests");
     SelfTest::NoteTestBegins("Blocks for ever");
-    const SelfTest::Watchdog watchdog(std::chrono::seconds(std::stoi(arguments.at(0))), "watchdog-probe");
-    std::thread blocked([] {
+    std::promise<void> named;
+    std::promise<void> never;
+    std::thread blocked([&named, &never] {
         ::pthread_setname_np(::pthread_self(), "probe-blocked");
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        }
+        named.set_value();
+        never.get_future().wait();
     });
+    named.get_future().wait();
+    const SelfTest::Watchdog watchdog(std::chrono::seconds(std::stoi(arguments.at(0))), "watchdog-probe");
     blocked.join();
     return 0;
 }
