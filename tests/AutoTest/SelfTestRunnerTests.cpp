@@ -36,8 +36,9 @@ TEST(SelfTestRunner, AnUnknownSuiteNamesTheSuitesAndRunsNothing)
     const TestSupport::ChildResult result = TestSupport::ChildProcess({QORCORE_SELFTEST, "--suite", "Nope"}).Run();
     EXPECT_TRUE(result.Exited(2)) << result;
     EXPECT_THAT(result.err, HasSubstr("no suite named \"Nope\""));
+    EXPECT_THAT(result.err, HasSubstr("The suites are:\n  QorCore Tests\n"));
     EXPECT_THAT(result.err, HasSubstr("  PerformanceTimer Tests\n  StringTools Tests\n"));
-    EXPECT_THAT(result.err, HasSubstr("  Qor::Core::Time Tests\n"));
+    EXPECT_THAT(result.err, HasSubstr("  Qor::Core::Time Tests\n  Qor::Core::Thread Tests\n  QorRWMutex Tests\n"));
     EXPECT_THAT(result.out, Not(HasSubstr("passed")));
 }
 
@@ -66,23 +67,6 @@ TEST(SelfTestRunner, TheUnitDescriptorSuiteChosenByClassLeavesItsFileInTheWorkin
     EXPECT_TRUE(std::filesystem::is_regular_file(work.Path() / "UnitDescriptorSerialization.bin"));
 }
 
-TEST(SelfTestRunner, TheUnitSuitesStandTogetherAfterThePathNameSuiteAndBeforeTheTimeSuite)
-{
-    std::vector<std::string> names;
-    for (const auto& suite : SelfTest::MakeSuites()) {
-        names.push_back(suite->GetName());
-    }
-    const auto place = [&names](const std::string& name) {
-        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-    };
-    const std::size_t units = place("UnitDescriptor Tests");
-    ASSERT_LT(units + 2, names.size());
-    EXPECT_EQ(names[units + 1], "UnitDictionary Tests");
-    EXPECT_EQ(names[units + 2], "UnitizedValue Tests");
-    EXPECT_LT(place("PathName Tests"), units);
-    EXPECT_LT(units + 2, place("Qor::Core::Time Tests"));
-}
-
 TEST(SelfTestRunner, TakesItsOptionsInAnyOrderAndRefusesBadOnes)
 {
     const TestSupport::ChildResult chosen =
@@ -101,17 +85,33 @@ TEST(SelfTestRunner, TakesItsOptionsInAnyOrderAndRefusesBadOnes)
     }
 }
 
-TEST(SelfTestRunner, ListsTheThreadSuitesInTurnAfterTheModulesSuites)
+TEST(SelfTestRunner, RunsTheModuleTestSuiteThenTheExportedSuitesOutsideIt)
 {
     std::vector<std::string> names;
     for (const auto& suite : SelfTest::MakeSuites()) {
         names.push_back(suite->GetName());
     }
-    const auto place = [&names](const std::string& name) {
-        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-    };
-    const std::size_t threads = place("Qor::Core::Thread Tests");
-    ASSERT_LT(threads + 1, names.size());
-    EXPECT_EQ(names[threads + 1], "QorRWMutex Tests");
-    EXPECT_LT(place("Qor::Core::Time Tests"), threads);
+    EXPECT_EQ(names, (std::vector<std::string>{"QorCore Tests", "Qor::Core::Thread Tests", "QorRWMutex Tests"}));
+}
+
+// By test name or class, the root, a suite of its tree and an exported suite outside it alike.
+TEST(SelfTestRunner, FindsASuiteAnywhereInTheTreeOrAmongTheExportedSuites)
+{
+    const SelfTest::Suites suites = SelfTest::MakeSuites();
+    EXPECT_EQ(SelfTest::FindSuite(suites, "QorCore Tests"), suites[0]);
+    EXPECT_EQ(SelfTest::FindSuite(suites, "QorRWMutex Tests"), suites[2]);
+    EXPECT_EQ(SelfTest::FindSuite(suites, "TEST_QorThread"), suites[1]);
+    const struct {
+        const char* name;
+        const char* found;
+    } cases[] = {{"PathName Tests", "PathName Tests"}, {"TEST_UnitizedValue", "UnitizedValue Tests"},
+                 {"Qor::Core::Time Tests", "Qor::Core::Time Tests"}};
+    for (const auto& test : cases) {
+        const boost::shared_ptr<Qor::Core::TestSuite> suite = SelfTest::FindSuite(suites, test.name);
+        ASSERT_TRUE(suite) << test.name;
+        EXPECT_EQ(suite->GetName(), test.found);
+    }
+    for (const char* name : {"Nope", "TestSetBase", "class TEST_PathName", ""}) {
+        EXPECT_FALSE(SelfTest::FindSuite(suites, name)) << name;
+    }
 }

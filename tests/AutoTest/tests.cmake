@@ -21,8 +21,9 @@ gtest_discover_tests(qorcore_tests_autotest DISCOVERY_MODE PRE_TEST DISCOVERY_TI
 # The whole run takes about 270 s: its watchdog allows three times that (doubled in the sanitizer
 # builds) and CTest 90 s more, so the watchdog reports first. It runs the thread suite, as that
 # suite's bridge does: the two share a resource lock. The readers-writer suite's trace goes to a file.
+# What the run leaves (the suites' files and temporary files) stays in its working directory.
 set(selftest_work ${CMAKE_CURRENT_BINARY_DIR}/qorcore-selftest-work)
-file(MAKE_DIRECTORY ${selftest_work})
+file(MAKE_DIRECTORY ${selftest_work} ${selftest_work}/tmp)
 set(selftest_limit 810)
 if(QORCORE_SANITIZE)
   math(EXPR selftest_limit "${selftest_limit} * 2")
@@ -30,5 +31,5 @@ endif()
 math(EXPR selftest_timeout "${selftest_limit} + 90")
 add_test(NAME qorcore-selftest COMMAND qorcore-selftest --watchdog ${selftest_limit} --trace ${selftest_work}/rwmutex-trace.txt
   WORKING_DIRECTORY ${selftest_work})
-set_tests_properties(qorcore-selftest PROPERTIES TIMEOUT ${selftest_timeout} ENVIRONMENT TZ=UTC
-  RESOURCE_LOCK qorcore_thread_suite)
+set_tests_properties(qorcore-selftest PROPERTIES TIMEOUT ${selftest_timeout}
+  ENVIRONMENT "TZ=UTC;TMPDIR=${selftest_work}/tmp" RESOURCE_LOCK qorcore_thread_suite)
