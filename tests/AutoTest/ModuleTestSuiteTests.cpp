@@ -85,8 +85,8 @@ TEST(ModuleTestSuite, HoldsEveryTestOfItsSuitesInDepthFirstOrder)
     std::vector<std::string> suites;
     std::vector<std::string> leaves;
     Walk(*root, suites, leaves);
-    EXPECT_EQ(root->GetTotalTests(false, false), 45);
-    ASSERT_EQ(leaves.size(), 45u);
+    EXPECT_EQ(root->GetTotalTests(false, false), 48);
+    ASSERT_EQ(leaves.size(), 48u);
     EXPECT_EQ(leaves.front(), "TestPerformanceTimer");
     EXPECT_EQ(leaves.back(), "Test Elapse");
 }
