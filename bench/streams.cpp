@@ -23,6 +23,9 @@ namespace {
 using namespace Qor::Core;
 
 constexpr std::size_t kDATA = 1 << 20;
+// The sizes that the decoding cases take as an argument.
+constexpr int64_t kSMALL = 1 << 20;
+constexpr int64_t kLARGE = 64 << 20;
 
 std::string Data(std::size_t size)
 {
@@ -133,9 +136,10 @@ void BM_Base64EncodeFilterByteByByte(benchmark::State& state)
 }
 BENCHMARK(BM_Base64EncodeFilterByteByByte)->ArgName("newlines")->Arg(0)->Arg(1);
 
+// Decoding 1 MiB and 64 MiB: the larger runs out of the caches, as a big attachment does.
 void BM_Base64DecodeFilter(benchmark::State& state)
 {
-    const std::string data = Data(kDATA);
+    const std::string data = Data(static_cast<std::size_t>(state.range(1)));
     const std::string text = Encoded(data, state.range(0) != 0);
     std::vector<char> out(64 * 1024);
     for (auto _ : state) {
@@ -146,7 +150,12 @@ void BM_Base64DecodeFilter(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
-BENCHMARK(BM_Base64DecodeFilter)->ArgName("newlines")->Arg(0)->Arg(1);
+BENCHMARK(BM_Base64DecodeFilter)
+    ->ArgNames({"newlines", "bytes"})
+    ->Args({0, kSMALL})
+    ->Args({1, kSMALL})
+    ->Args({0, kLARGE})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Base64DecodeFilterByteByByte(benchmark::State& state)
 {
@@ -228,7 +237,7 @@ BENCHMARK(BM_Base64EncodeEVP);
 
 void BM_Base64DecodeEVP(benchmark::State& state)
 {
-    const std::string data = Data(kDATA);
+    const std::string data = Data(static_cast<std::size_t>(state.range(0)));
     const std::string text = Encoded(data, false);
     std::vector<unsigned char> out(text.size() / 4 * 3 + 8);
     for (auto _ : state) {
@@ -237,7 +246,7 @@ void BM_Base64DecodeEVP(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
-BENCHMARK(BM_Base64DecodeEVP);
+BENCHMARK(BM_Base64DecodeEVP)->ArgName("bytes")->Arg(kSMALL)->Arg(kLARGE)->Unit(benchmark::kMicrosecond);
 #endif
 
 // One mixed record of twelve values per iteration, through a data stream and a buffered filter.

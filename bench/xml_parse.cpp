@@ -1,11 +1,16 @@
-// xml_parse.cpp - XML parse throughput: XMLParser with a counting handler against expat and pugixml.
+// xml_parse.cpp - XML parse throughput: XMLParser with a counting handler against expat, libxml2's
+// SAX parser and pugixml; re-indenting (FormatMarkup) against pugixml's parse and indented save.
+#include "Infrastructure/QorCore/XMLFormatter.h"
 #include "XML/XMLParser.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <libxml/parser.h>
 #include <pugixml.hpp>
 
 #include <cstddef>
+#include <cstring>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -152,5 +157,83 @@ void BM_Pugixml(benchmark::State& state)
     Report(state, 0);
 }
 BENCHMARK(BM_Pugixml)->Unit(benchmark::kMillisecond);
+
+// libxml2 passes no attribute list at all to an element without attributes.
+void LibXml2Start(void* data, const xmlChar* name, const xmlChar** attributes)
+{
+    static const char* const none[] = {nullptr};
+    ExpatStart(data, reinterpret_cast<const char*>(name),
+               attributes != nullptr ? reinterpret_cast<const char**>(attributes) : const_cast<const char**>(none));
+}
+
+void LibXml2End(void* data, const xmlChar*) { ++static_cast<ExpatCounts*>(data)->items; }
+
+void LibXml2Text(void* data, const xmlChar*, int length) { ExpatText(data, nullptr, length); }
+
+void LibXml2Comment(void* data, const xmlChar* text) { ExpatComment(data, reinterpret_cast<const char*>(text)); }
+
+// libxml2's SAX1 callbacks hand attributes as a null-terminated list of name and value pairs, as
+// expat does; references are replaced, as the other parsers do.
+void BM_LibXml2Sax(benchmark::State& state)
+{
+    xmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.startElement = LibXml2Start;
+    handler.endElement = LibXml2End;
+    handler.characters = LibXml2Text;
+    handler.cdataBlock = LibXml2Text;
+    handler.comment = LibXml2Comment;
+    std::size_t items = 0;
+    for (auto _ : state) {
+        ExpatCounts counts;
+        if (xmlSAXUserParseMemory(&handler, &counts, Document().data(), static_cast<int>(Document().size())) != 0) {
+            state.SkipWithError("no match");
+        }
+        items = counts.items;
+        benchmark::DoNotOptimize(counts.characters);
+    }
+    Report(state, items);
+}
+BENCHMARK(BM_LibXml2Sax)->Unit(benchmark::kMillisecond);
+
+// A re-indent's figures: the input's bytes per second and the size of the text written.
+void ReportOutput(benchmark::State& state, std::size_t bytes)
+{
+    Report(state, 0);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// Re-indenting: the whole document through a pretty formatter's FormatMarkup into a string.
+void BM_FormatMarkupPretty(benchmark::State& state)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::ostringstream out;
+        Qor::Core::XMLFormatter::CreatePrettyPrint()->FormatMarkup(out, Document());
+        bytes = static_cast<std::size_t>(out.tellp());
+        benchmark::DoNotOptimize(bytes);
+    }
+    ReportOutput(state, bytes);
+}
+BENCHMARK(BM_FormatMarkupPretty)->Unit(benchmark::kMillisecond);
+
+// pugixml's re-indent: parse, then save indented into a string.
+void BM_PugixmlParseSaveIndented(benchmark::State& state)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        pugi::xml_document document;
+        if (!document.load_buffer(Document().data(), Document().size(),
+                                  pugi::parse_default | pugi::parse_comments | pugi::parse_declaration)) {
+            state.SkipWithError("no match");
+        }
+        std::ostringstream out;
+        document.save(out, "  ", pugi::format_indent);
+        bytes = static_cast<std::size_t>(out.tellp());
+        benchmark::DoNotOptimize(bytes);
+    }
+    ReportOutput(state, bytes);
+}
+BENCHMARK(BM_PugixmlParseSaveIndented)->Unit(benchmark::kMillisecond);
 
 } // namespace

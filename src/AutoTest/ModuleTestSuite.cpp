@@ -7,6 +7,7 @@
 #include "AutoTest/TEST_UnitDescriptor.h"
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
+#include "AutoTest/TEST_io.h"
 #include "Infrastructure/QorCore/TEST_ErrorHandling.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
 
@@ -27,6 +28,7 @@ boost::shared_ptr<Qor::Core::TestSuite> GetModuleTestSuite()
     Add<TEST_PerformanceTimer>(*root);
     Add<TEST_StringTools>(*root);
     Add<TEST_PathName>(*root);
+    Add<TEST_io>(*root);
     Add<TEST_UnitDescriptor>(*root);
     Add<TEST_UnitDictionary>(*root);
     Add<TEST_UnitizedValue>(*root);

@@ -1,12 +1,11 @@
 // MicrosoftSEHAdapter.cpp - the translator from structured exceptions to library errors.
-#include "ErrorHandling/SEHServices.h"
 #include "ErrorHandling/SEHTranslationState.h"
 #include "Infrastructure/QorCore/CodeContext.h"
 #include "Infrastructure/QorCore/SEHError.h"
 #include "Platform/FaultHooks.h"
 #include "Platform/FaultSignals.h"
 #include "Platform/LoadOrder.h"
-#include "Platform/ThreadFaults.h"
+#include "Platform/UpwardCalls.h"
 
 #include <memory>
 
@@ -65,7 +64,8 @@ void SEH_To_QOR_Translator(unsigned int code, EXCEPTION_POINTERS* pointers)
 {
     static const std::string logName("OS.Windows");
     if (code == kNONCONTINUABLE_EXCEPTION) {
-        if (const Qor::Platform::TopLevelExceptionFilter filter = Qor::Core::LibraryExceptionFilter()) {
+        if (const Qor::Platform::TopLevelExceptionFilter filter = Qor::Platform::AskProvider(
+                Qor::Platform::TopLevelExceptionFilter(), &Qor::Platform::FaultServices::ExceptionFilter)) {
             filter(pointers);
         }
         return;
@@ -95,7 +95,15 @@ void ReleaseSEHErrorTranslatorStack() { Qor::Platform::FreeThreadAlternateStack(
 namespace {
 
 // Library threads install the translator before they run their tasks.
-QOR_INIT_FUNCTION(SEH) void RegisterThreadTranslator() { Qor::Platform::SetThreadTranslator(&SEH_To_QOR_Translator); }
+class ThreadTranslatorProvider final : public Qor::Platform::ThreadTranslatorSource {
+public:
+    Qor::Platform::SETranslator Translator() override { return &SEH_To_QOR_Translator; }
+};
+
+QOR_INIT_FUNCTION(HOOKS) void PublishThreadTranslator()
+{
+    Qor::Platform::PublishProvider<Qor::Platform::ThreadTranslatorSource, ThreadTranslatorProvider>();
+}
 
 } // namespace
 

@@ -1,10 +1,10 @@
 // SEHAdapter.cpp - the counted installation of the translator, the filter and the error mode.
 #include "Infrastructure/QorCore/SEHAdapter.h"
 
-#include "ErrorHandling/SEHServices.h"
 #include "Infrastructure/QorCore/SEHError.h"
 #include "Platform/FaultHooks.h"
 #include "Platform/LoadOrder.h"
+#include "Platform/UpwardCalls.h"
 
 namespace MSWindows {
 
@@ -30,7 +30,8 @@ void SEHAdapter::Initialize()
     if (m_useCount == 0) {
         m_previousErrorMode = Qor::Platform::SetErrorMode(kERROR_MODE);
         m_previousTranslator = reinterpret_cast<Qor::Platform::SETranslator>(InstallSEHErrorTranslator());
-        m_previousFilter = Qor::Platform::SetUnhandledExceptionFilter(Qor::Core::LibraryExceptionFilter());
+        m_previousFilter = Qor::Platform::SetUnhandledExceptionFilter(Qor::Platform::AskProvider(
+            Qor::Platform::TopLevelExceptionFilter(), &Qor::Platform::FaultServices::ExceptionFilter));
     }
     ++m_useCount;
 }

@@ -1,9 +1,9 @@
 // SEHError.cpp - the errors structured exceptions are translated into.
 #include "Infrastructure/QorCore/SEHError.h"
 
-#include "ErrorHandling/SEHServices.h"
 #include "ErrorHandling/SEHTranslationState.h"
 #include "Platform/ExceptionTypes.h"
+#include "Platform/UpwardCalls.h"
 
 #include <cstdint>
 
@@ -40,8 +40,8 @@ SEHError::ContextStackPtr SEHError::CreateCallStack()
     if (!IsTranslating(m_records->record)) {
         return Error::CreateCallStack();
     }
-    const Qor::Core::FaultCallStackSource source = Qor::Core::CurrentFaultCallStackSource();
-    return source != nullptr ? source(m_records->pointers, 100) : ContextStackPtr();
+    return Qor::Platform::AskProvider(ContextStackPtr(), &Qor::Platform::FaultServices::CallStackFromFault,
+                                      m_records->pointers, 100);
 }
 
 void SEHError::OnRethrow()

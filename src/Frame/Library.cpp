@@ -2,7 +2,6 @@
 #include "Infrastructure/QorCore/Library.h"
 
 #include "Frame/Globals.h"
-#include "ErrorHandling/SEHServices.h"
 #include "Frame/LibraryState.h"
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/LogManager.h"
@@ -13,6 +12,7 @@
 #include "Platform/ExitList.h"
 #include "Platform/LoadOrder.h"
 #include "Platform/ProcessState.h"
+#include "Platform/UpwardCalls.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -46,6 +46,14 @@ template <class Step> void Guarded(Step step) noexcept
         // The process is going away; there is nobody left to tell.
     }
 }
+
+// The terminate handler ends the process through Exit.
+class ExitProvider final : public Platform::ProcessExit {
+public:
+    void Exit(int status) override { Core::Exit(status); }
+};
+
+QOR_INIT_FUNCTION(HOOKS) void PublishExit() { Platform::PublishProvider<Platform::ProcessExit, ExitProvider>(); }
 
 QOR_INIT_FUNCTION(ATTACH) void QorCoreProcessAttach()
 {
@@ -108,7 +116,7 @@ void OnLibraryUnload() noexcept
         Guarded([] { Shutdown(); });
     }
     Guarded([] { MSWindows::SEHAdapter::Instance().Shutdown(); });
-    ReleaseDebugHelp();
+    Platform::CallProvider(&Platform::FaultServices::ReleaseDebugHelp);
     Guarded([] {
         if (Globals* globals = Globals::Instance()) {
             globals->DestroyAll();

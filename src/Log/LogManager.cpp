@@ -2,7 +2,6 @@
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/LogManager.h"
 
-#include "ErrorHandling/AssertLogHook.h"
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
@@ -51,19 +50,16 @@ LogManager::LogManager()
       m_queue(new Queue<QorLogEntry>("", nullptr, 1000, 100, 3000)), m_writerLeftBehind(false), m_stopBacklog(0),
       m_queued(0), m_handled(0), m_dropped(0), m_deliverToActive(true), m_buffering(true), m_shutDown(false)
 {
-    InstallLogHooks();
     StartWriter();
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->AddAlertListener(*this);
     }
-    InstallAssertLogListener(*this);
     QorSleep(Elapse(10, Elapse::Milliseconds), false);
 }
 
 LogManager::~LogManager()
 {
     const Platform::CancellationDisabled noCancellation;
-    UninstallAssertLogListener(*this);
     if (AlertManager* alerts = AlertManager::Instance()) {
         alerts->RemoveAlertListener(*this);
     }

@@ -25,8 +25,5 @@ public:
     static void Write(LogManager& manager, QorLogSeverityEnum severity, const std::string& path, const std::string& text);
 };
 
-// Gives the thread code its log and the queue reports the process name (once per manager).
-void InstallLogHooks();
-
 } // namespace Core
 } // namespace Qor

@@ -5,16 +5,16 @@
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
-#include "Infrastructure/QorCore/System.h"
 #include "Infrastructure/QorCore/Time.h"
 #include "Log/DefaultLogService.h"
 #include "Log/LogManagerInternals.h"
 #include "Log/TempSet.h"
 #include "Platform/CancellationDisabled.h"
+#include "Platform/LoadOrder.h"
 #include "Platform/ModulePin.h"
 #include "Platform/ServiceSlot.h"
+#include "Platform/UpwardCalls.h"
 #include "Threads/ThreadDeadline.h"
-#include "Threads/ThreadHooks.h"
 #include "Threads/ThreadInternals.h"
 #include "Threads/UnboundedWait.h"
 
@@ -60,36 +60,34 @@ QorLogEntry MakeEntry(QorLogSeverityEnum severity, FormatOnce& message, const st
     return entry;
 }
 
-void WriteThreadLine(const std::string& loggerPath, const std::string& text)
-{
-    if (LogManager* manager = LogManager::Instance()) {
-        if (const boost::shared_ptr<Logger> logger = manager->GetLogger(loggerPath)) {
-            logger->WriteLog(QorLogError, "%s", text.c_str());
+// The published manager, as the code below it writes to the log.
+class LogSinkProvider final : public Platform::LogSink {
+public:
+    void WriteLine(const std::string& loggerPath, const std::string& text) override
+    {
+        if (LogManager* manager = LogManager::Instance()) {
+            if (const boost::shared_ptr<Logger> logger = manager->GetLogger(loggerPath)) {
+                logger->WriteLog(QorLogError, "%s", text.c_str());
+            }
         }
     }
-}
-
-void ReportThreadErrorToLog(Error& error)
-{
-    if (LogManager* manager = LogManager::Instance()) {
-        manager->ErrorRaised(error);
+    void ErrorRaised(Error& error) override
+    {
+        if (LogManager* manager = LogManager::Instance()) {
+            manager->ErrorRaised(error);
+        }
     }
-}
-
-void ProcessNameFromSystem(std::string& name)
-{
-    if (System* system = System::Instance()) {
-        system->GetProcessName(name);
+    void StopBuffering() override
+    {
+        if (LogManager* manager = LogManager::Instance()) {
+            manager->SetBufferingMode(false);
+        }
     }
-}
+};
+
+QOR_INIT_FUNCTION(HOOKS) void PublishLogSink() { Platform::PublishProvider<Platform::LogSink, LogSinkProvider>(); }
 
 } // namespace
-
-void InstallLogHooks()
-{
-    InstallThreadLog(&WriteThreadLine, &ReportThreadErrorToLog);
-    InstallProcessNameSource(&ProcessNameFromSystem);
-}
 
 bool LogManager::GetBufferingMode() const
 {

@@ -18,7 +18,7 @@ constexpr std::chrono::seconds kEventSlice(60);
 
 AutoResetEvent::Waiter::Waiter(AutoResetEvent& event) : m_event(event)
 {
-    std::lock_guard<std::mutex> guard(event.m_lock);
+    const StdLock guard(event.m_lock);
     if (event.m_signalled) {
         event.m_signalled = false;
         m_released = true;
@@ -33,10 +33,10 @@ AutoResetEvent::Waiter::~Waiter() { m_event.Leave(*this); }
 WaitOutcome AutoResetEvent::Waiter::Wait(std::uint32_t milliseconds)
 {
     const WaitDeadline deadline(milliseconds);
-    std::unique_lock<std::mutex> guard(m_event.m_lock);
-    AtCancellationPoint([&] {
+    StdUniqueLock guard(m_event.m_lock);
+    AtCancellationPoint([&]() QOR_REQUIRES(m_event.m_lock) {
         while (!m_released && !deadline.Expired()) {
-            m_wake.wait_until(guard, deadline.NextWake(kEventSlice));
+            m_wake.wait_until(guard.Native(), deadline.NextWake(kEventSlice));
         }
     });
     if (!m_released) {
@@ -48,12 +48,13 @@ WaitOutcome AutoResetEvent::Waiter::Wait(std::uint32_t milliseconds)
 
 void AutoResetEvent::Leave(Waiter& waiter)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    const StdLock guard(m_lock);
     Dequeue(waiter);
 }
 
 void AutoResetEvent::Dequeue(Waiter& waiter)
 {
+    HoldsLockOf(waiter);
     if (waiter.m_queued && !waiter.m_released) {
         m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &waiter));
         waiter.m_queued = false;
@@ -62,20 +63,21 @@ void AutoResetEvent::Dequeue(Waiter& waiter)
 
 void AutoResetEvent::Set()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    const StdLock guard(m_lock);
     if (m_queue.empty()) {
         m_signalled = true;
         return;
     }
     Waiter& released = *m_queue.front();
     m_queue.pop_front();
+    HoldsLockOf(released);
     released.m_released = true;
     released.m_wake.notify_one();
 }
 
 void AutoResetEvent::Reset()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    const StdLock guard(m_lock);
     m_signalled = false;
 }
 
@@ -87,7 +89,7 @@ WaitOutcome AutoResetEvent::Wait(std::uint32_t milliseconds)
 
 std::size_t AutoResetEvent::QueuedWaiters() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    const StdLock guard(m_lock);
     return m_queue.size();
 }
 

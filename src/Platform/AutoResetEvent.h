@@ -2,13 +2,14 @@
 #pragma once
 
 #include "Infrastructure/QorCore/Export.h"
+#include "Infrastructure/QorCore/ThreadAnnotations.h"
 #include "Platform/KernelMutex.h"
+#include "Platform/StdMutex.h"
 #include "Platform/WaitResult.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 
 namespace Qor {
 namespace Platform {
@@ -39,8 +40,8 @@ public:
         friend class AutoResetEvent;
         AutoResetEvent& m_event;
         std::condition_variable m_wake;
-        bool m_released = false;
-        bool m_queued = false;
+        bool m_released QOR_GUARDED_BY(m_event.m_lock) = false;
+        bool m_queued QOR_GUARDED_BY(m_event.m_lock) = false;
     };
 
     AutoResetEvent() = default;
@@ -58,13 +59,19 @@ public:
     std::size_t QueuedWaiters() const;
 
 private:
-    void Leave(Waiter& waiter);
-    // Takes an unreleased waiter out of the queue; the caller holds m_lock.
-    void Dequeue(Waiter& waiter);
+    void Leave(Waiter& waiter) QOR_EXCLUDES(m_lock);
+    // Takes an unreleased waiter out of the queue.
+    void Dequeue(Waiter& waiter) QOR_REQUIRES(m_lock);
+    // A waiter of this event is guarded by this event's lock, which the analysis cannot see
+    // through the queue: holding the one is holding the other.
+    void HoldsLockOf([[maybe_unused]] const Waiter& waiter) const QOR_REQUIRES(m_lock)
+        QOR_ASSERT_CAPABILITY(waiter.m_event.m_lock)
+    {
+    }
 
-    mutable std::mutex m_lock;
-    bool m_signalled = false;
-    std::deque<Waiter*> m_queue;
+    mutable StdMutex m_lock;
+    bool m_signalled QOR_GUARDED_BY(m_lock) = false;
+    std::deque<Waiter*> m_queue QOR_GUARDED_BY(m_lock);
 };
 
 // SignalObjectAndWait with a mutex to release: queues the caller on `event`, releases one level of

@@ -55,7 +55,7 @@ WaitOutcome KernelMutex::Wait(std::uint32_t milliseconds)
 WaitOutcome KernelMutex::Sleep(std::uint32_t self, std::uint32_t milliseconds)
 {
     const WaitDeadline deadline(milliseconds);
-    std::unique_lock<std::mutex> guard(m_lock);
+    StdUniqueLock guard(m_lock);
     const Sleeper sleeper(m_sleepers);
     for (;;) {
         if (TryClaim(self)) {
@@ -64,7 +64,7 @@ WaitOutcome KernelMutex::Sleep(std::uint32_t self, std::uint32_t milliseconds)
         const bool expired = deadline.Expired();
         m_wakePending.store(false); // the next release wakes a sleeper again
         const bool sliceEnded = expired || AtCancellationPoint([&] {
-            return m_released.wait_until(guard, deadline.NextWake(kLivenessSlice)) == std::cv_status::timeout;
+            return m_released.wait_until(guard.Native(), deadline.NextWake(kLivenessSlice)) == std::cv_status::timeout;
         });
         if (sliceEnded && TakeFromEnded(self)) {
             return WaitOutcome{WAIT_ABANDONED, 0};
@@ -113,7 +113,7 @@ bool KernelMutex::Release()
     m_owner.store(0);
     if (m_sleepers.load() != 0 && !m_wakePending.exchange(true)) {
         // Taking the lock once orders this wake after any sleeper's last test of the owner.
-        { const std::lock_guard<std::mutex> guard(m_lock); }
+        { const StdLock guard(m_lock); }
         m_released.notify_one();
     }
     return true;

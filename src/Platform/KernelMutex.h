@@ -2,12 +2,12 @@
 #pragma once
 
 #include "Infrastructure/QorCore/Export.h"
+#include "Platform/StdMutex.h"
 #include "Platform/WaitResult.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 namespace Qor {
 namespace Platform {
@@ -47,7 +47,7 @@ private:
     std::atomic<std::uint32_t> m_sleepers{0};
     // A sleeper was woken and has not run yet: releases meanwhile wake nobody more.
     std::atomic<bool> m_wakePending{false};
-    std::mutex m_lock;
+    StdMutex m_lock;
     std::condition_variable m_released;
 };
 

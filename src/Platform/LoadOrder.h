@@ -7,6 +7,8 @@
 #pragma once
 
 #define QOR_INIT_STREAMS 101
+// The providers of the upward calls (UpwardCalls.h), before anything may raise.
+#define QOR_INIT_HOOKS 900
 #define QOR_INIT_KEYS 1000
 #define QOR_INIT_LOCKS 1100
 #define QOR_INIT_SEH 1200

@@ -1,6 +1,8 @@
 // NamedMutex.cpp - the shared-memory name of a named mutex.
 #include "Platform/NamedMutex.h"
 
+#include "Platform/PercentEncoding.h"
+
 namespace Qor {
 namespace Platform {
 
@@ -16,19 +18,7 @@ bool KeptAsIs(unsigned char byte)
 
 std::string NamedMutex::SharedMemoryName(const std::string& kernelObjectName)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string name = "/QorCore.";
-    for (const char c : kernelObjectName) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (KeptAsIs(byte)) {
-            name += c;
-        } else {
-            name += '%';
-            name += kHex[byte >> 4];
-            name += kHex[byte & 0xF];
-        }
-    }
-    return name;
+    return "/QorCore." + PercentEncoded(kernelObjectName, KeptAsIs);
 }
 
 } // namespace Platform

@@ -2,13 +2,14 @@
 #pragma once
 
 #include "Infrastructure/QorCore/Export.h"
+#include "Infrastructure/QorCore/ThreadAnnotations.h"
+#include "Platform/StdMutex.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -64,13 +65,13 @@ private:
     void Began();
     void Ended(int exitCode);
 
-    mutable std::mutex m_mutex;
+    mutable StdMutex m_mutex;
     mutable std::condition_variable m_endChanged;
-    unsigned long m_handle = 0;
-    bool m_joinable = false;
-    bool m_joined = false;
-    bool m_ended = false;
-    bool m_killRequested = false;
+    unsigned long m_handle QOR_GUARDED_BY(m_mutex) = 0;
+    bool m_joinable QOR_GUARDED_BY(m_mutex) = false;
+    bool m_joined QOR_GUARDED_BY(m_mutex) = false;
+    bool m_ended QOR_GUARDED_BY(m_mutex) = false;
+    bool m_killRequested QOR_GUARDED_BY(m_mutex) = false;
     std::atomic<std::uint32_t> m_tid{0};
     std::atomic<bool> m_running{false};
     std::atomic<int> m_exitCode{kStillActive};
@@ -96,8 +97,9 @@ QORCORE_INTERNAL void ForgetUnwoundFrames() noexcept;
 
 // Runs `wait`, one of the library's waits that are cancellation points. A cancellation unwinding
 // out of it forgets the unwound frames there (ForgetUnwoundFrames), before the unwinding leaves the
-// library and runs the cleanups of the caller's frames (scope locks, catch blocks).
-template <class Wait> decltype(auto) AtCancellationPoint(Wait&& wait)
+// library and runs the cleanups of the caller's frames (scope locks, catch blocks). `wait` runs
+// holding what the caller holds (a lambda under a lock says so with QOR_REQUIRES).
+template <class Wait> QOR_NO_THREAD_SAFETY_ANALYSIS decltype(auto) AtCancellationPoint(Wait&& wait)
 {
     try {
         return std::forward<Wait>(wait)();

@@ -1,6 +1,10 @@
 // Registry.cpp - key paths, value file names and the value file format of the registry stand-in.
 #include "Platform/Registry.h"
 
+#include "Platform/PercentEncoding.h"
+
+#include <algorithm>
+
 namespace Qor {
 namespace Platform {
 
@@ -21,22 +25,10 @@ std::string EncodeName(const std::string& name)
     if (name == "..") {
         return "%2E%2E";
     }
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : name) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte >= 'A' && byte <= 'Z') {
-            byte = static_cast<unsigned char>(byte - 'A' + 'a');
-        }
-        if (KeptAsIs(byte)) {
-            encoded += static_cast<char>(byte);
-        } else {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 0xF];
-        }
-    }
-    return encoded;
+    std::string folded = name;
+    std::transform(folded.begin(), folded.end(), folded.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return PercentEncoded(folded, KeptAsIs);
 }
 
 const char* HiveFolder(MSWindows::HKEY root)

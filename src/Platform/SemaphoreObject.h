@@ -2,10 +2,10 @@
 #pragma once
 
 #include "Infrastructure/QorCore/Export.h"
+#include "Platform/StdMutex.h"
 #include "Platform/WaitResult.h"
 
 #include <cstdint>
-#include <mutex>
 
 namespace Qor {
 namespace Platform {
@@ -38,7 +38,7 @@ public:
 private:
     alignas(kStorageAlignment) unsigned char m_storage[kStorageSize];
     bool m_valid;
-    std::mutex m_releaseLock; // makes the room check and the posts of one release one step
+    StdMutex m_releaseLock; // makes the room check and the posts of one release one step
 };
 
 } // namespace Platform

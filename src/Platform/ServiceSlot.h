@@ -4,7 +4,9 @@
 // Finding. A service's static Instance() returns ServiceSlot<T>::Get(): the published service, or
 // null before it is published and from the moment its withdrawal begins. The registry of globals
 // creates, publishes and withdraws its services this way, and the debug-help provider does the
-// same for itself; a service of type T made any other way (a test's own) is never published.
+// same for itself; the providers of the hooks in UpwardCalls.h are created and published this way.
+// A service of type T made any other way is never published (a test may hand one out with
+// Substitute).
 //
 // Withdrawal, the one rule for every service. Get() hands out a raw pointer, which a caller may
 // have read just before the withdrawal and use just after it. So:
@@ -36,6 +38,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace Qor {
@@ -66,15 +69,21 @@ public:
 
     // Builds the service in the slot's storage with `args`; null, building nothing, while the
     // storage holds another (live, or kept whole). An exception of the constructor goes to the
-    // caller and leaves the storage free.
-    template <class... Args> static T* Create(Args&&... args)
+    // caller and leaves the storage free. The service is of type Impl: T itself or, in the slot of
+    // an interface T (with a virtual destructor), an implementation of it that adds no members, so
+    // that it fits the storage with its T part at the start.
+    template <class Impl = T, class... Args> static T* Create(Args&&... args)
     {
+        static_assert(std::is_base_of<T, Impl>::value, "the service must be a T");
+        static_assert(std::is_same<Impl, T>::value ||
+                          (std::has_virtual_destructor<T>::value && sizeof(Impl) == sizeof(T) && alignof(Impl) == alignof(T)),
+                      "an implementation must add no members to an interface with a virtual destructor");
         int expected = kVacant;
         if (!s_state.compare_exchange_strong(expected, kLive)) {
             return nullptr;
         }
         try {
-            return ::new (static_cast<void*>(s_storage)) T(std::forward<Args>(args)...);
+            return ::new (static_cast<void*>(s_storage)) Impl(std::forward<Args>(args)...);
         } catch (...) {
             s_state.store(kVacant);
             throw;
@@ -109,6 +118,11 @@ public:
         PinLibraryInMemory();
         return false;
     }
+
+    // For tests: Get() hands out `substitute` (null for none) instead of what it handed out, until
+    // the next Substitute, Publish or Withdraw; returns what it handed out before. Calls on a
+    // substitute enter uncounted, so it must outlive every call that may have read it.
+    static T* Substitute(T* substitute) noexcept { return s_published.exchange(substitute); }
 
     // See the rule above; a call of this thread that is inside the service is not waited for.
     static void Quiesce() noexcept { WaitForEarlierCalls(s_calls, t_depth > 0 ? t_epoch : kNoEpoch); }

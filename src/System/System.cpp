@@ -1,15 +1,15 @@
 // System.cpp - the process-wide facts and the names of threads.
 #include "Infrastructure/QorCore/System.h"
 
-#include "ErrorHandling/ProcessFacts.h"
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/Thread.h"
+#include "Platform/LoadOrder.h"
 #include "Platform/ProcessInfo.h"
 #include "Platform/ServiceSlot.h"
+#include "Platform/UpwardCalls.h"
 #include "System/ProcessPath.h"
-
 
 namespace Qor {
 namespace Core {
@@ -32,20 +32,34 @@ std::string ExecutableFileName()
 // A call of an operation of the published System; see ServiceSlot.h for when it is refused.
 using SystemCall = Platform::ServiceSlot<System>::Call;
 
-// The published System gives code contexts their facts; read without the registry's lock, which
-// every code context would otherwise take.
-void GiveProcessFacts(ProcessFacts& facts)
-{
-    System* system = Platform::ServiceSlot<System>::Get();
-    if (system == nullptr) {
-        return;
+// The published System gives code contexts their facts and queue reports the process name; found
+// without the registry's lock, which every code context would otherwise take.
+class ProcessFactsProvider final : public Platform::ProcessFactsSource {
+public:
+    void Fill(Platform::ProcessFacts& facts) override
+    {
+        System* system = System::Instance();
+        if (system == nullptr) {
+            return;
+        }
+        system->GetProcessName(facts.processName);
+        system->GetProcessId(facts.processId);
+        system->GetCurrentThreadName(facts.threadName);
+        system->GetCurrentThreadId(facts.threadId);
+        system->GetOsName(facts.operatingSystem);
+        system->GetHostName(facts.hostName);
     }
-    system->GetProcessName(facts.processName);
-    system->GetProcessId(facts.processId);
-    system->GetCurrentThreadName(facts.threadName);
-    system->GetCurrentThreadId(facts.threadId);
-    system->GetOsName(facts.operatingSystem);
-    system->GetHostName(facts.hostName);
+    void ProcessName(std::string& name) override
+    {
+        if (System* system = System::Instance()) {
+            system->GetProcessName(name);
+        }
+    }
+};
+
+QOR_INIT_FUNCTION(HOOKS) void PublishProcessFacts()
+{
+    Platform::PublishProvider<Platform::ProcessFactsSource, ProcessFactsProvider>();
 }
 
 } // namespace
@@ -75,10 +89,9 @@ System::System()
     if (!executable.empty()) {
         m_processName = PathName(executable, PathName::NT).GetLeafAndExt();
     }
-    InstallProcessFactsSource(&GiveProcessFacts);
 }
 
-System::~System() { UninstallProcessFactsSource(&GiveProcessFacts); }
+System::~System() = default;
 
 System* System::Instance() { return Platform::ServiceSlot<System>::Get(); }
 

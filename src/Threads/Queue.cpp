@@ -5,7 +5,7 @@
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Platform/CancellationDisabled.h"
 #include "Platform/Clock.h"
-#include "Threads/ThreadHooks.h"
+#include "Platform/UpwardCalls.h"
 #include "Threads/UnboundedWait.h"
 
 #include <atomic>
@@ -72,7 +72,8 @@ std::string DefaultName(const char* elementTypeName)
 void WriteReport(const std::string& name, std::uint32_t count, std::uint32_t hardLimit)
 {
     const std::string prefix = TimePrefix();
-    const std::string processName = ProcessNameForReports();
+    std::string processName;
+    Platform::CallProvider(&Platform::ProcessFactsSource::ProcessName, processName);
     const std::string process = processName.empty() ? std::string() : processName + " / ";
     const std::string indent(prefix.size(), ' ');
     std::string report;

@@ -9,7 +9,7 @@
 #include "Platform/LoadOrder.h"
 #include "Platform/OsThread.h"
 #include "Platform/ThreadId.h"
-#include "Threads/ThreadHooks.h"
+#include "Platform/UpwardCalls.h"
 #include "Threads/UnboundedWait.h"
 
 namespace Qor {
@@ -406,7 +406,8 @@ void Thread::RecordFailure(Error& error, const char* logLine)
     SetLastError(error, true);
     SetState(eTHREAD_ERROR);
     std::string text;
-    WriteThreadLog(kLOG_NAME, FormatString(text, logLine, GetName().c_str(), error.what()));
+    Platform::CallProvider(&Platform::LogSink::WriteLine, kLOG_NAME,
+                           FormatString(text, logLine, GetName().c_str(), error.what()));
 }
 
 void Thread::RecordUnknownFailure(const char* where)
@@ -416,7 +417,7 @@ void Thread::RecordUnknownFailure(const char* where)
     SetState(eTHREAD_ERROR);
     error.SetData(AlertInfo::sLOG_NAME, kLOG_NAME);
     if (!IsUnloading()) {
-        ReportThreadError(error);
+        Platform::CallProvider(&Platform::LogSink::ErrorRaised, error);
     }
 }
 

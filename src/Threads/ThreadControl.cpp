@@ -9,8 +9,8 @@
 #include "Infrastructure/QorCore/WindowsErrorMessage.h"
 #include "Platform/CancellationDisabled.h"
 #include "Platform/OsThread.h"
+#include "Platform/UpwardCalls.h"
 #include "Threads/ThreadDeadline.h"
-#include "Threads/ThreadHooks.h"
 #include "Threads/UnboundedWait.h"
 
 namespace Qor {
@@ -193,11 +193,11 @@ void Thread::RecordKill(bool reportFirst)
     error.SetData(AlertInfo::sLOG_NAME, kTHREAD_LOG_NAME);
     const bool report = !IsUnloading();
     if (reportFirst && report) {
-        ReportThreadError(error);
+        Platform::CallProvider(&Platform::LogSink::ErrorRaised, error);
     }
     SetState(eTHREAD_ERROR);
     if (!reportFirst && report) {
-        ReportThreadError(error);
+        Platform::CallProvider(&Platform::LogSink::ErrorRaised, error);
     }
 }
 

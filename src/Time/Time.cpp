@@ -5,6 +5,8 @@
 #include "Infrastructure/QorCore/CodeContext.h"
 #include "Infrastructure/QorCore/StringTools.h"
 #include "Platform/Clock.h"
+#include "Platform/LoadOrder.h"
+#include "Platform/UpwardCalls.h"
 #include "Time/PaddedDigits.h"
 #include "Infrastructure/QorCore/WindowsErrorMessage.h"
 
@@ -267,6 +269,21 @@ int64 ConvertTimerTicksToCurrentPlatform(int64 count, Time::EPlatformTimeInfo ki
     }
     return ticks;
 }
+
+namespace {
+
+// Alerts are stamped with the time's text form.
+class TimeStampProvider final : public Platform::TimeStampSource {
+public:
+    std::string Now() override { return Time().ToString(); }
+};
+
+QOR_INIT_FUNCTION(HOOKS) void PublishTimeStampSource()
+{
+    Platform::PublishProvider<Platform::TimeStampSource, TimeStampProvider>();
+}
+
+} // namespace
 
 } // namespace Core
 } // namespace Qor

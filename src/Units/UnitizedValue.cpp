@@ -9,6 +9,7 @@
 #include <new>
 #include <ostream>
 #include <sstream>
+#include <typeinfo>
 
 namespace Qor {
 namespace Core {
@@ -120,6 +121,13 @@ template <class T> void UnitizedValue<T>::ConvertTo(const UnitDescriptor& units)
         return;
     }
     m_Value = value;
+    // A plain descriptor of the value's own that no copy shares takes the target's fields in
+    // place: the same descriptor a new copy would be, without an allocation per conversion.
+    UnitDescriptor& own = *m_spUnits;
+    if (m_spUnits.use_count() == 1 && typeid(own) == typeid(UnitDescriptor) && typeid(units) == typeid(UnitDescriptor)) {
+        own = units;
+        return;
+    }
     if (UnitPtr copy = units.MakeCopy()) {
         m_spUnits = copy;
     }

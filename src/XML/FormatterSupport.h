@@ -74,6 +74,8 @@ private:
 
 // Puts XMLEscape(text) into `block`.
 void PutEscaped(BlockWriter& block, const std::string& text);
+// Appends XMLEscape of the characters [begin, end) to `out`.
+void AppendEscaped(std::string& out, const char* begin, const char* end);
 
 // The XML declaration: the version and, unless `encoding` is null, the encoding in double quotes,
 // and standalone="yes" when asked for.

@@ -7,8 +7,11 @@
 #include "XML/PrettyXMLHandler.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
-#include <sstream>
+#include <limits>
+#include <memory>
+#include <streambuf>
 #include <vector>
 
 using Qor::Core::XMLAttributeMap;
@@ -18,6 +21,8 @@ namespace StringTools = Qor::Core::StringTools;
 namespace {
 
 constexpr std::size_t kRightMargin = 80;
+// A start tag up to this long (from its line's start) is put together before it is written.
+constexpr std::size_t kShortTag = 128;
 // CDATA text longer than this, together with the indentation, is laid out as a block.
 constexpr std::size_t kShortCDATA = 68;
 // Lines of CDATA copied from a stream are this wide, the indentation unit included.
@@ -66,6 +71,65 @@ template <class Emit> void WrapCDATA(std::istream& text, std::size_t width, Emit
     }
 }
 
+// The scratch output of a re-indent: one block sized from the markup, doubled when it fills, so
+// that the re-indented text is neither copied as it grows nor copied out of a string stream.
+class ScratchBuffer : public std::streambuf {
+public:
+    explicit ScratchBuffer(std::size_t expected) { Grow(std::max<std::size_t>(expected, 256)); }
+
+    const char* Data() const { return pbase(); }
+    std::size_t Size() const { return static_cast<std::size_t>(pptr() - pbase()); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char character = traits_type::to_char_type(c);
+        xsputn(&character, 1);
+        return c;
+    }
+
+    std::streamsize xsputn(const char* data, std::streamsize count) override
+    {
+        const auto length = static_cast<std::size_t>(count);
+        if (static_cast<std::size_t>(epptr() - pptr()) < length) {
+            Grow(std::max(2 * m_capacity, Size() + length));
+        }
+        std::memcpy(pptr(), data, length);
+        Advance(length);
+        return count;
+    }
+
+private:
+    void Grow(std::size_t capacity)
+    {
+        std::unique_ptr<char[]> block(new char[capacity]);
+        const std::size_t used = m_block ? Size() : 0;
+        if (used != 0) {
+            std::memcpy(block.get(), m_block.get(), used);
+        }
+        m_block = std::move(block);
+        m_capacity = capacity;
+        setp(m_block.get(), m_block.get() + capacity);
+        Advance(used);
+    }
+
+    // pbump takes an int: a large step goes in pieces.
+    void Advance(std::size_t length)
+    {
+        constexpr std::size_t kStep = std::numeric_limits<int>::max();
+        for (; length > kStep; length -= kStep) {
+            pbump(static_cast<int>(kStep));
+        }
+        pbump(static_cast<int>(length));
+    }
+
+    std::unique_ptr<char[]> m_block;
+    std::size_t m_capacity = 0;
+};
+
 } // namespace
 
 PrettyPrintFormatter::PrettyPrintFormatter()
@@ -83,10 +147,12 @@ void PrettyPrintFormatter::LineEnd(std::ostream& out)
     m_column = 0;
 }
 
-void PrettyPrintFormatter::Write(std::ostream& out, const std::string& text)
+void PrettyPrintFormatter::Write(std::ostream& out, const std::string& text) { Write(out, text.data(), text.size()); }
+
+void PrettyPrintFormatter::Write(std::ostream& out, const char* data, std::size_t length)
 {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    m_column += text.size();
+    out.write(data, static_cast<std::streamsize>(length));
+    m_column += length;
 }
 
 void PrettyPrintFormatter::WriteRaw(std::ostream& out, const char* data, std::size_t length)
@@ -126,38 +192,69 @@ void PrettyPrintFormatter::FormatStartTag(std::ostream& out, const std::string& 
     if (m_column != 0) {
         LineEnd(out);
     }
-    Write(out, Indentation());
-    Write(out, "<");
-    Write(out, name);
-    if (!attributes.empty()) {
-        std::vector<std::string> texts;
-        std::size_t length = 1;
+    // Each attribute is written as name="value" and a blank, after one blank behind the name.
+    std::size_t length = 1;
+    for (const auto& attribute : attributes) {
+        length += attribute.first.size() + attribute.second.GetText().size() + 4;
+    }
+    const std::size_t nameEnd = m_column + Indentation().size() + 1 + name.size();
+    const bool oneLine = attributes.empty() || length + nameEnd <= kRightMargin;
+    if (oneLine && nameEnd + length + 2 <= kShortTag) {
+        WriteShortTag(out, name, attributes, empty);
+    } else {
+        Write(out, Indentation());
+        Write(out, "<", 1);
+        Write(out, name);
+        const std::string attributeIndent(oneLine ? 0 : nameEnd + 1, ' ');
+        bool first = true;
         for (const auto& attribute : attributes) {
-            texts.push_back(attribute.first + "=\"" + attribute.second.GetText() + "\" ");
-            length += texts.back().size();
-        }
-        const std::string attributeIndent(m_column + 1, ' ');
-        const bool oneLine = length + m_column <= kRightMargin;
-        Write(out, " ");
-        Write(out, texts.front());
-        for (auto text = texts.begin() + 1; text != texts.end(); ++text) {
-            if (!oneLine) {
+            if (first) {
+                Write(out, " ", 1);
+            } else if (!oneLine) {
                 LineEnd(out);
                 Write(out, attributeIndent);
             }
-            Write(out, *text);
+            first = false;
+            Write(out, attribute.first);
+            Write(out, "=\"", 2);
+            Write(out, attribute.second.GetText());
+            Write(out, "\" ", 2);
         }
+        Write(out, empty ? "/>" : ">", empty ? 2 : 1);
     }
     if (empty) {
-        Write(out, "/>");
         LineEnd(out);
         return;
     }
-    Write(out, ">");
     m_hasRecentStartTag = true;
     m_recentStartTag = name;
     m_recentStartTagLine = m_lineCount;
     m_indentation.push_back(Indentation() + Indent());
+}
+
+void PrettyPrintFormatter::WriteShortTag(std::ostream& out, const std::string& name,
+                                         const XMLAttributeMap<std::string>& attributes, bool empty)
+{
+    char tag[kShortTag];
+    char* end = tag;
+    const auto put = [&end](const char* data, std::size_t size) {
+        std::memcpy(end, data, size);
+        end += size;
+    };
+    put(Indentation().data(), Indentation().size());
+    put("<", 1);
+    put(name.data(), name.size());
+    if (!attributes.empty()) {
+        put(" ", 1);
+    }
+    for (const auto& attribute : attributes) {
+        put(attribute.first.data(), attribute.first.size());
+        put("=\"", 2);
+        put(attribute.second.GetText().data(), attribute.second.GetText().size());
+        put("\" ", 2);
+    }
+    put(empty ? "/>" : ">", empty ? 2 : 1);
+    Write(out, tag, static_cast<std::size_t>(end - tag));
 }
 
 void PrettyPrintFormatter::FormatEndTag(std::ostream& out, const std::string& name)
@@ -352,14 +449,15 @@ bool PrettyPrintFormatter::Reindent(std::ostream& out, const std::string& markup
     // The items go to a scratch buffer with the layout state as it is, so that a failed or
     // refused parse leaves neither output nor state behind.
     const PrettyPrintFormatter saved(*this);
-    std::ostringstream scratch;
+    // Re-indenting adds indentation and line ends: room for half as much again as the markup.
+    ScratchBuffer buffer(markup.size() + markup.size() / 2);
+    std::ostream scratch(&buffer);
     XMLParser<XMLHandler> parser(this, scratch);
     if (!parser.Parse(markup) || parser.Refused()) {
         PrettyPrintFormatter::operator=(saved);
         return false;
     }
-    const std::string text = scratch.str();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.write(buffer.Data(), static_cast<std::streamsize>(buffer.Size()));
     out.flush();
     return true;
 }

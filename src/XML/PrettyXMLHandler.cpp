@@ -17,13 +17,15 @@ namespace {
 std::string EscapedRun(const std::string& text, const Qor::Core::XMLReferenceRanges& references)
 {
     std::string escaped;
+    escaped.reserve(text.size() + text.size() / 2);
     std::size_t start = 0;
     for (const auto& reference : references) {
-        escaped += Qor::Core::XMLEscape(text.substr(start, reference.first - start));
+        Qor::Core::AppendEscaped(escaped, text.data() + start, text.data() + reference.first);
         escaped.append(text, reference.first, reference.second);
         start = reference.first + reference.second;
     }
-    return escaped + Qor::Core::XMLEscape(text.substr(start));
+    Qor::Core::AppendEscaped(escaped, text.data() + start, text.data() + text.size());
+    return escaped;
 }
 
 constexpr unsigned long kBeyondUnicode = 0x110000;
@@ -55,9 +57,9 @@ boost::shared_ptr<Qor::Core::Lock> PrettyPrintFormatter::XMLHandler::AcquirePars
 
 void PrettyPrintFormatter::XMLHandler::SettleStartTag()
 {
-    if (!m_open.empty() && !m_open.back().startTagWritten) {
-        m_formatter->FormatStartTag(*m_out, m_open.back().name, m_open.back().attributes, false);
-        m_open.back().startTagWritten = true;
+    if (m_depth != 0 && !Innermost().startTagWritten) {
+        m_formatter->FormatStartTag(*m_out, Innermost().name, Innermost().attributes, false);
+        Innermost().startTagWritten = true;
     }
 }
 
@@ -91,42 +93,46 @@ void PrettyPrintFormatter::XMLHandler::OnDocumentType(bool internalSubset)
 void PrettyPrintFormatter::XMLHandler::OnStartElement(const std::string& name)
 {
     SettleStartTag();
-    m_open.push_back(Element{false, name, XMLAttributeMap<std::string>()});
+    if (m_depth == m_open.size()) {
+        m_open.push_back(Element{false, name, XMLAttributeMap<std::string>()});
+    } else {
+        Element& element = m_open[m_depth];
+        element.startTagWritten = false;
+        element.name = name;
+        element.attributes.clear();
+    }
+    ++m_depth;
 }
 
 void PrettyPrintFormatter::XMLHandler::OnAttribute(const std::string& name, const XMLAttributeValue<std::string>& value)
 {
-    if (m_open.empty()) {
+    if (m_depth == 0) {
         return;
     }
-    XMLAttributeMap<std::string>& attributes = m_open.back().attributes;
+    XMLAttributeMap<std::string>& attributes = Innermost().attributes;
     m_refused = m_refused || attributes.Find(name) != nullptr;
-    for (const auto& piece : value.GetPieces()) {
-        if (piece.entityReference) {
-            CheckReference(piece.text);
-        }
-    }
+    value.ForEachEntityReference([this](const std::string& reference) { CheckReference(reference); });
     attributes[name] = value;
 }
 
 void PrettyPrintFormatter::XMLHandler::OnEndEmptyElement(const std::string&)
 {
-    if (m_open.empty()) {
+    if (m_depth == 0) {
         return;
     }
-    if (!m_open.back().startTagWritten) {
-        m_formatter->FormatStartTag(*m_out, m_open.back().name, m_open.back().attributes, true);
+    if (!Innermost().startTagWritten) {
+        m_formatter->FormatStartTag(*m_out, Innermost().name, Innermost().attributes, true);
     }
-    m_open.pop_back();
+    --m_depth;
 }
 
 void PrettyPrintFormatter::XMLHandler::OnEndElement(const std::string& name)
 {
-    if (!m_open.empty()) {
-        if (!m_open.back().startTagWritten) {
-            m_formatter->FormatStartTag(*m_out, m_open.back().name, m_open.back().attributes, false);
+    if (m_depth != 0) {
+        if (!Innermost().startTagWritten) {
+            m_formatter->FormatStartTag(*m_out, Innermost().name, Innermost().attributes, false);
         }
-        m_open.pop_back();
+        --m_depth;
     }
     m_formatter->FormatEndTag(*m_out, name);
 }

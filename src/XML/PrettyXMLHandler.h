@@ -52,9 +52,15 @@ private:
     // document could not hold.
     void CheckReference(const std::string& reference);
 
+    // The innermost open element; there is one.
+    Element& Innermost() { return m_open[m_depth - 1]; }
+
     PrettyPrintFormatter* m_formatter;
     std::ostream* m_out;
-    std::vector<Element> m_open; // the innermost last
+    // The open elements, the innermost at m_depth - 1; the slots beyond are kept for reuse, so
+    // that an element costs no allocation for its name and attributes once its depth was reached.
+    std::vector<Element> m_open;
+    std::size_t m_depth = 0;
     bool m_documentType = false;
     bool m_refused = false;
 };

@@ -85,6 +85,17 @@ std::string XMLEscape(const std::string& text)
     return escaped;
 }
 
+void AppendEscaped(std::string& out, const char* begin, const char* end)
+{
+    std::size_t length = 0;
+    for (const char* p = begin; p != end; ++p) {
+        length += ReplacementOf(*p).length;
+    }
+    const std::size_t used = out.size();
+    out.resize(used + length + kCopySize - 1);
+    out.resize(static_cast<std::size_t>(EscapeInto(begin, end, &out[used]) - out.data()));
+}
+
 void PutEscaped(BlockWriter& block, const std::string& text)
 {
     // Pieces small enough that their escaped form always fits a block.

@@ -6,6 +6,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <memory>
+
 namespace Qor {
 namespace Core {
 
@@ -50,22 +52,24 @@ private:
     std::string m_type;
 };
 
+// An empty attribute map is not copied: even an empty map holds allocated storage.
 class XMLWriter::ApplyStartTag : public Manipulator::Applicator {
 public:
     ApplyStartTag(const std::string& name, const XMLAttributeMap<std::string>& attributes)
-        : m_name(name), m_attributes(attributes)
+        : m_name(name)
+        , m_attributes(attributes.empty() ? nullptr : std::make_unique<XMLAttributeMap<std::string>>(attributes))
     {
     }
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
         XMLWriter& writer = *manipulator.GetWriter();
         writer.SettlePendingStartTag(out);
-        writer.PushElement(m_name, m_attributes);
+        writer.PushElement(m_name, m_attributes.get());
     }
 
 private:
     std::string m_name;
-    XMLAttributeMap<std::string> m_attributes;
+    std::unique_ptr<XMLAttributeMap<std::string>> m_attributes;
 };
 
 // The applicators without arguments: one of each, shared by all manipulators (see Kept).
@@ -359,16 +363,21 @@ void XMLWriter::CloseInnermost(std::ostream& out)
     --m_depth;
 }
 
-void XMLWriter::PushElement(const std::string& name, const XMLAttributeMap<std::string>& attributes)
+void XMLWriter::PushElement(const std::string& name, const XMLAttributeMap<std::string>* attributes)
 {
     if (m_depth == m_openElements.size()) {
-        m_openElements.push_back(OpenElement{false, name, attributes});
+        m_openElements.push_back(
+            OpenElement{false, name, attributes != nullptr ? *attributes : XMLAttributeMap<std::string>()});
     } else {
         // Assigning into a kept record reuses its storage.
         OpenElement& element = m_openElements[m_depth];
         element.startTagWritten = false;
         element.name = name;
-        element.attributes = attributes;
+        if (attributes != nullptr) {
+            element.attributes = *attributes;
+        } else {
+            element.attributes.clear();
+        }
     }
     ++m_depth;
 }

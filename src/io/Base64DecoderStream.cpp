@@ -11,8 +11,11 @@
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/IOErrors.h"
 
+#include <boost/endian/conversion.hpp>
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace Qor {
@@ -26,8 +29,8 @@ namespace {
 constexpr unsigned char kINVALID = 255;
 // A non-blocking source's answer when it has no byte yet.
 constexpr int kNOTHING_YET = -2;
-// Groups decoded from one round of block reads.
-constexpr int64 kDECODE_GROUPS = 1024;
+// Groups decoded from one round of block reads: the source is read in blocks of up to 16 KiB.
+constexpr int64 kDECODE_GROUPS = 4096;
 
 const std::array<unsigned char, 256>& ReverseTable()
 {
@@ -40,6 +43,69 @@ const std::array<unsigned char, 256>& ReverseTable()
         return values;
     }();
     return table;
+}
+
+// A character's digit value shifted to its place in a group's 24 bits, one table per place; any
+// character that is no digit (the pad, white space, anything else) sets kNOT_DIGIT instead, so
+// that a group of four characters costs three ORs and one test.
+constexpr std::uint32_t kNOT_DIGIT = 0x80000000u;
+
+struct ShiftedTables {
+    std::uint32_t place[4][256];
+};
+
+const ShiftedTables& Shifted()
+{
+    static const ShiftedTables tables = [] {
+        ShiftedTables shifted;
+        const auto& reverse = ReverseTable();
+        for (int c = 0; c < 256; ++c) {
+            const std::uint32_t value = reverse[c];
+            for (int i = 0; i < 4; ++i) {
+                shifted.place[i][c] = value < kPAD ? value << (18 - 6 * i) : kNOT_DIGIT;
+            }
+        }
+        return shifted;
+    }();
+    return tables;
+}
+
+std::uint32_t GroupBits(const ShiftedTables& tables, const unsigned char* raw)
+{
+    return tables.place[0][raw[0]] | tables.place[1][raw[1]] | tables.place[2][raw[2]] | tables.place[3][raw[3]];
+}
+
+// The three bytes of a group's bits, most significant first.
+void PutGroup(std::uint32_t bits, unsigned char* out)
+{
+    out[0] = static_cast<unsigned char>(bits >> 16);
+    out[1] = static_cast<unsigned char>(bits >> 8);
+    out[2] = static_cast<unsigned char>(bits);
+}
+
+// Groups decoded at once while a run of groups holds only digits.
+constexpr int kRUN = 4;
+
+// Decodes kRUN groups of four digits each from `raw` into 3 * kRUN bytes at `out`; false, with
+// nothing written, when one of their characters is no digit.
+bool DecodeRun(const ShiftedTables& tables, const unsigned char* raw, unsigned char* out)
+{
+    std::uint32_t bits[kRUN];
+    std::uint32_t any = 0;
+    for (int g = 0; g < kRUN; ++g) {
+        bits[g] = GroupBits(tables, raw + 4 * g);
+        any |= bits[g];
+    }
+    if ((any & kNOT_DIGIT) != 0) {
+        return false;
+    }
+    // Each group but the last is stored as four bytes, its fourth overwritten by the next group.
+    for (int g = 0; g + 1 < kRUN; ++g) {
+        const std::uint32_t word = boost::endian::native_to_big(bits[g] << 8);
+        std::memcpy(out + 3 * g, &word, sizeof word);
+    }
+    PutGroup(bits[kRUN - 1], out + 3 * (kRUN - 1));
+    return true;
 }
 
 int DecodeGroup(const unsigned char* places, unsigned char* out)
@@ -164,6 +230,7 @@ int64 Base64DecoderStream::DecodeGroups(unsigned char* out, int64 groups, EStop&
             return produced;
         }
     }
+    const ShiftedTables& shifted = Shifted();
     unsigned char raw[4 * kDECODE_GROUPS];
     while (done < groups) {
         // Every character is at most one place, so this never reads past the last group's.
@@ -187,17 +254,26 @@ int64 Base64DecoderStream::DecodeGroups(unsigned char* out, int64 groups, EStop&
             return produced + bytes;
         }
         for (int64 i = 0; i < result;) {
-            if (have == 0 && i + 4 <= result) {
-                const unsigned char a = table[raw[i]], b = table[raw[i + 1]], c = table[raw[i + 2]], d = table[raw[i + 3]];
-                if ((a | b | c | d) < kPAD) {
-                    const unsigned int bits = a << 18 | b << 12 | c << 6 | d;
-                    out[produced] = static_cast<unsigned char>(bits >> 16);
-                    out[produced + 1] = static_cast<unsigned char>(bits >> 8);
-                    out[produced + 2] = static_cast<unsigned char>(bits);
-                    produced += 3;
-                    ++done;
-                    i += 4;
-                    continue;
+            if (have == 0) {
+                // Runs of plain groups; a character read is at most one place, so a run read
+                // belongs to groups still wanted.
+                while (i + 4 * kRUN <= result && DecodeRun(shifted, raw + i, out + produced)) {
+                    produced += 3 * kRUN;
+                    done += kRUN;
+                    i += 4 * kRUN;
+                }
+                if (i + 4 <= result) {
+                    const std::uint32_t bits = GroupBits(shifted, raw + i);
+                    if ((bits & kNOT_DIGIT) == 0) {
+                        PutGroup(bits, out + produced);
+                        produced += 3;
+                        ++done;
+                        i += 4;
+                        continue;
+                    }
+                }
+                if (i >= result) {
+                    break;
                 }
             }
             const unsigned char place = table[raw[i++]];

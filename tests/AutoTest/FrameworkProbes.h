@@ -40,6 +40,16 @@ private:
     }
 };
 
+// Runs the body as the execution of a test and returns its one result.
+inline QorTest::Result RunBody(const std::function<void()>& body)
+{
+    ScriptedTest test("check");
+    test.execute = body;
+    QorTest::Results results;
+    test.RunTest(results);
+    return results.at(0);
+}
+
 // Records each notification as "<test name>:<kind>", kinds 1 to 4 and "custom".
 class RecordingListener : public QorTest::Listener {
 public:

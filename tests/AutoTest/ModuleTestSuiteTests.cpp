@@ -15,7 +15,7 @@ using QorTest = Qor::Core::Test;
 namespace {
 
 const std::vector<std::string> kSuiteNames{"PerformanceTimer Tests", "StringTools Tests", "PathName Tests",
-                                           "UnitDescriptor Tests",   "UnitDictionary Tests", "UnitizedValue Tests",
+                                           "I/O Tests", "UnitDescriptor Tests",   "UnitDictionary Tests", "UnitizedValue Tests",
                                            "Error Handling Tests",   "Qor::Core::Time Tests"};
 
 std::vector<boost::shared_ptr<QorTest>> Children(const TestSuite& suite)
@@ -69,6 +69,25 @@ TEST(ModuleTestSuite, HoldsItsSuitesInOrder)
     EXPECT_EQ(names, kSuiteNames);
 }
 
+TEST(ModuleTestSuite, TheIOSuiteEndsWithItsXMLSubSuiteOfTwoTests)
+{
+    const boost::shared_ptr<TestSuite> root = GetModuleTestSuite();
+    boost::shared_ptr<TestSuite> io;
+    for (const boost::shared_ptr<QorTest>& child : Children(*root)) {
+        if (child->GetName() == "I/O Tests") {
+            io = boost::dynamic_pointer_cast<TestSuite>(child);
+        }
+    }
+    ASSERT_TRUE(io);
+    const std::vector<boost::shared_ptr<QorTest>> tests = Children(*io);
+    ASSERT_EQ(tests.size(), 10u);
+    const boost::shared_ptr<TestSuite> xml = boost::dynamic_pointer_cast<TestSuite>(tests.back());
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(xml->GetName(), "XML Tests");
+    EXPECT_EQ(xml->GetTotalTests(true, true), 2);
+    EXPECT_EQ(io->GetTotalTests(false, false), 11);
+}
+
 TEST(ModuleTestSuite, LeavesOutTheExportedSuitesThatAClientRunsItself)
 {
     std::vector<std::string> suites;
@@ -85,8 +104,8 @@ TEST(ModuleTestSuite, HoldsEveryTestOfItsSuitesInDepthFirstOrder)
     std::vector<std::string> suites;
     std::vector<std::string> leaves;
     Walk(*root, suites, leaves);
-    EXPECT_EQ(root->GetTotalTests(false, false), 48);
-    ASSERT_EQ(leaves.size(), 48u);
+    EXPECT_EQ(root->GetTotalTests(false, false), 59);
+    ASSERT_EQ(leaves.size(), 59u);
     EXPECT_EQ(leaves.front(), "TestPerformanceTimer");
     EXPECT_EQ(leaves.back(), "Test Elapse");
 }

@@ -1,4 +1,5 @@
 // Tests of qorcore-selftest's choice of suite and its report, run as a child process.
+#include "AutoTest/TEST_io.h"
 #include "SuiteRunner.h"
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/Files.h"
@@ -13,6 +14,24 @@
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+namespace {
+
+// The names of the tests below the suite that are no suites themselves, in the order they run.
+void AppendLeafNames(const Qor::Core::TestSuite& suite, std::vector<std::string>& names)
+{
+    std::vector<boost::shared_ptr<Qor::Core::Test>> tests;
+    suite.GetTests(tests);
+    for (const boost::shared_ptr<Qor::Core::Test>& test : tests) {
+        if (const auto* child = dynamic_cast<const Qor::Core::TestSuite*>(test.get())) {
+            AppendLeafNames(*child, names);
+        } else {
+            names.push_back(test->GetName());
+        }
+    }
+}
+
+} // namespace
 
 TEST(SelfTestRunner, ASuiteChosenByNameRunsAloneWithALinePerTestAndTheTotals)
 {
@@ -53,6 +72,26 @@ TEST(SelfTestRunner, ThePathNameSuiteLeavesNothingInTheFolderOfTemporaryFiles)
     ASSERT_TRUE(result.Exited(0)) << result;
     EXPECT_THAT(result.out, HasSubstr("  ok      File Delete\n"));
     EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+    EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
+}
+
+TEST(SelfTestRunner, WithoutAFolderOfTemporaryFilesTheIOSuiteWorksInTheWorkingDirectoryAndLeavesItEmpty)
+{
+    const TestSupport::TemporaryDirectory parent;
+    const TestSupport::TemporaryDirectory work;
+    const TestSupport::ChildResult result = TestSupport::ChildProcess({QORCORE_SELFTEST, "--suite", "I/O Tests"})
+                                                .Environment("TMPDIR", (parent / "missing").string())
+                                                .WorkingDirectory(work.Path().string())
+                                                .Run();
+    ASSERT_TRUE(result.Exited(0)) << result;
+    std::vector<std::string> names;
+    AppendLeafNames(TEST_io(), names);
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        EXPECT_THAT(result.out, HasSubstr("  ok      " + name + "\n"));
+    }
+    EXPECT_THAT(result.out, HasSubstr("  I/O Tests: " + std::to_string(names.size()) + " passed, 0 failed\n"));
+    EXPECT_FALSE(std::filesystem::exists(parent / "missing"));
     EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
 }
 

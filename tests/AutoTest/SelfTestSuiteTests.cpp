@@ -5,10 +5,12 @@
 #include "AutoTest/TEST_UnitDescriptor.h"
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
+#include "AutoTest/TEST_io.h"
 #include "AutoTest/TestErrorRecursion.h"
 #include "ExpectEveryTestPasses.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
+#include "Infrastructure/QorCore/IOErrors.h"
 #include "Infrastructure/QorCore/TEST_ErrorHandling.h"
 #include "Infrastructure/QorCore/TEST_QorRWMutex.h"
 #include "Infrastructure/QorCore/TEST_QorThread.h"
@@ -23,9 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <thread>
+#include <typeinfo>
 
 using QorTest = Qor::Core::Test;
 using Qor::Core::TestSuite;
@@ -69,6 +73,18 @@ std::vector<std::string> ChildNames(const TestSuite& suite)
         names.push_back(test->GetName());
     }
     return names;
+}
+
+// The names of the warning classes the alert manager has a record of.
+std::vector<std::string> RaisedWarningClasses()
+{
+    Qor::Core::AlertManager::WarningRecords records;
+    Qor::Core::AlertManager::Instance()->GetRaisedWarningRecords(records);
+    std::vector<std::string> classes;
+    for (const Qor::Core::WarningRecord& record : records) {
+        classes.push_back(record.GetClass());
+    }
+    return classes;
 }
 
 // Makes the test's own working folder the fatal-error base path; returns the path as stored.
@@ -216,6 +232,21 @@ TEST(SelfTestSuite, UnitizedValue)
     ExpectEveryTestPasses(suite);
 }
 
+TEST(SelfTestSuite, IOLeavesNoTemporaryFile)
+{
+    TEST_io suite;
+    ExpectEveryTestPasses(suite);
+    EXPECT_TRUE(PrivateFolderEntries().empty());
+    EXPECT_FALSE(std::filesystem::exists("QorCore_IO_Tests.tmp"));
+    // The writers flush their last bytes before they close their pipes, and are never left
+    // waiting on a closed one.
+    const std::vector<std::string> warnings = RaisedWarningClasses();
+    for (const std::type_info* type : {&typeid(Qor::Core::IOErrorDuringFlush), &typeid(Qor::Core::IOPendingWriteToPipeAborted)}) {
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), Qor::Core::ReadableTypeName(*type)), 0)
+            << Qor::Core::ReadableTypeName(*type);
+    }
+}
+
 TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
 {
     EXPECT_EQ(TEST_StringTools().GetName(), "StringTools Tests");
@@ -245,6 +276,17 @@ TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
     EXPECT_EQ(ChildNames(TEST_UnitizedValue()),
               (std::vector<std::string>{"UnitizedValue Comparison Test", "UnitizedValue Conversion Test",
                                         "UnitizedValue Math Test", "UnitizedValue Output Test"}));
+    EXPECT_EQ(TEST_io().GetName(), "I/O Tests");
+    EXPECT_EQ(ChildNames(TEST_io()),
+              (std::vector<std::string>{"I/O With Binary File Test", "File Open Types Test", "Data I/O with Binary File Test",
+                                        "Buffered I/O with Binary File", "Bounded I/O with Binary File Test",
+                                        "I/O Chain Test", "BinaryPipe Test", "Base64 Streams Test",
+                                        "Binary Stream Adapter Test", "XML Tests"}));
+    EXPECT_EQ(ChildNames(TEST_io::XMLTests()), (std::vector<std::string>{"Test XMLWriter", "Test XMLParser"}));
+    const TEST_io io;
+    std::vector<boost::shared_ptr<QorTest>> ioTests;
+    io.GetTests(ioTests);
+    EXPECT_NE(dynamic_cast<TEST_io::XMLTests*>(ioTests.back().get()), nullptr);
     EXPECT_EQ(TEST_ErrorHandling().GetName(), "Error Handling Tests");
     EXPECT_EQ(ChildNames(TEST_ErrorHandling()),
               (std::vector<std::string>{"Test Construction", "Test Errors", "Test Warnings", "Test Notifications",

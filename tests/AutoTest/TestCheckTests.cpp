@@ -16,16 +16,6 @@ using Result = Qor::Core::Test::Result;
 
 namespace {
 
-// Runs the body as the execution of a test and returns its one result.
-Result RunBody(const std::function<void()>& body)
-{
-    ScriptedTest test("check");
-    test.execute = body;
-    QorTest::Results results;
-    test.RunTest(results);
-    return results.at(0);
-}
-
 std::string Name() { return "\\server"; }
 bool Call(int, const char*) { return false; }
 

@@ -33,3 +33,9 @@ add_test(NAME qorcore-selftest COMMAND qorcore-selftest --watchdog ${selftest_li
   WORKING_DIRECTORY ${selftest_work})
 set_tests_properties(qorcore-selftest PROPERTIES TIMEOUT ${selftest_timeout}
   ENVIRONMENT "TZ=UTC;TMPDIR=${selftest_work}/tmp" RESOURCE_LOCK qorcore_thread_suite)
+
+# The I/O suite runs writer threads: under ThreadSanitizer its bridge runs once more, labelled so.
+if(QORCORE_SANITIZE STREQUAL "thread")
+  gtest_discover_tests(qorcore_tests_autotest DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_SUFFIX _threads
+    TEST_FILTER "SelfTestSuite.IO*" PROPERTIES TIMEOUT 300 LABELS threads ENVIRONMENT TZ=UTC)
+endif()

@@ -1,7 +1,8 @@
-// CallStackSourceTests.cpp - how a raised error takes the call stack that the installed source captures.
-#include "ErrorHandling/CallStackSource.h"
+// CallStackSourceTests.cpp - how a raised error takes the call stack that the published source captures.
 #include "Infrastructure/QorCore/Error.h"
+#include "Platform/UpwardCalls.h"
 #include "TestSupport/ExpectRaised.h"
+#include "TestSupport/SubstitutedProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,23 @@ namespace {
 AlertInfo::ContextStackPtr g_captured;
 int g_requestedDepth = 0;
 
-AlertInfo::ContextStackPtr CapturedStack(int maxDepth)
-{
-    g_requestedDepth = maxDepth;
-    return g_captured;
-}
+class CapturedStack : public Qor::Platform::CallStackSource {
+public:
+    AlertInfo::ContextStackPtr Capture(int maxDepth) override
+    {
+        g_requestedDepth = maxDepth;
+        return g_captured;
+    }
+};
 
-// Installs CapturedStack for the length of a test.
+// Substitutes CapturedStack for the length of a test.
 class CallStackSourceTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_previous = InstallCallStackSource(&CapturedStack); }
-    void TearDown() override
-    {
-        InstallCallStackSource(m_previous);
-        g_captured.reset();
-    }
+    void TearDown() override { g_captured.reset(); }
 
 private:
-    CallStackSource m_previous = nullptr;
+    CapturedStack m_source;
+    TestSupport::SubstitutedProvider<Qor::Platform::CallStackSource> m_substitute{&m_source};
 };
 
 TEST_F(CallStackSourceTest, RaisedErrorAdoptsTheCapturedStack)

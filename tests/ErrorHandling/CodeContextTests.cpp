@@ -1,11 +1,13 @@
 // CodeContextTests.cpp - code contexts, the qualified function name and failed assertions.
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/CodeContext.h"
-#include "ErrorHandling/ProcessFacts.h"
+#include "Platform/UpwardCalls.h"
 #include "TestSupport/DebugCapture.h"
+#include "TestSupport/SubstitutedProvider.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 using namespace Qor::Core;
@@ -81,13 +83,19 @@ TEST(QualifiedFunctionNames, DerivedFromPrettyFunction)
 
 namespace {
 
-void FakeFacts(ProcessFacts& facts)
-{
-    facts.processName = "probe";
-    facts.threadId = "7";
-}
+using Qor::Platform::ProcessFacts;
+using Qor::Platform::ProcessFactsSource;
+using FactsSubstitute = TestSupport::SubstitutedProvider<ProcessFactsSource>;
 
-void OtherFakeFacts(ProcessFacts& facts) { facts.hostName = "other"; }
+class FakeFacts : public ProcessFactsSource {
+public:
+    void Fill(ProcessFacts& facts) override
+    {
+        facts.processName = "probe";
+        facts.threadId = "7";
+    }
+    void ProcessName(std::string& name) override { name = "probe"; }
+};
 
 const std::string* const kFactKeys[] = {&CodeContext::sPROCESS, &CodeContext::sPROCESS_ID,
                                         &CodeContext::sTHREAD,  &CodeContext::sTHREAD_ID,
@@ -95,24 +103,25 @@ const std::string* const kFactKeys[] = {&CodeContext::sPROCESS, &CodeContext::sP
 
 } // namespace
 
-TEST(CodeContextFacts, ComeFromTheInstalledSourceAndOnlyWhenNotEmpty)
+TEST(CodeContextFacts, ComeFromThePublishedSourceAndOnlyWhenNotEmpty)
 {
-    const ProcessFactsSource previous = InstallProcessFactsSource(&FakeFacts);
-    const CodeContext fake("a.cpp", 1);
-    UninstallProcessFactsSource(&OtherFakeFacts);
-    const CodeContext stillFake("a.cpp", 2);
-    UninstallProcessFactsSource(&FakeFacts);
-    const CodeContext none("a.cpp", 3);
-    InstallProcessFactsSource(previous);
-    const CodeContext real("a.cpp", 4);
+    FakeFacts source;
+    std::unique_ptr<CodeContext> fake;
+    std::unique_ptr<CodeContext> none;
+    {
+        const FactsSubstitute substitute(&source);
+        EXPECT_NE(substitute.Previous(), nullptr);
+        fake.reset(new CodeContext("a.cpp", 1));
+        const FactsSubstitute nothing(nullptr);
+        none.reset(new CodeContext("a.cpp", 2));
+    }
+    const CodeContext real("a.cpp", 3);
 
-    EXPECT_NE(previous, nullptr);
-    EXPECT_EQ(fake.Get(CodeContext::sPROCESS), "probe");
-    EXPECT_EQ(fake.Get(CodeContext::sTHREAD_ID), "7");
-    EXPECT_EQ(fake.GetContextInfo().size(), 4u);
-    EXPECT_EQ(stillFake.Get(CodeContext::sPROCESS), "probe");
+    EXPECT_EQ(fake->Get(CodeContext::sPROCESS), "probe");
+    EXPECT_EQ(fake->Get(CodeContext::sTHREAD_ID), "7");
+    EXPECT_EQ(fake->GetContextInfo().size(), 4u);
     for (const std::string* key : kFactKeys) {
-        EXPECT_EQ(none.GetContextInfo().count(*key), 0u) << *key;
+        EXPECT_EQ(none->GetContextInfo().count(*key), 0u) << *key;
     }
     EXPECT_NE(real.Get(CodeContext::sPROCESS), "probe");
     EXPECT_FALSE(real.Get(CodeContext::sPROCESS_ID).empty());

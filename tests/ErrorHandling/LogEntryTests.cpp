@@ -1,11 +1,13 @@
 // LogEntryTests.cpp - the log entries the log manager makes of alerts, and logged assertions.
 #include "AlertTestSupport.h"
 
-#include "ErrorHandling/AssertLogHook.h"
+#include "Frame/Globals.h"
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/LogManager.h"
+#include "Platform/UpwardCalls.h"
 #include "TestSupport/DebugCapture.h"
 #include "TestSupport/LogRecorder.h"
+#include "TestSupport/SubstitutedProvider.h"
 #include "TestSupport/Texts.h"
 
 using namespace AlertTest;
@@ -116,19 +118,50 @@ TEST_F(AlertLogTest, AssertionsReportTheirTextAndTheLoggingFormLogsTheFailure)
     EXPECT_TRUE(Contains(entries[0].Message, "<Circumstance>Error Raised</Circumstance>"));
 }
 
-TEST(AssertLogHook, LogAssertFailedReachesOnlyTheInstalledListener)
+TEST_F(AlertLogTest, FailedAssertionsReachTheRegisteredManagerAlsoAfterAManagerOfATestsOwn)
 {
     const TestSupport::DebugCapture capture;
-    CountingListener stand;
-    InstallAssertLogListener(stand);
-    LogAssertFailed("a", CodeContext("a.cpp", 1));
-    CountingListener other;
-    UninstallAssertLogListener(other);
-    LogAssertFailed("b", CodeContext("a.cpp", 2));
-    UninstallAssertLogListener(stand);
+    {
+        Global<LogManager> own("AssertLogOwnManager");
+        ASSERT_NE(own.Get(), &logs);
+        LogAssertFailed("while own", CodeContext("a.cpp", 1));
+    }
+    LogAssertFailed("after own", CodeContext("a.cpp", 2));
+    const std::vector<QorLogEntry> entries = handler.EntriesOf("");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(Contains(entries[0].Message, "<Message>while own</Message>")) << entries[0].Message;
+    EXPECT_TRUE(Contains(entries[1].Message, "<Message>after own</Message>")) << entries[1].Message;
+}
+
+namespace {
+
+// Counts the failures logged through it.
+class CountingLog : public Qor::Platform::LogSink {
+public:
+    int raised = 0;
+    std::string raisedMessage;
+
+    void WriteLine(const std::string&, const std::string&) override {}
+    void ErrorRaised(Error& error) override
+    {
+        ++raised;
+        raisedMessage = error.what();
+    }
+    void StopBuffering() override {}
+};
+
+} // namespace
+
+TEST(AssertLog, LogAssertFailedReachesOnlyThePublishedLog)
+{
+    const TestSupport::DebugCapture capture;
+    CountingLog stand;
+    {
+        const TestSupport::SubstitutedProvider<Qor::Platform::LogSink> substitute(&stand);
+        LogAssertFailed("a", CodeContext("a.cpp", 1));
+        LogAssertFailed("b", CodeContext("a.cpp", 2));
+    }
     LogAssertFailed("c", CodeContext("a.cpp", 3));
-    InstallAssertLogListener(*LogManager::Instance());
     EXPECT_EQ(stand.raised, 2);
     EXPECT_EQ(stand.raisedMessage, "b");
-    EXPECT_EQ(other.raised, 0);
 }

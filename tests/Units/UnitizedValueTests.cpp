@@ -120,6 +120,41 @@ TEST(UnitizedValue, ConversionsKeepACopyOfTheTarget)
     EXPECT_EQ(static_cast<double>(celsius), 20 + 273.15);
 }
 
+TEST(UnitizedValue, RepeatedConversionsReuseTheValuesOwnDescriptorOnlyWhileNothingSharesIt)
+{
+    Value length(2, "Mile");
+    length.ConvertTo("Meter");
+    const UnitDictionary::UnitPtr own = length.GetUnits();
+    const UnitDescriptor* const ownAddress = own.get();
+    // Shared with `own`: the conversion makes a new copy and `own` keeps the meter.
+    length.ConvertTo("Kilometer");
+    EXPECT_NE(length.GetUnits(), own);
+    EXPECT_TRUE(*own == *Global("Meter"));
+    EXPECT_EQ(own->GetName(), "Meter");
+    // Unshared: overwritten in place, equal to the target in every field.
+    const UnitDescriptor* const kilometer = length.GetUnits().get();
+    EXPECT_NE(kilometer, ownAddress);
+    length.ConvertTo("Foot");
+    EXPECT_EQ(length.GetUnits().get(), kilometer);
+    EXPECT_TRUE(*length.GetUnits() == *Global("Foot"));
+    EXPECT_EQ(length.GetUnits()->GetName(), "Foot");
+    EXPECT_EQ(length.GetUnits()->GetAbbreviation(), Global("Foot")->GetAbbreviation());
+    EXPECT_NE(length.GetUnits(), Global("Foot"));
+    EXPECT_NEAR(static_cast<double>(length), 2 * 5280.0, 1e-9);
+    // A copy of the value shares the descriptor, so the next conversion leaves it alone.
+    const Value copy(length);
+    length.ConvertTo("Meter");
+    EXPECT_EQ(copy.GetUnits()->GetName(), "Foot");
+    EXPECT_NEAR(static_cast<double>(copy), 2 * 5280.0, 1e-9);
+    EXPECT_EQ(length.GetUnits()->GetName(), "Meter");
+    // Temperature scales are copied as before.
+    Value temperature(20, "Celsius");
+    temperature.ConvertTo("Kelvin");
+    temperature.ConvertTo("Fahrenheit");
+    EXPECT_NE(dynamic_cast<const Qor::Core::UnitDescriptor_Fahrenheit*>(temperature.GetUnits().get()), nullptr);
+    EXPECT_NEAR(static_cast<double>(temperature), 68.0, 1e-9);
+}
+
 TEST(UnitizedValue, IsEqualIncludesBothEnds)
 {
     const Value meter(1, "Meter");

@@ -234,3 +234,20 @@ TEST(XMLReindent, NestingDeeperThan100ElementsIsWrittenAsGiven)
     EXPECT_EQ("<e>\n  <e>\n", deep.substr(0, 10));
     EXPECT_EQ(Nested(101), deepest);
 }
+
+TEST(XMLReindent, TextManyTimesLongerThanTheMarkupComesOutWhole)
+{
+    // Indentation grows the text far beyond the room reserved from the markup's size. The
+    // innermost end tag would pass column 80, so it takes a line of its own.
+    std::string expected;
+    for (int depth = 0; depth < 100; ++depth) {
+        expected += std::string(2 * depth, ' ') + "<e>\n";
+    }
+    for (int depth = 99; depth >= 0; --depth) {
+        expected += std::string(2 * depth, ' ') + "</e>\n";
+    }
+    std::string reindented;
+    ASSERT_TRUE(XMLTest::RunOnSmallStack([&] { reindented = Reindented(Nested(100)); }));
+    ASSERT_GT(reindented.size(), 10 * Nested(100).size());
+    EXPECT_EQ(expected, reindented);
+}

@@ -304,6 +304,53 @@ TEST(Base64Decoder, BlockReadsReadTheSameSourceCharactersAsByteByByte)
     }
 }
 
+// Long runs of digits with now and then a line break, a pad, a byte outside the alphabet or a
+// group without digits, as larger texts hold them.
+std::string RandomLongText(std::mt19937& random)
+{
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string others[] = {"\r\n", "\n", "=", "==", "====", "*", " ", "A=", "-"};
+    std::string text;
+    const std::size_t size = 1 + random() % 40000;
+    while (text.size() < size) {
+        const std::size_t run = random() % 200;
+        for (std::size_t i = 0; i < run; ++i) {
+            text += digits[random() % digits.size()];
+        }
+        text += others[random() % (sizeof others / sizeof others[0])];
+    }
+    return text;
+}
+
+// Every byte of the text in reads of `blockSize` bytes: a group without digits ends a read, and
+// the reads go on past it until nothing is left, the places kept by the decoder included.
+std::string DecodeThrough(const std::string& text, int64 blockSize)
+{
+    MemorySource source(text);
+    Base64DecoderStream decoder(source);
+    std::string bytes;
+    for (std::size_t reads = 0; reads <= text.size() && decoder.AvailableBytes() != 0; ++reads) {
+        ReadUntilStopped(decoder, blockSize, bytes);
+    }
+    for (int reads = 0; reads < 4; ++reads) {
+        ReadUntilStopped(decoder, blockSize, bytes);
+    }
+    return bytes;
+}
+
+TEST(Base64Decoder, LongTextsInLargeBlocksGiveTheBytesOfByteByByteReads)
+{
+    std::mt19937 random(29);
+    for (int round = 0; round < 60; ++round) {
+        const std::string text = RandomLongText(random);
+        const std::string expected = DecodeThrough(text, 1);
+        ASSERT_GE(expected.size(), text.size() / 2) << "round " << round;
+        for (const int64 block : {int64(13), int64(48), int64(4099), int64(64 * 1024)}) {
+            ASSERT_EQ(expected, DecodeThrough(text, block)) << "round " << round << " block " << block;
+        }
+    }
+}
+
 TEST(Base64Decoder, NonBlockingSourceWithoutAByteYetKeepsTheGroupForTheNextRead)
 {
     struct Case {

@@ -25,6 +25,7 @@ template <class T> class ServiceSlot;
 namespace Core {
 
 template <class T> class Global;
+class AlertServicesProvider;
 struct FatalErrorAccess;
 
 // The process-wide global "AlertManager": tells the alert listeners of every alert (newest first:
@@ -120,9 +121,8 @@ protected:
 private:
     friend class Global<AlertManager>;
     friend class Platform::ServiceSlot<AlertManager>;
+    friend class AlertServicesProvider;
     friend struct FatalErrorAccess;
-    friend class Error;
-    friend class Warning;
 
     // Adds "CurrentErrors", installs the terminate handler, listens to itself and takes the process
     // directory as the fatal-error base path.

@@ -78,7 +78,9 @@ public:
     // A copy (sharing the descriptor) with the sign changed.
     const UnitizedValue operator-() const;
 
-    // Converts the number into the target and keeps a copy of its own of the target (MakeCopy).
+    // Converts the number into the target and keeps a copy of its own of the target (MakeCopy);
+    // a plain descriptor of its own that no copy of the value shares is overwritten with the
+    // target's fields instead.
     // An empty pointer raises InvalidParameter "spUnits".
     void ConvertTo(const std::string& unitName);
     void ConvertTo(const std::string& unitName, const UnitDictionary& dictionary);

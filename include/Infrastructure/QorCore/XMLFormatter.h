@@ -120,6 +120,10 @@ private:
     void StartDocument(std::ostream& out, const std::string& declaration);
     void LineEnd(std::ostream& out);
     void Write(std::ostream& out, const std::string& text);
+    void Write(std::ostream& out, const char* data, std::size_t length);
+    // A start tag on one line, written at once.
+    void WriteShortTag(std::ostream& out, const std::string& name,
+                       const Qor::Core::XMLAttributeMap<std::string>& attributes, bool empty);
     void WriteRaw(std::ostream& out, const char* data, std::size_t length);
     const std::string& Indentation() const { return m_indentation.back(); }
     void WriteInline(std::ostream& out, const std::string& text);

@@ -40,7 +40,16 @@ public:
     XMLAttributeValue(const char* text) { AppendText(text, true); }
 
     // Appends `text` (escaped first when `escape` is set) to the last text piece, or as a new one.
-    void AppendText(const S& text, bool escape) { m_text += escape ? XMLEscape(text) : text; }
+    void AppendText(const S& text, bool escape)
+    {
+        if (!escape) {
+            m_text += text;
+        } else if (m_text.empty()) {
+            m_text = XMLEscape(text);
+        } else {
+            m_text += XMLEscape(text);
+        }
+    }
     // Appends an entity reference ("&name;") as a piece of its own.
     void AppendEntityReference(const S& reference)
     {
@@ -67,6 +76,13 @@ public:
     }
     // The concatenated text of all pieces.
     const S& GetText() const { return m_text; }
+    // Hands the text of each entity-reference piece, in order, to `visit`.
+    template <class Visit> void ForEachEntityReference(Visit visit) const
+    {
+        for (const Range& reference : m_references) {
+            visit(m_text.substr(reference.start, reference.length));
+        }
+    }
 
 private:
     struct Range {
@@ -112,6 +128,8 @@ public:
     const_iterator end() const { return m_entries.end(); }
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
+    // Removes every attribute.
+    void clear() { m_entries.clear(); }
 
 private:
     std::deque<Entry> m_entries;
@@ -244,7 +262,8 @@ private:
     // Settles the manipulator's writer and returns its formatter.
     static XMLFormatter& Settled(std::ostream& out, const Manipulator& manipulator);
     void CloseInnermost(std::ostream& out);
-    void PushElement(const std::string& name, const XMLAttributeMap<std::string>& attributes);
+    // Opens an element with a copy of the attributes (none for null).
+    void PushElement(const std::string& name, const XMLAttributeMap<std::string>* attributes);
     OpenElement* Innermost() { return m_depth == 0 ? nullptr : &m_openElements[m_depth - 1]; }
 
     boost::shared_ptr<XMLFormatter> m_formatter;

@@ -1,7 +1,6 @@
 // CallStack.cpp - call stacks walked through the debug-help provider.
 #include "ErrorHandling/DebugHelp/CallStack.h"
 
-#include "ErrorHandling/CallStackSource.h"
 #include "ErrorHandling/DebugHelp/DebugHelpCandidates.h"
 #include "ErrorHandling/DebugHelp/DebugSymbol.h"
 #include "Infrastructure/QorCore/Lock.h"
@@ -11,6 +10,7 @@
 #include "Platform/DebugHelpApi.h"
 #include "Platform/FaultHooks.h"
 #include "Platform/LoadOrder.h"
+#include "Platform/UpwardCalls.h"
 #include "Threads/UnboundedWait.h"
 
 #include <algorithm>
@@ -75,13 +75,20 @@ void CollectVariables(const Platform::DebugHelpFunctions& f, void* process, cons
     f.SymEnumSymbols(process, 0, nullptr, &EnumerateSymbolCallback, &symbols);
 }
 
-AlertInfo::ContextStackPtr CaptureForError(int maxDepth)
-{
-    const boost::shared_ptr<DebugHelp> debugHelp = DebugHelp::Instance();
-    return debugHelp ? debugHelp->CreateCallStack(maxDepth) : AlertInfo::ContextStackPtr();
-}
+// Errors take their call stacks from the loaded instance.
+class CallStackProvider final : public Platform::CallStackSource {
+public:
+    AlertInfo::ContextStackPtr Capture(int maxDepth) override
+    {
+        const boost::shared_ptr<DebugHelp> debugHelp = DebugHelp::Instance();
+        return debugHelp ? debugHelp->CreateCallStack(maxDepth) : AlertInfo::ContextStackPtr();
+    }
+};
 
-QOR_INIT_FUNCTION(LOCKS) void InstallCapture() { InstallCallStackSource(&CaptureForError); }
+QOR_INIT_FUNCTION(HOOKS) void PublishCallStackSource()
+{
+    Platform::PublishProvider<Platform::CallStackSource, CallStackProvider>();
+}
 
 } // namespace
 

@@ -151,7 +151,7 @@ DebugHelp::DebugHelp(void* module)
                      "alertinfo.cpp", "alertmanager.h", "alertmanager.cpp", "callstack.h", "callstack.cpp",
                      "shared_ptr.hpp", "appmodul.cpp", "crtexe.c", "capturecontext.h",
                      "alertmanagerhandlers.cpp", "alertrecords.cpp", "currenterrors.cpp", "alertlistener.cpp",
-                     "notificationsupport.cpp",
+                     "notificationsupport.cpp", "upwardcalls.h", "alertservicesprovider.cpp",
                      "libc-start.c", "libc_start_call_main.h", "pthread_create.c", "clone3.S", "clone.S"};
     m_mfcModules = {"mfc71", "mfc71d", "mfc71u", "mfc71ud", "mfc40", "mfc40u",
                     "mfc40d", "mfc40ud", "mfc42", "mfc42u", "mfc42d", "mfc42ud"};

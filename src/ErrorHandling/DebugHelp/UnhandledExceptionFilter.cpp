@@ -1,8 +1,8 @@
 // UnhandledExceptionFilter.cpp - the minidump and the fatal exit for an unhandled structured exception.
 #include "Infrastructure/QorCore/UnhandledExceptionFilter.h"
 
-#include "ErrorHandling/Fatal/FatalError.h"
-#include "ErrorHandling/Fatal/TerminateHandler.h"
+#include "ErrorHandling/FatalError.h"
+#include "ErrorHandling/TerminateHandler.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/MicrosoftDebugHelp.h"

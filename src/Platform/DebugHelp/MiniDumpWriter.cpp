@@ -5,6 +5,7 @@
 #include "Platform/DebugHelp/DumpProcessStreams.h"
 #include "Platform/DebugHelp/ThreadCapture.h"
 #include "Platform/DebugHelpApi.h"
+#include "Platform/DescriptorIO.h"
 #include "Platform/DumpFile.h"
 #include "Platform/MiniDumpTypes.h"
 
@@ -265,19 +266,6 @@ void AddOptionalStreams(DumpBuffer& dump, DWORD dumpType, const std::vector<Mapp
     }
 }
 
-bool WriteAll(int descriptor, const std::vector<std::uint8_t>& bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (result <= 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(result);
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" {
@@ -314,7 +302,8 @@ __attribute__((visibility("default"))) BOOL MiniDumpWriteDump(HANDLE, DWORD, HAN
         AddOptionalStreams(dump, dumpType, mappings, modules, threads);
         AddLinuxStreams(dump);
         dump.Finish();
-        return WriteAll(DescriptorOfHandle(file), dump.Bytes()) ? kTRUE : kFALSE;
+        const std::vector<std::uint8_t>& bytes = dump.Bytes();
+        return WriteAll(DescriptorOfHandle(file), bytes.data(), bytes.size()) == bytes.size() ? kTRUE : kFALSE;
     } catch (...) {
         return kFALSE;
     }

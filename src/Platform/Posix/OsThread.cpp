@@ -86,7 +86,6 @@ OsThreadStart::RunEnd::~RunEnd()
 std::shared_ptr<OsThread> OsThread::Launch(std::uint32_t stackBytes, bool joinable, Body body)
 {
     const std::shared_ptr<OsThread> run = std::make_shared<OsThread>();
-    run->m_joinable = joinable;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, joinable ? PTHREAD_CREATE_JOINABLE : PTHREAD_CREATE_DETACHED);
@@ -97,7 +96,8 @@ std::shared_ptr<OsThread> OsThread::Launch(std::uint32_t stackBytes, bool joinab
     int result = 0;
     {
         // The record's lock covers the creation, so the handle is set before anyone may use it.
-        const std::lock_guard<std::mutex> guard(run->m_mutex);
+        const StdLock guard(run->m_mutex);
+        run->m_joinable = joinable;
         pthread_t handle = 0;
         result = pthread_create(&handle, &attributes, &OsThreadStart::Entry, start);
         run->m_handle = handle;
@@ -122,7 +122,7 @@ void OsThread::Began() { m_tid.store(CurrentThreadId()); }
 
 void OsThread::Ended(int exitCode)
 {
-    const std::lock_guard<std::mutex> guard(m_mutex);
+    const StdLock guard(m_mutex);
     m_exitCode.store(exitCode);
     m_ended = true;
     m_endChanged.notify_all();
@@ -130,27 +130,29 @@ void OsThread::Ended(int exitCode)
 
 bool OsThread::HasEnded() const
 {
-    const std::lock_guard<std::mutex> guard(m_mutex);
+    const StdLock guard(m_mutex);
     return m_ended;
 }
 
 bool OsThread::KillRequested() const
 {
-    const std::lock_guard<std::mutex> guard(m_mutex);
+    const StdLock guard(m_mutex);
     return m_killRequested;
 }
 
 bool OsThread::WaitForEnd(std::uint32_t milliseconds) const
 {
-    std::unique_lock<std::mutex> guard(m_mutex);
+    StdUniqueLock guard(m_mutex);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    return AtCancellationPoint([&] { return m_endChanged.wait_until(guard, deadline, [this] { return m_ended; }); });
+    return AtCancellationPoint([&]() QOR_REQUIRES(m_mutex) {
+        return m_endChanged.wait_until(guard.Native(), deadline, [this]() QOR_REQUIRES(m_mutex) { return m_ended; });
+    });
 }
 
 OsThread::CancelResult OsThread::Cancel(std::uint32_t milliseconds)
 {
     {
-        const std::lock_guard<std::mutex> guard(m_mutex);
+        const StdLock guard(m_mutex);
         if (m_ended) {
             return CancelResult::eEndedBefore;
         }
@@ -165,7 +167,7 @@ OsThread::CancelResult OsThread::Cancel(std::uint32_t milliseconds)
 
 void OsThread::SetNice(int nice)
 {
-    const std::lock_guard<std::mutex> guard(m_mutex);
+    const StdLock guard(m_mutex);
     if (!m_ended && m_tid.load() != 0) {
         const int savedErrno = errno;
         setpriority(PRIO_PROCESS, static_cast<id_t>(m_tid.load()), nice);
@@ -177,7 +179,7 @@ void OsThread::Join()
 {
     pthread_t handle = 0;
     {
-        const std::lock_guard<std::mutex> guard(m_mutex);
+        const StdLock guard(m_mutex);
         if (!m_joinable || m_joined || pthread_equal(m_handle, pthread_self())) {
             return;
         }
@@ -189,7 +191,7 @@ void OsThread::Join()
 
 void OsThread::Detach()
 {
-    const std::lock_guard<std::mutex> guard(m_mutex);
+    const StdLock guard(m_mutex);
     if (m_joinable && !m_joined) {
         m_joined = true;
         pthread_detach(m_handle);

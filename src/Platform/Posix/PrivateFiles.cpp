@@ -1,6 +1,7 @@
 // PrivateFiles.cpp - mkdir with a mode and exclusive file creation for crash data.
 #include "Platform/PrivateFiles.h"
 
+#include "Platform/DescriptorIO.h"
 #include "Platform/FileSystem.h"
 
 #include <cerrno>
@@ -33,18 +34,7 @@ NewFile::EResult NewFile::Create(const std::string& hostPath, std::uint32_t mode
 
 bool NewFile::Write(const std::string& data)
 {
-    std::string::size_type done = 0;
-    while (m_fd >= 0 && done < data.size()) {
-        const ssize_t written = ::write(m_fd, data.data() + done, data.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        done += static_cast<std::string::size_type>(written);
-    }
-    return m_fd >= 0;
+    return m_fd >= 0 && WriteAll(m_fd, data.data(), data.size()) == data.size();
 }
 
 bool NewFile::Close()

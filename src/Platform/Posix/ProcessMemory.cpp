@@ -2,6 +2,7 @@
 #include "Platform/ProcessMemory.h"
 
 #include "Platform/CancellationDisabled.h"
+#include "Platform/DescriptorIO.h"
 
 #include <atomic>
 #include <cerrno>
@@ -45,20 +46,8 @@ BOOL ReadProcessMemoryFromFile(const void* address, void* buffer, std::size_t si
     }
     // pread is a cancellation point; a read that is part of a walk is not one.
     const CancellationDisabled noCancel;
-    char* target = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(descriptor, target + done, size - done,
-                                    static_cast<off_t>(reinterpret_cast<std::uintptr_t>(address) + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return kFALSE;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return kTRUE;
+    const auto offset = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(address));
+    return ReadAllAt(descriptor, buffer, size, offset) == static_cast<std::int64_t>(size) ? kTRUE : kFALSE;
 }
 
 BOOL ReadProcessMemory(HANDLE, const void* address, void* buffer, std::size_t size, std::size_t* read)

@@ -1,6 +1,8 @@
 // ProcessModules.cpp - processes from the numeric entries of /proc, modules from their maps.
 #include "Platform/ProcessModules.h"
 
+#include "Platform/DescriptorIO.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -28,23 +30,14 @@ struct Module {
     std::string path;
 };
 
-std::string ReadAll(int fd)
+// The whole file from its start; what was read before a failure.
+std::string ReadWhole(int fd)
 {
     std::string text;
-    char buffer[8192];
-    if (::lseek(fd, 0, SEEK_SET) != 0) {
-        return text;
+    if (::lseek(fd, 0, SEEK_SET) == 0) {
+        ReadAll(fd, text);
     }
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return text;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
+    return text;
 }
 
 bool ReadExecutable(const ProcessObject& process, std::string& path)
@@ -85,7 +78,7 @@ bool ListModules(const ProcessObject& process, std::vector<Module>& modules)
     if (!ReadExecutable(process, executable)) {
         return false;
     }
-    const std::string maps = ReadAll(process.maps);
+    const std::string maps = ReadWhole(process.maps);
     if (maps.empty()) {
         return false;
     }

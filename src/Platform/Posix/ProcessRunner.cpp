@@ -1,9 +1,9 @@
 // ProcessRunner.cpp - CreateProcess and its wait as posix_spawn and waitpid.
 #include "Platform/ProcessInfo.h"
 #include "Platform/ProcessRunner.h"
+#include "Platform/RetryAfterSignal.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -83,10 +83,7 @@ pid_t Spawn(const std::string& path, const std::vector<std::string>& arguments)
 int WaitForExit(pid_t child)
 {
     int status = 0;
-    pid_t waited = -1;
-    do {
-        waited = ::waitpid(child, &status, 0);
-    } while (waited < 0 && errno == EINTR);
+    const pid_t waited = RetryAfterSignal(-1, ::waitpid, child, &status, 0);
     if (waited != child || !WIFEXITED(status)) {
         return -1;
     }

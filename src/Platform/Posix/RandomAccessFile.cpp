@@ -2,6 +2,8 @@
 // pwrite at explicit positions, ftruncate.
 #include "Platform/RandomAccessFile.h"
 
+#include "Platform/DescriptorIO.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -104,33 +106,12 @@ Core::int64 RandomAccessFileSize(int handle)
 
 Core::int64 ReadAt(int handle, void* buffer, Core::uint64 count, Core::int64 position)
 {
-    for (;;) {
-        const ssize_t result = ::pread(handle, buffer, std::min(count, kMAX_TRANSFER), position);
-        if (result >= 0 || errno != EINTR) {
-            return result;
-        }
-    }
+    return RetryAfterSignal(-1, ::pread, handle, buffer, std::min(count, kMAX_TRANSFER), position);
 }
 
 Core::uint64 WriteAt(int handle, const void* buffer, Core::uint64 count, Core::int64 position)
 {
-    const auto* bytes = static_cast<const char*>(buffer);
-    Core::uint64 written = 0;
-    while (written < count) {
-        const ssize_t result = ::pwrite(handle, bytes + written, std::min(count - written, kMAX_TRANSFER),
-                                        position + static_cast<Core::int64>(written));
-        if (result < 0 && errno == EINTR) {
-            continue;
-        }
-        if (result <= 0) {
-            if (result == 0) {
-                errno = EIO;
-            }
-            break;
-        }
-        written += static_cast<Core::uint64>(result);
-    }
-    return written;
+    return WriteAllAt(handle, buffer, static_cast<std::size_t>(count), position);
 }
 
 bool TruncateRandomAccessFile(int handle, Core::int64 size) { return ::ftruncate(handle, size) == 0; }

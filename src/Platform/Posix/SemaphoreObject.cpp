@@ -1,6 +1,7 @@
 // SemaphoreObject.cpp - the semaphore stand-in on sem_t and sem_clockwait(CLOCK_MONOTONIC).
 #include "Platform/SemaphoreObject.h"
 
+#include "Platform/RetryAfterSignal.h"
 #include "Platform/OsThread.h"
 
 #include <cerrno>
@@ -112,10 +113,9 @@ WaitOutcome SemaphoreObject::Wait(std::uint32_t milliseconds)
     sem_t* const semaphore = Native(m_storage);
     const bool bounded = milliseconds != 0 && milliseconds != INFINITE;
     const timespec deadline = bounded ? MonotonicDeadline(milliseconds) : timespec{};
-    int status;
-    do {
-        status = AtCancellationPoint([&] { return WaitOnce(semaphore, milliseconds, deadline); });
-    } while (status != 0 && errno == EINTR);
+    const int status = RetryAfterSignal(-1, [&] {
+        return AtCancellationPoint([&] { return WaitOnce(semaphore, milliseconds, deadline); });
+    });
     if (status == 0) {
         AnnotateAcquire(semaphore);
         return WaitOutcome{WAIT_OBJECT_0, 0};
@@ -133,7 +133,7 @@ bool SemaphoreObject::Release(std::uint32_t amount)
         return false;
     }
     sem_t* const semaphore = Native(m_storage);
-    std::lock_guard<std::mutex> guard(m_releaseLock);
+    const StdLock guard(m_releaseLock);
     int value = 0;
     ::sem_getvalue(semaphore, &value);
     if (amount > kMaximumCount - static_cast<std::uint32_t>(value < 0 ? 0 : value)) {

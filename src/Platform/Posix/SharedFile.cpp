@@ -1,6 +1,8 @@
 // SharedFile.cpp - shared file descriptors with open, write, pwrite, pread, fstat and ftruncate.
 #include "Platform/SharedFile.h"
 
+#include "Platform/DescriptorIO.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -19,30 +21,17 @@ std::atomic<bool (*)(const std::string&, const std::string&)> replaceHook{nullpt
 // Writes all of the bytes, at `offset` or (-1) at the descriptor's position.
 bool WriteFully(int fd, const std::string& data, Core::int64 offset)
 {
-    std::string::size_type done = 0;
-    while (fd >= 0 && done < data.size()) {
-        const char* from = data.data() + done;
-        const std::size_t count = data.size() - done;
-        const ssize_t written = offset < 0 ? ::write(fd, from, count)
-                                           : ::pwrite(fd, from, count, static_cast<off_t>(offset + static_cast<Core::int64>(done)));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        done += static_cast<std::string::size_type>(written);
+    if (fd < 0) {
+        return false;
     }
-    return fd >= 0;
+    const std::size_t written = offset < 0 ? WriteAll(fd, data.data(), data.size())
+                                           : WriteAllAt(fd, data.data(), data.size(), offset);
+    return written == data.size();
 }
 
 int OpenRetrying(const std::string& hostPath, int flags)
 {
-    int fd;
-    do {
-        fd = ::open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return RetryAfterSignal(-1, ::open, hostPath.c_str(), flags | O_CLOEXEC, 0666);
 }
 
 } // namespace
@@ -84,10 +73,7 @@ bool SharedFile::ReadAt(Core::int64 offset, std::size_t limit, std::string& out)
         return false;
     }
     std::string bytes(limit, '\0');
-    ssize_t read;
-    do {
-        read = limit == 0 ? 0 : ::pread(m_fd, &bytes[0], limit, static_cast<off_t>(offset));
-    } while (read < 0 && errno == EINTR);
+    const Core::int64 read = ReadAllAt(m_fd, &bytes[0], limit, offset);
     if (read < 0) {
         return false;
     }
@@ -100,11 +86,7 @@ bool SharedFile::Truncate() { return TruncateTo(0); }
 
 bool SharedFile::TruncateTo(Core::int64 length)
 {
-    int result;
-    do {
-        result = m_fd < 0 ? -1 : ::ftruncate(m_fd, static_cast<off_t>(length));
-    } while (result < 0 && errno == EINTR);
-    return result == 0;
+    return m_fd >= 0 && RetryAfterSignal(-1, ::ftruncate, m_fd, static_cast<off_t>(length)) == 0;
 }
 
 Core::int64 SharedFile::Length() const

@@ -2,10 +2,10 @@
 #include "Platform/TempFiles.h"
 
 #include "Platform/ExitList.h"
+#include "Platform/StdMutex.h"
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <unistd.h>
 
 namespace Qor {
@@ -13,13 +13,13 @@ namespace Platform {
 
 namespace {
 
-std::mutex g_privateFolderMutex;
+StdMutex g_privateFolderMutex;
 // Leaked, so that the exit handler can still read it after the static destructors began.
-std::string* g_privateFolder = nullptr;
+std::string* g_privateFolder QOR_GUARDED_BY(g_privateFolderMutex) = nullptr;
 
 void RemovePrivateFolder()
 {
-    const std::lock_guard<std::mutex> lock(g_privateFolderMutex);
+    const StdLock lock(g_privateFolderMutex);
     if (g_privateFolder != nullptr) {
         ::rmdir(g_privateFolder->c_str());
     }
@@ -39,7 +39,7 @@ std::string TempDirectory()
 
 std::string PrivateTempDirectory()
 {
-    const std::lock_guard<std::mutex> lock(g_privateFolderMutex);
+    const StdLock lock(g_privateFolderMutex);
     if (g_privateFolder == nullptr) {
         std::string pattern = TempDirectory() + "QorCore-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {

@@ -2,23 +2,14 @@
 #include "Platform/ThreadFaults.h"
 
 #include "Platform/FaultSignals.h"
-
-#include <atomic>
+#include "Platform/UpwardCalls.h"
 
 namespace Qor {
 namespace Platform {
 
-namespace {
-
-std::atomic<SETranslator> g_threadTranslator{nullptr};
-
-} // namespace
-
-void SetThreadTranslator(SETranslator translator) noexcept { g_threadTranslator.store(translator); }
-
 void BeginThreadFaultTranslation() noexcept
 {
-    const SETranslator translator = g_threadTranslator.load();
+    const SETranslator translator = AskProvider(SETranslator(), &ThreadTranslatorSource::Translator);
     if (translator == nullptr) {
         return;
     }

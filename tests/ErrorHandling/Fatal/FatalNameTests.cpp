@@ -1,6 +1,6 @@
 // FatalNameTests.cpp - names of fatal-error directories and reports, and the handler's limit.
-#include "ErrorHandling/Fatal/FatalError.h"
-#include "ErrorHandling/Fatal/TerminateHandler.h"
+#include "ErrorHandling/FatalError.h"
+#include "ErrorHandling/TerminateHandler.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "TestSupport/Files.h"
 

@@ -1,7 +1,7 @@
 // FatalProbe.cpp - a client program that dies of an uncaught error, or reports fatal errors itself,
 // with its fatal-error base path set from the command line.
-#include "ErrorHandling/Fatal/FatalError.h"
-#include "ErrorHandling/Fatal/TerminateHandler.h"
+#include "ErrorHandling/FatalError.h"
+#include "ErrorHandling/TerminateHandler.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/LogManager.h"

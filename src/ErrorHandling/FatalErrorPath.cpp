@@ -1,5 +1,5 @@
 // FatalErrorPath.cpp - naming and making the fatal-error directory.
-#include "ErrorHandling/Fatal/FatalError.h"
+#include "ErrorHandling/FatalError.h"
 
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"

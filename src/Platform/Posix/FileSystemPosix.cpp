@@ -1,4 +1,4 @@
-// FileSystem.cpp - status, directories, removal, rename and listing with stat, mkdir, rmdir, unlink,
+// FileSystemPosix.cpp - status, directories, removal, rename and listing with stat, mkdir, rmdir, unlink,
 // renameat2 and readdir.
 #include "Platform/FileSystem.h"
 

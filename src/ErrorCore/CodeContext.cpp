@@ -1,11 +1,10 @@
 // CodeContext.cpp - code contexts and the qualified function name of a place.
 #include "Infrastructure/QorCore/CodeContext.h"
 
-#include "ErrorHandling/ProcessFacts.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Platform/LoadOrder.h"
+#include "Platform/UpwardCalls.h"
 
-#include <atomic>
 #include <cctype>
 
 namespace Qor {
@@ -32,20 +31,6 @@ const std::string CodeContext::sOPERATING_SYSTEM QOR_INIT(KEYS) = "OperatingSyst
 const std::string CodeContext::sHOST QOR_INIT(KEYS) = "HostName";
 const std::string CodeContext::sUNKNOWN_LINE QOR_INIT(KEYS) = "Unknown";
 
-namespace {
-
-// Constant-initialised, so it can be installed from any load-time constructor.
-std::atomic<ProcessFactsSource> g_factsSource{nullptr};
-
-} // namespace
-
-ProcessFactsSource InstallProcessFactsSource(ProcessFactsSource source) { return g_factsSource.exchange(source); }
-
-void UninstallProcessFactsSource(ProcessFactsSource source)
-{
-    g_factsSource.compare_exchange_strong(source, nullptr);
-}
-
 CodeContext::CodeContext(const std::string& file, int line, const std::string& compileTime,
                          const std::string& function, const std::string& signature)
 {
@@ -68,12 +53,10 @@ CodeContext::CodeContext(const std::string& file, int line, const std::string& c
 
 void CodeContext::AddSystemFacts()
 {
-    const ProcessFactsSource source = g_factsSource.load();
-    if (source == nullptr) {
+    Platform::ProcessFacts facts;
+    if (!Platform::CallProvider(&Platform::ProcessFactsSource::Fill, facts)) {
         return;
     }
-    ProcessFacts facts;
-    source(facts);
     const std::pair<const std::string*, const std::string*> items[] = {
         {&sPROCESS, &facts.processName},       {&sPROCESS_ID, &facts.processId},
         {&sTHREAD, &facts.threadName},         {&sTHREAD_ID, &facts.threadId},

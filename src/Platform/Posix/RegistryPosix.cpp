@@ -1,6 +1,8 @@
-// Registry.cpp - the registry stand-in's folders and value files, written atomically and kept
+// RegistryPosix.cpp - the registry stand-in's folders and value files, written atomically and kept
 // private to the user.
 #include "Platform/Registry.h"
+
+#include "Platform/DescriptorIO.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -91,20 +93,12 @@ int MakeFolders(const std::string& path)
     }
 }
 
-int WriteAll(int fd, const std::string& content)
+int WriteContent(int fd, const std::string& content)
 {
-    std::string::size_type done = 0;
-    while (done < content.size()) {
-        const ssize_t written = ::write(fd, content.data() + done, content.size() - done);
-        if (written < 0 && errno != EINTR) {
-            return errno;
-        }
-        done += written > 0 ? static_cast<std::string::size_type>(written) : 0;
-    }
-    return 0;
+    return WriteAll(fd, content.data(), content.size()) == content.size() ? 0 : errno;
 }
 
-int ReadAll(int fd, std::string& content)
+int ReadContent(int fd, std::string& content)
 {
     struct stat status;
     if (::fstat(fd, &status) != 0) {
@@ -116,23 +110,10 @@ int ReadAll(int fd, std::string& content)
     if (status.st_size > kLargestValue) {
         return EFBIG;
     }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return errno;
-        }
-        if (got == 0) {
-            return 0;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > static_cast<std::size_t>(kLargestValue)) {
-            return EFBIG;
-        }
+    if (!ReadAll(fd, content, static_cast<std::size_t>(kLargestValue))) {
+        return errno;
     }
+    return content.size() > static_cast<std::size_t>(kLargestValue) ? EFBIG : 0;
 }
 
 int Failed(int error)
@@ -184,7 +165,7 @@ int RegistrySetValue(MSWindows::HKEY root, const std::string& subKey, const std:
     if (fd < 0) {
         return errno;
     }
-    int error = ::fchmod(fd, kValueMode) == 0 ? WriteAll(fd, FormatRegistryValue(type, data)) : errno;
+    int error = ::fchmod(fd, kValueMode) == 0 ? WriteContent(fd, FormatRegistryValue(type, data)) : errno;
     if (error == 0 && ::fsync(fd) != 0) {
         error = errno;
     }
@@ -213,7 +194,7 @@ int RegistryQueryValue(MSWindows::HKEY root, const std::string& subKey, const st
         return errno;
     }
     std::string content;
-    int error = ReadAll(fd, content);
+    int error = ReadContent(fd, content);
     ::close(fd);
     if (error == 0 && !ParseRegistryValue(content, type, data)) {
         error = EINVAL;

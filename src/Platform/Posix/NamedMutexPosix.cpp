@@ -1,10 +1,11 @@
-// NamedMutex.cpp - the named mutex as a robust, process-shared, recursive pthread mutex in a POSIX
+// NamedMutexPosix.cpp - the named mutex as a robust, process-shared, recursive pthread mutex in a POSIX
 // shared-memory object, with a creation handshake and mappings kept for the life of the process.
 #include "Platform/NamedMutex.h"
 
 #include "Platform/CancellationDisabled.h"
 #include "Platform/LoadOrder.h"
 #include "Platform/Posix/NamedMutexSegment.h"
+#include "Platform/StdMutex.h"
 #include "Platform/WaitDeadline.h"
 
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -35,8 +35,8 @@ constexpr std::chrono::milliseconds kWaitSlice{100};
 // the system's robust list of an owner thread points into them. The index is a LOCKS-tier object,
 // so it outlives the unload handler and goes with the library.
 struct MappingCache {
-    std::mutex lock;
-    std::map<std::string, NamedMutexSegment*> mappings;
+    StdMutex lock;
+    std::map<std::string, NamedMutexSegment*> mappings QOR_GUARDED_BY(lock);
 };
 
 MappingCache g_cache QOR_INIT(LOCKS);
@@ -183,7 +183,7 @@ int MapObject(int fd, NamedMutexSegment*& segment)
 NamedMutexSegment* Mapping(const std::string& name, int& error)
 {
     MappingCache& cache = Cache();
-    std::lock_guard<std::mutex> guard(cache.lock);
+    const StdLock guard(cache.lock);
     const auto found = cache.mappings.find(name);
     if (found != cache.mappings.end()) {
         return found->second;

@@ -2,7 +2,7 @@
 // settings it keeps for fatal-error reports.
 #include "Infrastructure/QorCore/AlertManager.h"
 
-#include "ErrorHandling/Fatal/TerminateHandler.h"
+#include "ErrorHandling/TerminateHandler.h"
 #include "Infrastructure/QorCore/CurrentErrors.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/PathName.h"

@@ -1,15 +1,15 @@
 // FatalErrorReport.cpp - the fatal-error report file and the alert manager's OnFatalError.
-#include "ErrorHandling/Fatal/FatalError.h"
+#include "ErrorHandling/FatalError.h"
 
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/Cancellation.h"
-#include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/XMLWriter.h"
 #include "Platform/HostPath.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/ServiceSlot.h"
+#include "Platform/UpwardCalls.h"
 
 #include <atomic>
 #include <optional>
@@ -84,9 +84,7 @@ void AlertManager::OnFatalError(Error& error)
         return;
     }
     try {
-        if (LogManager* logs = LogManager::Instance()) {
-            logs->SetBufferingMode(false);
-        }
+        Platform::CallProvider(&Platform::LogSink::StopBuffering);
         if (!CreateFatalErrorPath(m_fatalErrorDirectory)) {
             m_fatalErrorDirectory = CurrentDirectory();
             FallbackFatalErrorPath(m_fatalErrorDirectory)

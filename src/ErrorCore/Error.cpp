@@ -2,15 +2,11 @@
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/Error.h"
 
-#include "ErrorHandling/AlertOutput.h"
-#include "ErrorHandling/CallStackSource.h"
-#include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Platform/CancellationDisabled.h"
 #include "Platform/LoadOrder.h"
-
-#include <atomic>
+#include "Platform/UpwardCalls.h"
 
 namespace Qor {
 namespace Core {
@@ -31,13 +27,16 @@ namespace {
 thread_local std::uint32_t t_raiseDepth = 0;
 thread_local Error* t_firstError = nullptr;
 
-// Constant-initialised, so it can be installed from any load-time constructor.
-std::atomic<CallStackSource> g_callStackSource{nullptr};
-
 void ForgetFirstError() noexcept
 {
     delete t_firstError;
     t_firstError = nullptr;
+}
+
+// While the library cannot broadcast: the alert and its circumstance on standard error.
+void WriteToStandardError(const AlertInfo& alert, const std::string& circumstance)
+{
+    Platform::CallProvider(&Platform::AlertServices::WriteToStandardError, alert, circumstance);
 }
 
 } // namespace
@@ -101,10 +100,7 @@ void Error::MarkHandled()
     // it, so cancellation waits until the broadcast is over; nothing else may escape either.
     const Platform::CancellationDisabled noCancellation;
     try {
-        if (AlertManager* manager = AlertManager::Instance()) {
-            ::ErrorHandled handled(*this);
-            manager->Broadcast(handled);
-        }
+        Platform::CallProvider(&Platform::AlertServices::ErrorHandled, *this);
     } catch (...) {
         // Cancellation is disabled here, so this is never a thread's unwinding.
     }
@@ -122,12 +118,9 @@ void Error::Throw()
     throw Error(*this);
 }
 
-CallStackSource InstallCallStackSource(CallStackSource source) { return g_callStackSource.exchange(source); }
-
 Error::ContextStackPtr Error::CreateCallStack()
 {
-    const CallStackSource source = g_callStackSource.load();
-    return source == nullptr ? ContextStackPtr() : source(100);
+    return Platform::AskProvider(ContextStackPtr(), &Platform::CallStackSource::Capture, 100);
 }
 
 void Error::RaiseError(const CodeContext& context, const std::string& logName, bool handleInPlace)
@@ -135,7 +128,7 @@ void Error::RaiseError(const CodeContext& context, const std::string& logName, b
     PushContext(context);
     SetData(sLOG_NAME, logName);
     if (IsExiting() || IsUnloading()) {
-        WriteAlertToStandardError(*this, "Error Raised During QorCore Shutdown");
+        WriteToStandardError(*this, "Error Raised During QorCore Shutdown");
         return;
     }
     if (m_raised) {
@@ -155,19 +148,15 @@ void Error::RaiseError(const CodeContext& context, const std::string& logName, b
         AddCallStack(frames);
     }
     m_raised = true;
-    if (AlertManager* manager = AlertManager::Instance()) {
-        ::ErrorRaised raised(*this);
-        manager->Broadcast(raised);
-        if (handleInPlace && manager->UseErrorHandler(*this)) {
-            return;
-        }
+    if (Platform::AskProvider(false, &Platform::AlertServices::ErrorRaised, *this, handleInPlace)) {
+        return;
     }
     Throw();
 }
 
 void Error::ThrowFirstOfChain()
 {
-    WriteAlertToStandardError(
+    WriteToStandardError(
         *this, "Detected potential infinite error recursion, halting recursion and throwing original error");
     Error* first = t_firstError;
     t_firstError = nullptr;

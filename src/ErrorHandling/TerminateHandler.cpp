@@ -1,15 +1,17 @@
 // TerminateHandler.cpp - the terminate handler: the uncaught error's report, then the fatal exit.
-#include "ErrorHandling/Fatal/TerminateHandler.h"
+#include "ErrorHandling/TerminateHandler.h"
 
-#include "ErrorHandling/Fatal/FatalError.h"
+#include "ErrorHandling/FatalError.h"
 #include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/Cancellation.h"
-#include "Infrastructure/QorCore/Library.h"
+#include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/XMLWriter.h"
 #include "Platform/CancellationDisabled.h"
+#include "Platform/UpwardCalls.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 
 namespace Qor {
@@ -76,7 +78,9 @@ void QorTerminateHandler()
     // out of a terminate handler.
     const Platform::CancellationDisabled noCancellation;
     ReportUncaughtError();
-    Exit(-1);
+    Platform::CallProvider(&Platform::ProcessExit::Exit, -1);
+    // Without the library's exit (it is published at load, before any handler is installed).
+    std::_Exit(-1);
 }
 
 } // namespace Core

@@ -2,8 +2,8 @@
 #include "Infrastructure/QorCore/AlertInfo.h"
 
 #include "Infrastructure/QorCore/Cancellation.h"
-#include "Infrastructure/QorCore/Time.h"
 #include "Platform/LoadOrder.h"
+#include "Platform/UpwardCalls.h"
 
 #include <boost/format.hpp>
 
@@ -31,7 +31,7 @@ AlertInfo::AlertInfo() : m_severity(static_cast<ESeverity>(-1))
     try {
         m_data.reset(new FieldMap);
         m_unwindStack.reset(new ContextStack);
-        SetData(sTIME_STAMP, Time().ToString());
+        SetData(sTIME_STAMP, Platform::AskProvider(std::string(), &Platform::TimeStampSource::Now));
         SetData(sMESSAGE, "No Message");
         SetData(sCATEGORY, "Unknown");
         SetData(sLOG_NAME, "");

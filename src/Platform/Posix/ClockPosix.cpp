@@ -1,8 +1,9 @@
-// Clock.cpp - the clocks, local-time conversions and sleeps on POSIX clocks and the zone database.
+// ClockPosix.cpp - the clocks, local-time conversions and sleeps on POSIX clocks and the zone database.
 #include "Platform/Clock.h"
 
 #include "Platform/ClockHost.h"
 #include "Platform/OsThread.h"
+#include "Platform/StdMutex.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <type_traits>
 #include <sched.h>
 #include <time.h>
@@ -73,10 +73,10 @@ namespace {
 // What RefreshZone saw last. Trivially destructible: threads left running at exit still convert
 // times, and an unloaded library leaves nothing behind.
 struct ZoneState {
-    std::mutex lock;
-    std::array<char, 256> lastZone{}; // a longer TZ is refreshed on every call
-    bool hadZone = false;
-    int64 nextFileCheck = 0;
+    StdMutex lock;
+    std::array<char, 256> lastZone QOR_GUARDED_BY(lock){}; // a longer TZ is refreshed on every call
+    bool hadZone QOR_GUARDED_BY(lock) = false;
+    int64 nextFileCheck QOR_GUARDED_BY(lock) = 0;
 };
 static_assert(std::is_trivially_destructible<ZoneState>::value, "the zone state must outlive exit");
 
@@ -93,7 +93,7 @@ void RefreshZone()
 {
     static ZoneState state;
     constexpr int64 kFileCheckInterval = kNanosecondsPerSecond;
-    const std::lock_guard<std::mutex> guard(state.lock);
+    const StdLock guard(state.lock);
     const char* zone = std::getenv("TZ");
     const bool changed = (zone != nullptr) != state.hadZone || (zone != nullptr && !SameZone(state.lastZone, zone));
     timespec now{};

@@ -1,9 +1,8 @@
 // Warning.cpp - warnings and their raising.
 #include "Infrastructure/QorCore/Warning.h"
 
-#include "ErrorHandling/AlertOutput.h"
-#include "Infrastructure/QorCore/AlertManager.h"
 #include "Infrastructure/QorCore/ProcessFlags.h"
+#include "Platform/UpwardCalls.h"
 
 namespace Qor {
 namespace Core {
@@ -20,14 +19,10 @@ void Warning::RaiseWarning(const CodeContext& context, const std::string& logNam
     PushContext(context);
     SetData(sLOG_NAME, logName);
     if (IsUnloading()) {
-        WriteAlertToStandardError(*this, "Warning During QorCore Shutdown");
+        Platform::CallProvider(&Platform::AlertServices::WriteToStandardError, *this, "Warning During QorCore Shutdown");
         return;
     }
-    AlertManager* manager = AlertManager::Instance();
-    if (manager != nullptr && manager->ShouldDoWarningBroadcast(RawTypeName(typeid(*this)))) {
-        ::WarningRaised raised(*this);
-        manager->Broadcast(raised);
-    }
+    Platform::CallProvider(&Platform::AlertServices::WarningRaised, *this);
 }
 
 } // namespace Core

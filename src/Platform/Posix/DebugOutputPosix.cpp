@@ -1,7 +1,8 @@
-// DebugOutput.cpp - debug output to syslog and, under a debugger, to standard error.
+// DebugOutputPosix.cpp - debug output to syslog and, under a debugger, to standard error.
 #include "Platform/DebugOutputHost.h"
 
 #include "Platform/CancellationDisabled.h"
+#include "Platform/DescriptorIO.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -39,20 +40,6 @@ bool DebuggerAttached() noexcept
     return *tracer != '0' && *tracer != '\0';
 }
 
-void WriteAll(int fd, const std::string& text) noexcept
-{
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written <= 0) {
-            return;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-}
-
 } // namespace
 
 namespace Host {
@@ -65,7 +52,7 @@ void WriteDebugText(const std::string& text) noexcept
     // The text is never the format: file names and expressions may contain '%'.
     ::syslog(LOG_USER | LOG_DEBUG, "%s", text.c_str());
     if (DebuggerAttached()) {
-        WriteAll(STDERR_FILENO, text);
+        WriteAll(STDERR_FILENO, text.data(), text.size());
     }
 }
 

@@ -1,0 +1,44 @@
+// units.cpp - UnitizedValue::ConvertTo by unit name against a hash look-up of the factor and a
+// multiply, the least a by-name conversion costs.
+#include "Infrastructure/QorCore/UnitizedValue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+const std::string kNAMES[] = {"Kilometer", "Meter"};
+
+// Back and forth between two units of the global dictionary.
+void BM_ConvertToByName(benchmark::State& state)
+{
+    Qor::Core::UnitizedValue<double> value(1.5, "Meter");
+    std::size_t next = 0;
+    for (auto _ : state) {
+        value.ConvertTo(kNAMES[next]);
+        next ^= 1;
+        benchmark::DoNotOptimize(static_cast<double>(value));
+    }
+}
+BENCHMARK(BM_ConvertToByName);
+
+void BM_HashLookupAndMultiply(benchmark::State& state)
+{
+    const std::unordered_map<std::string, double> factors = {{"Kilometer", 0.001}, {"Meter", 1.0}, {"Foot", 3.28084},
+                                                             {"Millimeter", 1000.0}, {"Inch", 39.3701}};
+    double value = 1.5;
+    double inBase = 1.0;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const double factor = factors.find(kNAMES[next])->second;
+        value = value / inBase * factor;
+        inBase = factor;
+        next ^= 1;
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_HashLookupAndMultiply);
+
+} // namespace
