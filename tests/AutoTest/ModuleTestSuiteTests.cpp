@@ -14,9 +14,11 @@ using QorTest = Qor::Core::Test;
 
 namespace {
 
-const std::vector<std::string> kSuiteNames{"PerformanceTimer Tests", "StringTools Tests", "PathName Tests",
-                                           "I/O Tests", "UnitDescriptor Tests",   "UnitDictionary Tests", "UnitizedValue Tests",
-                                           "Error Handling Tests",   "Qor::Core::Time Tests"};
+const std::vector<std::string> kSuiteNames{
+    "Smart Pointer Tests",  "BadPixel Tests",        "PerformanceTimer Tests", "StringTools Tests",
+    "PathName Tests",       "GraphAlgo Tests",       "container_ptr Tests",    "Notification Tests",
+    "Encryption Tests",     "I/O Tests",             "UnitDescriptor Tests",   "UnitDictionary Tests",
+    "UnitizedValue Tests",  "Error Handling Tests",  "Callback template & macro Tests", "Qor::Core::Time Tests"};
 
 std::vector<boost::shared_ptr<QorTest>> Children(const TestSuite& suite)
 {
@@ -104,9 +106,9 @@ TEST(ModuleTestSuite, HoldsEveryTestOfItsSuitesInDepthFirstOrder)
     std::vector<std::string> suites;
     std::vector<std::string> leaves;
     Walk(*root, suites, leaves);
-    EXPECT_EQ(root->GetTotalTests(false, false), 59);
-    ASSERT_EQ(leaves.size(), 59u);
-    EXPECT_EQ(leaves.front(), "TestPerformanceTimer");
+    EXPECT_EQ(root->GetTotalTests(false, false), 82);
+    ASSERT_EQ(leaves.size(), 82u);
+    EXPECT_EQ(leaves.front(), "Test default construction/destruction");
     EXPECT_EQ(leaves.back(), "Test Elapse");
 }
 

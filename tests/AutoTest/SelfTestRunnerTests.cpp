@@ -50,14 +50,40 @@ TEST(SelfTestRunner, ASuiteChosenByNameRunsAloneWithALinePerTestAndTheTotals)
     }
 }
 
+// A suite nested in the module test suite's tree and an exported suite outside it, by name or class.
+TEST(SelfTestRunner, ASuiteOfTheTreeOrAnExportedSuiteChosenByNameRunsAlone)
+{
+    const struct {
+        const char* name;
+        const char* suite;
+        const char* enclosing;
+        int tests;
+    } cases[] = {{"XML Tests", "XML Tests", "I/O Tests", 2},
+                 {"TEST_io::XMLTests", "XML Tests", "I/O Tests", 2},
+                 {"Qor::Core::Dictionary Tests", "Qor::Core::Dictionary Tests", "QorCore Tests", 4},
+                 {"TEST_QorDictionary", "Qor::Core::Dictionary Tests", "QorCore Tests", 4}};
+    for (const auto& test : cases) {
+        const TestSupport::ChildResult result = TestSupport::ChildProcess({QORCORE_SELFTEST, "--suite", test.name}).Run();
+        ASSERT_TRUE(result.Exited(0)) << test.name << ": " << result;
+        const std::string count = std::to_string(test.tests);
+        EXPECT_THAT(result.out, HasSubstr(std::string(test.suite) + "\n  ok      "));
+        EXPECT_THAT(result.out, HasSubstr("  " + std::string(test.suite) + ": " + count + " passed, 0 failed\n"));
+        EXPECT_THAT(result.out, HasSubstr("\n" + count + " passed, 0 failed, 0 skipped\n"));
+        EXPECT_THAT(result.out, Not(HasSubstr(test.enclosing)));
+        EXPECT_THAT(result.out, Not(HasSubstr("System facts")));
+    }
+}
+
 TEST(SelfTestRunner, AnUnknownSuiteNamesTheSuitesAndRunsNothing)
 {
     const TestSupport::ChildResult result = TestSupport::ChildProcess({QORCORE_SELFTEST, "--suite", "Nope"}).Run();
     EXPECT_TRUE(result.Exited(2)) << result;
     EXPECT_THAT(result.err, HasSubstr("no suite named \"Nope\""));
-    EXPECT_THAT(result.err, HasSubstr("The suites are:\n  QorCore Tests\n"));
+    EXPECT_THAT(result.err, HasSubstr("The suites are:\n  QorCore Tests\n  Smart Pointer Tests\n"));
     EXPECT_THAT(result.err, HasSubstr("  PerformanceTimer Tests\n  StringTools Tests\n"));
-    EXPECT_THAT(result.err, HasSubstr("  Qor::Core::Time Tests\n  Qor::Core::Thread Tests\n  QorRWMutex Tests\n"));
+    EXPECT_THAT(result.err, HasSubstr("  I/O Tests\n  XML Tests\n  UnitDescriptor Tests\n"));
+    EXPECT_THAT(result.err, HasSubstr("  Qor::Core::Time Tests\n  Qor::Core::Thread Tests\n  QorRWMutex Tests\n"
+                                      "  Qor::Core::Dictionary Tests\n"));
     EXPECT_THAT(result.out, Not(HasSubstr("passed")));
 }
 
@@ -130,7 +156,8 @@ TEST(SelfTestRunner, RunsTheModuleTestSuiteThenTheExportedSuitesOutsideIt)
     for (const auto& suite : SelfTest::MakeSuites()) {
         names.push_back(suite->GetName());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"QorCore Tests", "Qor::Core::Thread Tests", "QorRWMutex Tests"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"QorCore Tests", "Qor::Core::Thread Tests", "QorRWMutex Tests",
+                                                "Qor::Core::Dictionary Tests"}));
 }
 
 // By test name or class, the root, a suite of its tree and an exported suite outside it alike.
@@ -140,11 +167,13 @@ TEST(SelfTestRunner, FindsASuiteAnywhereInTheTreeOrAmongTheExportedSuites)
     EXPECT_EQ(SelfTest::FindSuite(suites, "QorCore Tests"), suites[0]);
     EXPECT_EQ(SelfTest::FindSuite(suites, "QorRWMutex Tests"), suites[2]);
     EXPECT_EQ(SelfTest::FindSuite(suites, "TEST_QorThread"), suites[1]);
+    EXPECT_EQ(SelfTest::FindSuite(suites, "Qor::Core::Dictionary Tests"), suites[3]);
     const struct {
         const char* name;
         const char* found;
     } cases[] = {{"PathName Tests", "PathName Tests"}, {"TEST_UnitizedValue", "UnitizedValue Tests"},
-                 {"Qor::Core::Time Tests", "Qor::Core::Time Tests"}};
+                 {"Qor::Core::Time Tests", "Qor::Core::Time Tests"},
+                 {"XML Tests", "XML Tests"}, {"TEST_io::XMLTests", "XML Tests"}, {"TEST_SmartPtr", "Smart Pointer Tests"}};
     for (const auto& test : cases) {
         const boost::shared_ptr<Qor::Core::TestSuite> suite = SelfTest::FindSuite(suites, test.name);
         ASSERT_TRUE(suite) << test.name;
@@ -154,3 +183,4 @@ TEST(SelfTestRunner, FindsASuiteAnywhereInTheTreeOrAmongTheExportedSuites)
         EXPECT_FALSE(SelfTest::FindSuite(suites, name)) << name;
     }
 }
+

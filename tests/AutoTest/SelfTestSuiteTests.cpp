@@ -1,10 +1,17 @@
 // The library's shipped self-test suites, each run whole (so its tear-down runs), and their frames.
+#include "AutoTest/TEST_BadPixel.h"
+#include "AutoTest/TEST_Callback.h"
+#include "AutoTest/TEST_Encryption.h"
+#include "AutoTest/TEST_GraphAlgo.h"
+#include "AutoTest/TEST_Notifications.h"
 #include "AutoTest/TEST_PathName.h"
 #include "AutoTest/TEST_PerformanceTimer.h"
+#include "AutoTest/TEST_SmartPtr.h"
 #include "AutoTest/TEST_StringTools.h"
 #include "AutoTest/TEST_UnitDescriptor.h"
 #include "AutoTest/TEST_UnitDictionary.h"
 #include "AutoTest/TEST_UnitizedValue.h"
+#include "AutoTest/TEST_container_ptr.h"
 #include "AutoTest/TEST_io.h"
 #include "AutoTest/TestErrorRecursion.h"
 #include "ExpectEveryTestPasses.h"
@@ -12,6 +19,7 @@
 #include "Infrastructure/QorCore/AlertWarnings.h"
 #include "Infrastructure/QorCore/IOErrors.h"
 #include "Infrastructure/QorCore/TEST_ErrorHandling.h"
+#include "Infrastructure/QorCore/TEST_QorDictionary.h"
 #include "Infrastructure/QorCore/TEST_QorRWMutex.h"
 #include "Infrastructure/QorCore/TEST_QorThread.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"
@@ -19,6 +27,7 @@
 #include "Infrastructure/QorCore/UnitDictionary.h"
 #include "FrameworkProbes.h"
 #include "Platform/ProcessInfo.h"
+#include "Platform/Registry.h"
 #include "Platform/TempFiles.h"
 #include "SuiteRunner.h"
 #include "TestSupport/Files.h"
@@ -27,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <typeinfo>
@@ -205,6 +215,64 @@ TEST(SelfTestSuite, PathNameLeavesNoTemporaryFileAndTheWorkingFolderAsItWas)
     EXPECT_FALSE(std::filesystem::exists("TmpName"));
 }
 
+TEST(SelfTestSuite, SmartPtr)
+{
+    TEST_SmartPtr suite;
+    ExpectEveryTestPasses(suite);
+}
+
+TEST(SelfTestSuite, BadPixel)
+{
+    TEST_BadPixel suite;
+    ExpectEveryTestPasses(suite);
+}
+
+TEST(SelfTestSuite, GraphAlgo)
+{
+    TEST_GraphAlgo suite;
+    ExpectEveryTestPasses(suite);
+}
+
+TEST(SelfTestSuite, ContainerPtr)
+{
+    TEST_container_ptr suite;
+    ExpectEveryTestPasses(suite);
+}
+
+TEST(SelfTestSuite, Notifications)
+{
+    TEST_Notifications suite;
+    ExpectEveryTestPasses(suite);
+}
+
+TEST(SelfTestSuite, EncryptionLeavesItsPasswordInTheStoreItIsGiven)
+{
+    const char* const store = std::getenv("QORCORE_REGISTRY_DIR");
+    ASSERT_NE(store, nullptr) << "CTest gives this test a registry store of the build tree; without one the "
+                                 "suite would write to the user's";
+    TEST_Encryption suite;
+    ExpectEveryTestPasses(suite);
+    EXPECT_EQ(Qor::Platform::RegistryRoot(), store);
+    std::uint32_t type = 0;
+    std::vector<unsigned char> data;
+    EXPECT_EQ(Qor::Platform::RegistryQueryValue(MSWindows::HKEY_CURRENT_USER, "SOFTWARE\\Drelk\\EncryptionTest\\",
+                                                "Password", type, data),
+              0);
+}
+
+TEST(SelfTestSuite, Callback)
+{
+    TEST_Callback suite;
+    ExpectEveryTestPasses(suite);
+}
+
+TEST(SelfTestSuite, QorDictionaryPassesAgainOverTheAtomsOfItsFirstRun)
+{
+    TEST_QorDictionary suite;
+    ExpectEveryTestPasses(suite);
+    ExpectEveryTestPasses(suite);
+}
+
 // Run twice, the suite leaves its file holding the three records once: created anew, never appended.
 TEST(SelfTestSuite, UnitDescriptor)
 {
@@ -249,6 +317,32 @@ TEST(SelfTestSuite, IOLeavesNoTemporaryFile)
 
 TEST(SelfTestSuite, FramesHoldTheirTestsInOrder)
 {
+    EXPECT_EQ(TEST_SmartPtr().GetName(), "Smart Pointer Tests");
+    EXPECT_EQ(ChildNames(TEST_SmartPtr()),
+              (std::vector<std::string>{"Test default construction/destruction", "Test copy construction/destruction",
+                                        "Test assignment operator", "Test implicit type conversion in copy & assign",
+                                        "Test dereferencing a pointer", "Tests array storage and array style access"}));
+    EXPECT_EQ(TEST_BadPixel().GetName(), "BadPixel Tests");
+    EXPECT_EQ(ChildNames(TEST_BadPixel()),
+              (std::vector<std::string>{"Valid Bad Pixel Types Test", "Invalid Bad Pixel Type Test"}));
+    EXPECT_EQ(TEST_GraphAlgo().GetName(), "GraphAlgo Tests");
+    EXPECT_EQ(ChildNames(TEST_GraphAlgo()), (std::vector<std::string>{"TestGraphAdjListDirected", "TestEnumeratedSet",
+                                                                       "TestDirectedGraph", "TestRawTopoSort"}));
+    EXPECT_EQ(TEST_container_ptr().GetName(), "container_ptr Tests");
+    EXPECT_EQ(ChildNames(TEST_container_ptr()), (std::vector<std::string>{"Standalone Test", "In Containers Test"}));
+    EXPECT_EQ(TEST_Notifications().GetName(), "Notification Tests");
+    EXPECT_EQ(ChildNames(TEST_Notifications()),
+              (std::vector<std::string>{"Basic Tests", "Remove On Notification Test", "Error On Notification Test"}));
+    EXPECT_EQ(TEST_Encryption().GetName(), "Encryption Tests");
+    EXPECT_EQ(ChildNames(TEST_Encryption()),
+              (std::vector<std::string>{"String Encryption Test", "Password Test", "BYTE Vector Encryption Test",
+                                        "Fundamental Type Encryption Test"}));
+    EXPECT_EQ(TEST_Callback().GetName(), "Callback template & macro Tests");
+    EXPECT_EQ(ChildNames(TEST_Callback()),
+              (std::vector<std::string>{"Test callback variants", "Test callback example with smart pointers"}));
+    EXPECT_EQ(TEST_QorDictionary().GetName(), "Qor::Core::Dictionary Tests");
+    EXPECT_EQ(ChildNames(TEST_QorDictionary()),
+              (std::vector<std::string>{"Basics Test", "Shortcuts Test", "Convert Test", "Stress Test"}));
     EXPECT_EQ(TEST_StringTools().GetName(), "StringTools Tests");
     EXPECT_EQ(ChildNames(TEST_StringTools()),
               (std::vector<std::string>{"TestTrimWS", "TestUpCase", "TestDownCase", "TestLineBreaks", "TestEscape",

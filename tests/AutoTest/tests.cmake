@@ -1,7 +1,11 @@
 # Self-test framework tests and the bridge to the shipped suites: every test under UTC; the time
 # suite again under each further zone; the temporary names again under a TMPDIR without its final
 # separator. The runner runs whole in a working directory of its own, as the README's command does.
-qorcore_test_area(AutoTest SUFFIX _UTC PROPERTIES ENVIRONMENT TZ=UTC)
+# The encryption suite leaves a password in the registry: the area's entries and the runner's
+# whole run each have a store of the build tree (absolute, as the store requires), never the user's.
+set(autotest_registry ${CMAKE_CURRENT_BINARY_DIR}/AutoTest-registry)
+qorcore_test_area(AutoTest SUFFIX _UTC PROPERTIES ENVIRONMENT TZ=UTC
+  ENVIRONMENT_MODIFICATION QORCORE_REGISTRY_DIR=set:${autotest_registry})
 add_dependencies(qorcore_tests_autotest qorcore-selftest)
 # The runner's report is also tested in-process, on suites made for it.
 target_sources(qorcore_tests_autotest PRIVATE ${PROJECT_SOURCE_DIR}/tools/qorcore-selftest/Checks.cpp
@@ -32,7 +36,8 @@ math(EXPR selftest_timeout "${selftest_limit} + 90")
 add_test(NAME qorcore-selftest COMMAND qorcore-selftest --watchdog ${selftest_limit} --trace ${selftest_work}/rwmutex-trace.txt
   WORKING_DIRECTORY ${selftest_work})
 set_tests_properties(qorcore-selftest PROPERTIES TIMEOUT ${selftest_timeout}
-  ENVIRONMENT "TZ=UTC;TMPDIR=${selftest_work}/tmp" RESOURCE_LOCK qorcore_thread_suite)
+  ENVIRONMENT "TZ=UTC;QORCORE_REGISTRY_DIR=${selftest_work}/registry;TMPDIR=${selftest_work}/tmp"
+  RESOURCE_LOCK qorcore_thread_suite)
 
 # The I/O suite runs writer threads: under ThreadSanitizer its bridge runs once more, labelled so.
 if(QORCORE_SANITIZE STREQUAL "thread")

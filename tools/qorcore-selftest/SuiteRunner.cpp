@@ -5,6 +5,7 @@
 #include "Watchdog.h"
 
 #include "Infrastructure/QorCore/ModuleTestSuite.h"
+#include "Infrastructure/QorCore/TEST_QorDictionary.h"
 #include "Infrastructure/QorCore/TEST_QorRWMutex.h"
 #include "Infrastructure/QorCore/TEST_QorThread.h"
 #include "Infrastructure/QorCore/Types.h"
@@ -117,6 +118,7 @@ Suites MakeSuites()
         GetModuleTestSuite(),
         boost::make_shared<TEST_QorThread>(),
         boost::make_shared<TEST_QorRWMutex>(),
+        boost::make_shared<TEST_QorDictionary>(),
     };
 }
 

@@ -67,6 +67,7 @@
 #include "Infrastructure/QorCore/SystemLibrary.h"
 #include "Infrastructure/QorCore/SystemProcesses.h"
 #include "Infrastructure/QorCore/TEST_ErrorHandling.h"
+#include "Infrastructure/QorCore/TEST_QorDictionary.h"
 #include "Infrastructure/QorCore/TEST_QorRWMutex.h"
 #include "Infrastructure/QorCore/TEST_QorThread.h"
 #include "Infrastructure/QorCore/TEST_QorTime.h"

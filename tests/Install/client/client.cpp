@@ -17,8 +17,9 @@ bool BuildsTheSelfTestSuites()
     const TEST_ErrorHandling errors;
     const TEST_QorThread threads;
     const TEST_QorRWMutex rwmutex;
+    const TEST_QorDictionary dictionary;
     return sixteen && time.GetNumChildTests() == 2 && errors.GetNumChildTests() == 8 &&
-           threads.GetNumChildTests() == 9 && rwmutex.GetNumChildTests() == 3;
+           threads.GetNumChildTests() == 9 && rwmutex.GetNumChildTests() == 3 && dictionary.GetNumChildTests() == 4;
 }
 
 } // namespace
