@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,13 +50,40 @@ TEST(SelfTestRunner, ASuiteChosenByNameRunsAloneWithALinePerTestAndTheTotals)
     }
 }
 
+// A suite nested in the module test suite's tree and an exported suite outside it, by name or class.
+TEST(SelfTestRunner, ASuiteOfTheTreeOrAnExportedSuiteChosenByNameRunsAlone)
+{
+    const struct {
+        const char* name;
+        const char* suite;
+        const char* enclosing;
+        int tests;
+    } cases[] = {{"XML Tests", "XML Tests", "I/O Tests", 2},
+                 {"TEST_io::XMLTests", "XML Tests", "I/O Tests", 2},
+                 {"Qor::Core::Dictionary Tests", "Qor::Core::Dictionary Tests", "QorCore Tests", 4},
+                 {"TEST_QorDictionary", "Qor::Core::Dictionary Tests", "QorCore Tests", 4}};
+    for (const auto& test : cases) {
+        const TestSupport::ChildResult result = TestSupport::ChildProcess({QORCORE_SELFTEST, "--suite", test.name}).Run();
+        ASSERT_TRUE(result.Exited(0)) << test.name << ": " << result;
+        const std::string count = std::to_string(test.tests);
+        EXPECT_THAT(result.out, HasSubstr(std::string(test.suite) + "\n  ok      "));
+        EXPECT_THAT(result.out, HasSubstr("  " + std::string(test.suite) + ": " + count + " passed, 0 failed\n"));
+        EXPECT_THAT(result.out, HasSubstr("\n" + count + " passed, 0 failed, 0 skipped\n"));
+        EXPECT_THAT(result.out, Not(HasSubstr(test.enclosing)));
+        EXPECT_THAT(result.out, Not(HasSubstr("System facts")));
+    }
+}
+
 TEST(SelfTestRunner, AnUnknownSuiteNamesTheSuitesAndRunsNothing)
 {
     const TestSupport::ChildResult result = TestSupport::ChildProcess({QORCORE_SELFTEST, "--suite", "Nope"}).Run();
     EXPECT_TRUE(result.Exited(2)) << result;
     EXPECT_THAT(result.err, HasSubstr("no suite named \"Nope\""));
+    EXPECT_THAT(result.err, HasSubstr("The suites are:\n  QorCore Tests\n  Smart Pointer Tests\n"));
     EXPECT_THAT(result.err, HasSubstr("  PerformanceTimer Tests\n  StringTools Tests\n"));
-    EXPECT_THAT(result.err, HasSubstr("  Qor::Core::Time Tests\n"));
+    EXPECT_THAT(result.err, HasSubstr("  I/O Tests\n  XML Tests\n  UnitDescriptor Tests\n"));
+    EXPECT_THAT(result.err, HasSubstr("  Qor::Core::Time Tests\n  Qor::Core::Thread Tests\n  QorRWMutex Tests\n"
+                                      "  Qor::Core::Dictionary Tests\n"));
     EXPECT_THAT(result.out, Not(HasSubstr("passed")));
 }
 
@@ -106,23 +132,6 @@ TEST(SelfTestRunner, TheUnitDescriptorSuiteChosenByClassLeavesItsFileInTheWorkin
     EXPECT_TRUE(std::filesystem::is_regular_file(work.Path() / "UnitDescriptorSerialization.bin"));
 }
 
-TEST(SelfTestRunner, TheUnitSuitesStandTogetherAfterThePathNameSuiteAndBeforeTheTimeSuite)
-{
-    std::vector<std::string> names;
-    for (const auto& suite : SelfTest::MakeSuites()) {
-        names.push_back(suite->GetName());
-    }
-    const auto place = [&names](const std::string& name) {
-        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-    };
-    const std::size_t units = place("UnitDescriptor Tests");
-    ASSERT_LT(units + 2, names.size());
-    EXPECT_EQ(names[units + 1], "UnitDictionary Tests");
-    EXPECT_EQ(names[units + 2], "UnitizedValue Tests");
-    EXPECT_LT(place("PathName Tests"), units);
-    EXPECT_LT(units + 2, place("Qor::Core::Time Tests"));
-}
-
 TEST(SelfTestRunner, TakesItsOptionsInAnyOrderAndRefusesBadOnes)
 {
     const TestSupport::ChildResult chosen =
@@ -141,54 +150,37 @@ TEST(SelfTestRunner, TakesItsOptionsInAnyOrderAndRefusesBadOnes)
     }
 }
 
-TEST(SelfTestRunner, ListsTheThreadSuitesInTurnAfterTheModulesSuites)
+TEST(SelfTestRunner, RunsTheModuleTestSuiteThenTheExportedSuitesOutsideIt)
 {
     std::vector<std::string> names;
     for (const auto& suite : SelfTest::MakeSuites()) {
         names.push_back(suite->GetName());
     }
-    const auto place = [&names](const std::string& name) {
-        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-    };
-    const std::size_t threads = place("Qor::Core::Thread Tests");
-    ASSERT_LT(threads + 1, names.size());
-    EXPECT_EQ(names[threads + 1], "QorRWMutex Tests");
-    EXPECT_LT(place("Qor::Core::Time Tests"), threads);
+    EXPECT_EQ(names, (std::vector<std::string>{"QorCore Tests", "Qor::Core::Thread Tests", "QorRWMutex Tests",
+                                                "Qor::Core::Dictionary Tests"}));
 }
 
-TEST(SelfTestRunner, TheIOSuiteRunsOnceAfterThePathNameSuiteAndRightBeforeTheUnitSuites)
+// By test name or class, the root, a suite of its tree and an exported suite outside it alike.
+TEST(SelfTestRunner, FindsASuiteAnywhereInTheTreeOrAmongTheExportedSuites)
 {
-    std::vector<std::string> names;
-    for (const auto& suite : SelfTest::MakeSuites()) {
-        names.push_back(suite->GetName());
+    const SelfTest::Suites suites = SelfTest::MakeSuites();
+    EXPECT_EQ(SelfTest::FindSuite(suites, "QorCore Tests"), suites[0]);
+    EXPECT_EQ(SelfTest::FindSuite(suites, "QorRWMutex Tests"), suites[2]);
+    EXPECT_EQ(SelfTest::FindSuite(suites, "TEST_QorThread"), suites[1]);
+    EXPECT_EQ(SelfTest::FindSuite(suites, "Qor::Core::Dictionary Tests"), suites[3]);
+    const struct {
+        const char* name;
+        const char* found;
+    } cases[] = {{"PathName Tests", "PathName Tests"}, {"TEST_UnitizedValue", "UnitizedValue Tests"},
+                 {"Qor::Core::Time Tests", "Qor::Core::Time Tests"},
+                 {"XML Tests", "XML Tests"}, {"TEST_io::XMLTests", "XML Tests"}, {"TEST_SmartPtr", "Smart Pointer Tests"}};
+    for (const auto& test : cases) {
+        const boost::shared_ptr<Qor::Core::TestSuite> suite = SelfTest::FindSuite(suites, test.name);
+        ASSERT_TRUE(suite) << test.name;
+        EXPECT_EQ(suite->GetName(), test.found);
     }
-    ASSERT_EQ(std::count(names.begin(), names.end(), "I/O Tests"), 1);
-    const auto io = std::find(names.begin(), names.end(), "I/O Tests");
-    EXPECT_LT(std::find(names.begin(), names.end(), "PathName Tests"), io);
-    ASSERT_NE(io + 1, names.end());
-    EXPECT_EQ(*(io + 1), "UnitDescriptor Tests");
+    for (const char* name : {"Nope", "TestSetBase", "class TEST_PathName", ""}) {
+        EXPECT_FALSE(SelfTest::FindSuite(suites, name)) << name;
+    }
 }
 
-// Among the suites of other areas, which may stand between them.
-TEST(SelfTestRunner, TheUtilitySuitesStandAtTheirPlacesAmongTheOthers)
-{
-    const std::vector<std::string> expected{"Smart Pointer Tests", "BadPixel Tests", "PerformanceTimer Tests",
-                                            "StringTools Tests", "PathName Tests", "GraphAlgo Tests",
-                                            "container_ptr Tests", "Notification Tests", "Encryption Tests",
-                                            "UnitDescriptor Tests", "UnitDictionary Tests", "UnitizedValue Tests",
-                                            "Error Handling Tests", "Callback template & macro Tests",
-                                            "Qor::Core::Time Tests", "Qor::Core::Thread Tests", "QorRWMutex Tests",
-                                            "Qor::Core::Dictionary Tests"};
-    std::vector<std::string> names;
-    for (const auto& suite : SelfTest::MakeSuites()) {
-        names.push_back(suite->GetName());
-    }
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.front(), "Smart Pointer Tests");
-    EXPECT_EQ(names.back(), "Qor::Core::Dictionary Tests");
-    std::vector<std::string> known;
-    std::copy_if(names.begin(), names.end(), std::back_inserter(known), [&expected](const std::string& name) {
-        return std::find(expected.begin(), expected.end(), name) != expected.end();
-    });
-    EXPECT_EQ(known, expected);
-}

@@ -22,11 +22,13 @@ file(MAKE_DIRECTORY ${autotest_tmpdir})
 gtest_discover_tests(qorcore_tests_autotest DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_SUFFIX _TMPDIR
   TEST_FILTER "GetTempFileNameA.*" PROPERTIES TIMEOUT 300 ENVIRONMENT "TZ=UTC;TMPDIR=${autotest_tmpdir}")
 
-# The whole run takes about 270 s: its watchdog allows three times that (doubled in the sanitizer
-# builds) and CTest 90 s more, so the watchdog reports first. It runs the thread suite, as that
+# The whole run was planned at about 270 s (it took 196 s with all its suites on a loaded machine):
+# its watchdog allows three times that (doubled in the sanitizer builds) and CTest 90 s more, so the
+# watchdog reports first; a run past a third of the limit raises both by the same rule. It runs the thread suite, as that
 # suite's bridge does: the two share a resource lock. The readers-writer suite's trace goes to a file.
+# What the run leaves (the suites' files and temporary files) stays in its working directory.
 set(selftest_work ${CMAKE_CURRENT_BINARY_DIR}/qorcore-selftest-work)
-file(MAKE_DIRECTORY ${selftest_work})
+file(MAKE_DIRECTORY ${selftest_work} ${selftest_work}/tmp)
 set(selftest_limit 810)
 if(QORCORE_SANITIZE)
   math(EXPR selftest_limit "${selftest_limit} * 2")
@@ -35,7 +37,7 @@ math(EXPR selftest_timeout "${selftest_limit} + 90")
 add_test(NAME qorcore-selftest COMMAND qorcore-selftest --watchdog ${selftest_limit} --trace ${selftest_work}/rwmutex-trace.txt
   WORKING_DIRECTORY ${selftest_work})
 set_tests_properties(qorcore-selftest PROPERTIES TIMEOUT ${selftest_timeout}
-  ENVIRONMENT "TZ=UTC;QORCORE_REGISTRY_DIR=${selftest_work}/registry"
+  ENVIRONMENT "TZ=UTC;QORCORE_REGISTRY_DIR=${selftest_work}/registry;TMPDIR=${selftest_work}/tmp"
   RESOURCE_LOCK qorcore_thread_suite)
 
 # The I/O suite runs writer threads: under ThreadSanitizer its bridge runs once more, labelled so.

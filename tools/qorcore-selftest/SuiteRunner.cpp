@@ -4,25 +4,11 @@
 #include "SelfTest.h"
 #include "Watchdog.h"
 
-#include "AutoTest/TEST_BadPixel.h"
-#include "AutoTest/TEST_Callback.h"
-#include "AutoTest/TEST_Encryption.h"
-#include "AutoTest/TEST_GraphAlgo.h"
-#include "AutoTest/TEST_Notifications.h"
-#include "AutoTest/TEST_PathName.h"
-#include "AutoTest/TEST_PerformanceTimer.h"
-#include "AutoTest/TEST_SmartPtr.h"
-#include "AutoTest/TEST_StringTools.h"
-#include "AutoTest/TEST_UnitDescriptor.h"
-#include "AutoTest/TEST_UnitDictionary.h"
-#include "AutoTest/TEST_UnitizedValue.h"
-#include "AutoTest/TEST_container_ptr.h"
-#include "AutoTest/TEST_io.h"
-#include "Infrastructure/QorCore/TEST_ErrorHandling.h"
+#include "Infrastructure/QorCore/ModuleTestSuite.h"
 #include "Infrastructure/QorCore/TEST_QorDictionary.h"
 #include "Infrastructure/QorCore/TEST_QorRWMutex.h"
 #include "Infrastructure/QorCore/TEST_QorThread.h"
-#include "Infrastructure/QorCore/TEST_QorTime.h"
+#include "Infrastructure/QorCore/Types.h"
 
 #include <boost/make_shared.hpp>
 
@@ -102,31 +88,58 @@ private:
     std::ostream& m_out;
 };
 
+// The suite and every suite below it, depth first, appended to `all`.
+void AppendTree(const boost::shared_ptr<Qor::Core::TestSuite>& suite, Suites& all)
+{
+    all.push_back(suite);
+    std::vector<boost::shared_ptr<Test>> children;
+    suite->GetTests(children);
+    for (const boost::shared_ptr<Test>& child : children) {
+        if (const auto nested = boost::dynamic_pointer_cast<Qor::Core::TestSuite>(child)) {
+            AppendTree(nested, all);
+        }
+    }
+}
+
+Suites EverySuite(const Suites& suites)
+{
+    Suites all;
+    for (const auto& suite : suites) {
+        AppendTree(suite, all);
+    }
+    return all;
+}
+
 } // namespace
 
 Suites MakeSuites()
 {
     return {
-        boost::make_shared<TEST_SmartPtr>(),
-        boost::make_shared<TEST_BadPixel>(),
-        boost::make_shared<TEST_PerformanceTimer>(),
-        boost::make_shared<TEST_StringTools>(),
-        boost::make_shared<TEST_PathName>(),
-        boost::make_shared<TEST_GraphAlgo>(),
-        boost::make_shared<TEST_container_ptr>(),
-        boost::make_shared<TEST_Notifications>(),
-        boost::make_shared<TEST_Encryption>(),
-        boost::make_shared<TEST_io>(),
-        boost::make_shared<TEST_UnitDescriptor>(),
-        boost::make_shared<TEST_UnitDictionary>(),
-        boost::make_shared<TEST_UnitizedValue>(),
-        boost::make_shared<TEST_ErrorHandling>(),
-        boost::make_shared<TEST_Callback>(),
-        boost::make_shared<TEST_QorTime>(),
+        GetModuleTestSuite(),
         boost::make_shared<TEST_QorThread>(),
         boost::make_shared<TEST_QorRWMutex>(),
         boost::make_shared<TEST_QorDictionary>(),
     };
+}
+
+boost::shared_ptr<Qor::Core::TestSuite> FindSuite(const Suites& suites, const std::string& name)
+{
+    for (const auto& suite : EverySuite(suites)) {
+        const Qor::Core::TestSuite& object = *suite;
+        if (object.GetName() == name || Qor::Core::ReadableTypeName(typeid(object)) == "class " + name) {
+            return suite;
+        }
+    }
+    return boost::shared_ptr<Qor::Core::TestSuite>();
+}
+
+std::vector<std::string> SuiteNames(const Suites& suites)
+{
+    std::vector<std::string> names;
+    for (const auto& suite : EverySuite(suites)) {
+        names.push_back(suite->GetName());
+    }
+    return names;
 }
 
 void RunSuite(Qor::Core::TestSuite& suite, std::ostream& out)

@@ -15,9 +15,16 @@ typedef std::vector<boost::shared_ptr<Qor::Core::TestSuite>> Suites;
 // the result holds no error or the error no place.
 std::string PlaceOf(const Qor::Core::Test::Result& result);
 
-// New objects of the library's self-test suites, in the order of the module's test suite, then the
-// exported thread and readers-writer suites.
+// What a run holds, as a client reaches it: a new module test suite, then new exported suites of
+// threads, readers-writer mutexes and the atom dictionary.
 Suites MakeSuites();
+
+// The first suite, depth first through the suites and every suite below them, whose test name or
+// class (such as "PathName Tests" or TEST_PathName) is `name`; null when none is.
+boost::shared_ptr<Qor::Core::TestSuite> FindSuite(const Suites& suites, const std::string& name);
+
+// The test names of the suites and of every suite below them, depth first.
+std::vector<std::string> SuiteNames(const Suites& suites);
 
 // Runs the suite with RunTest, printing its name as it starts, one line per test as it completes
 // (its outcome, and for a failure or error the text and the place raised) and one with the

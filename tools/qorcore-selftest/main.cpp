@@ -1,8 +1,10 @@
-// qorcore-selftest - starts the library, runs its checks and self-test suites and reports each test.
+// qorcore-selftest - starts the library, runs its checks, the module test suite and the exported
+// suites of threads, readers-writer mutexes and the atom dictionary, and reports each test.
 //
 // Usage: qorcore-selftest [--suite NAME] [--watchdog SECONDS] [--trace FILE] [--fatal-demo]
 // [--fault-demo]. With --suite only the suite of that name (its name, such as "PathName Tests", or
-// its class, such as TEST_PathName) runs. With --watchdog a run that has not ended after SECONDS
+// its class, such as TEST_PathName), found in the module test suite's tree (the root "QorCore Tests"
+// included) or among the exported suites, runs. With --watchdog a run that has not ended after SECONDS
 // is reported (the suite and test running, the results so far, the threads) and ends with status
 // 124. With --trace the readers-writer suite's standard-error output (its trace) goes to FILE.
 // Ends with "N passed, N failed, N skipped" and exits with 1 when a test failed, 2 for an unknown
@@ -15,7 +17,6 @@
 
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/TEST_QorRWMutex.h"
-#include "Infrastructure/QorCore/Types.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -61,23 +62,11 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     return options;
 }
 
-// The suite named by its test name or its class, or null.
-boost::shared_ptr<Qor::Core::TestSuite> FindSuite(const SelfTest::Suites& suites, const std::string& name)
-{
-    for (const auto& suite : suites) {
-        const Qor::Core::TestSuite& object = *suite;
-        if (object.GetName() == name || Qor::Core::ReadableTypeName(typeid(object)) == "class " + name) {
-            return suite;
-        }
-    }
-    return boost::shared_ptr<Qor::Core::TestSuite>();
-}
-
 void PrintSuiteNames(const SelfTest::Suites& suites)
 {
     std::cerr << "The suites are:\n";
-    for (const auto& suite : suites) {
-        std::cerr << "  " << suite->GetName() << '\n';
+    for (const std::string& name : SelfTest::SuiteNames(suites)) {
+        std::cerr << "  " << name << '\n';
     }
 }
 
@@ -129,7 +118,7 @@ bool Run(const Options& options)
 {
     const SelfTest::Suites suites = SelfTest::MakeSuites();
     if (options.suite) {
-        const boost::shared_ptr<Qor::Core::TestSuite> suite = FindSuite(suites, *options.suite);
+        const boost::shared_ptr<Qor::Core::TestSuite> suite = SelfTest::FindSuite(suites, *options.suite);
         if (!suite) {
             std::cerr << "qorcore-selftest: no suite named \"" << *options.suite << "\"\n";
             PrintSuiteNames(suites);

@@ -43,6 +43,7 @@
 #include "Infrastructure/QorCore/MemoryBlock.h"
 #include "Infrastructure/QorCore/MemoryLeakDetection.h"
 #include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
+#include "Infrastructure/QorCore/ModuleTestSuite.h"
 #include "Infrastructure/QorCore/ModuleVersionInfo.h"
 #include "Infrastructure/QorCore/MultiWait.h"
 #include "Infrastructure/QorCore/Mutex.h"
