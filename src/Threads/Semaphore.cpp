@@ -1,4 +1,4 @@
-// Semaphore.cpp - a counting semaphore over the semaphore-object stand-in, with an atomic count.
+// Semaphore.cpp - a counting semaphore over the semaphore-object stand-in, whose units it reads.
 #include "Infrastructure/QorCore/Semaphore.h"
 
 #include "Infrastructure/QorCore/Assert.h"
@@ -20,7 +20,8 @@ constexpr WaitFailureTexts kTimedWaitTexts = {nullptr, "Wait abandoned!", "Wait 
 } // namespace
 
 Semaphore::Semaphore(unsigned int initialCount)
-    : m_hSemaphore(new Platform::SemaphoreObject(initialCount)), m_count(initialCount)
+    : m_hSemaphore(new Platform::SemaphoreObject(initialCount)),
+      m_countBeyondUnits(m_hSemaphore->IsValid() ? 0 : initialCount)
 {
     if (!m_hSemaphore->IsValid()) {
         AssertFailed("0 != m_hSemaphore", QOR_CODE_CONTEXT());
@@ -32,38 +33,27 @@ Semaphore::~Semaphore() = default;
 void Semaphore::Post(unsigned int amount)
 {
     QOR_ASSERT(amount > 0);
-    // The count is never below the object's units, so a raised count within the maximum leaves
-    // the object room for the post: no lock and no system call then. Near the maximum the object
-    // decides, all or nothing.
-    const std::uint64_t raised = std::uint64_t{m_count.fetch_add(amount)} + amount;
-    if (raised <= Platform::SemaphoreObject::kMaximumCount) {
-        m_hSemaphore->Post(amount);
-    } else {
-        m_hSemaphore->Release(amount);
+    // A post the object refuses whole (beyond the maximum, or no object) still raises the count.
+    if (!m_hSemaphore->Release(amount)) {
+        m_countBeyondUnits.fetch_add(amount);
     }
 }
 
 void Semaphore::Wait()
 {
     const Platform::WaitOutcome outcome = m_hSemaphore->Wait(Platform::INFINITE);
-    if (QOR_CHECK_WAIT(outcome, kWaitTexts, kLogName)) {
-        --m_count;
-    }
+    static_cast<void>(QOR_CHECK_WAIT(outcome, kWaitTexts, kLogName));
 }
 
 bool Semaphore::TimedWait(const Elapse& timeout)
 {
     const Platform::WaitOutcome outcome = m_hSemaphore->Wait(WaitMilliseconds(timeout));
-    if (!QOR_CHECK_WAIT(outcome, kTimedWaitTexts, kLogName)) {
-        return false;
-    }
-    --m_count;
-    return true;
+    return QOR_CHECK_WAIT(outcome, kTimedWaitTexts, kLogName);
 }
 
 bool Semaphore::TryWait() { return TimedWait(Elapse(0, Elapse::Seconds)); }
 
-unsigned int Semaphore::GetCount() const { return m_count.load(); }
+unsigned int Semaphore::GetCount() const { return m_hSemaphore->GetCount() + m_countBeyondUnits.load(); }
 
 } // namespace Core
 } // namespace Qor

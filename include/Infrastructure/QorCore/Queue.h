@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <iterator>
@@ -66,7 +67,7 @@ public:
         if (m_items.empty()) {
             return false;
         }
-        item = m_items.front();
+        item = std::move(m_items.front());
         m_items.pop_front();
         return true;
     }
@@ -113,20 +114,16 @@ public:
     // Switching on posts the semaphore once; switching off posts nothing.
     void SetReleaseWaiters(bool release)
     {
-        const Lock lock(m_mutex, QueueSupport::Unbounded());
-        if (m_releaseWaiters != release) {
-            m_releaseWaiters = release;
-            if (release) {
-                m_semaphore.Post(1);
-            }
+        if (m_releaseWaiters.exchange(release) != release && release) {
+            m_semaphore.Post(1);
         }
     }
 
-    // Called by a consumer right after its wait: in release mode, wakes the next waiter.
+    // Called by a consumer right after its wait: in release mode, wakes the next waiter. Takes no
+    // lock: a consumer woken by the switch's post sees the switch through the semaphore.
     void RelayRelease()
     {
-        const Lock lock(m_mutex, QueueSupport::Unbounded());
-        if (m_releaseWaiters) {
+        if (m_releaseWaiters.load()) {
             m_semaphore.Post(1);
         }
     }
@@ -180,7 +177,7 @@ private:
     const std::uint32_t m_hardLimit;
     std::uint32_t m_lastReported QOR_GUARDED_BY(m_mutex);
     std::uint32_t m_highWatermark QOR_GUARDED_BY(m_mutex);
-    bool m_releaseWaiters QOR_GUARDED_BY(m_mutex);
+    std::atomic<bool> m_releaseWaiters;
 };
 
 } // namespace Core

@@ -15,10 +15,10 @@ class SemaphoreObject;
 
 namespace Core {
 
-// A counting semaphore (maximum count 2147483647) with a count of its own that callers can read.
-// The count is raised before units are posted and lowered after a wait succeeded, so for a moment
-// it may be higher than what a waiter could take. Thread-safe; no lock is taken. Errors are
-// OSErrors under "Qor.Core.Semaphore"; they are thrown and leave the count unchanged.
+// A counting semaphore (maximum count 2147483647) with a count that callers can read: the units a
+// waiter could take now, plus every amount a post could not add (see Post). Thread-safe; no lock
+// is taken. Errors are OSErrors under "Qor.Core.Semaphore"; they are thrown and leave the count
+// unchanged.
 class QORCORE_API Semaphore {
 public:
     // An initial count above 2147483647 is reported as the failed assertion "0 != m_hSemaphore";
@@ -30,12 +30,12 @@ public:
 
     // Adds `amount` units and wakes as many waiters. An amount of 0 is reported as the failed
     // assertion "amount > 0" and changes nothing. Callers keep the count at most 2147483647: a
-    // post beyond it adds nothing to the units although the readable count was raised. Below the
-    // maximum a post takes no lock and calls the system only to wake a sleeping waiter. Not a
+    // post beyond it adds nothing to the units although the readable count is raised by it. A
+    // post is one atomic operation, and calls the system only to wake a sleeping waiter. Not a
     // cancellation point.
     void Post(unsigned int amount);
 
-    // Waits without limit for one unit.
+    // Waits without limit for one unit. Waits are cancellation points; a cancelled wait takes none.
     void Wait();
     // Waits at most `timeout` (in whole milliseconds modulo 2^32; the unbounded wait is a wait of
     // 4294966296 ms) for one unit; true when taken, false on time-out.
@@ -48,7 +48,9 @@ public:
 
 private:
     std::unique_ptr<Platform::SemaphoreObject> m_hSemaphore;
-    std::atomic<std::uint32_t> m_count;
+    // What the readable count holds beyond the object's units: posts the object refused, and the
+    // initial count when the object could not be made.
+    std::atomic<std::uint32_t> m_countBeyondUnits;
 };
 
 } // namespace Core

@@ -1,46 +1,37 @@
-// SemaphoreObject.cpp - the semaphore stand-in on sem_t and sem_clockwait(CLOCK_MONOTONIC).
+// SemaphoreObject.cpp - the semaphore's sleeps and wake-ups on a futex over the low half of its word.
 #include "Platform/SemaphoreObject.h"
 
-#include "Platform/RetryAfterSignal.h"
 #include "Platform/OsThread.h"
 
 #include <cerrno>
 #include <ctime>
-#include <new>
-#include <semaphore.h>
-
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace Qor {
 namespace Platform {
 
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free && sizeof(std::atomic<std::uint64_t>) == 8,
+              "the semaphore's word is a plain 64-bit word");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the units are the word's first four bytes");
+
+// Counts the calling thread among the sleepers for its scope, also when a cancellation unwinds it.
+class SemaphoreObject::SleeperMark {
+public:
+    explicit SleeperMark(std::atomic<std::uint64_t>& word) : m_word(word) { m_word.fetch_add(kOneSleeper); }
+    ~SleeperMark() { m_word.fetch_sub(kOneSleeper); }
+    SleeperMark(const SleeperMark&) = delete;
+    SleeperMark& operator=(const SleeperMark&) = delete;
+
+private:
+    std::atomic<std::uint64_t>& m_word;
+};
+
 namespace {
 
-static_assert(sizeof(sem_t) <= SemaphoreObject::kStorageSize && alignof(sem_t) <= SemaphoreObject::kStorageAlignment,
-              "the semaphore object keeps its sem_t in place");
-
-sem_t* Native(unsigned char* storage) { return std::launder(reinterpret_cast<sem_t*>(storage)); }
-
-// ThreadSanitizer does not see the hand-off through sem_clockwait; tell it.
-void AnnotateRelease(void* address)
-{
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(address);
-#else
-    (void)address;
-#endif
-}
-
-void AnnotateAcquire(void* address)
-{
-#if defined(__SANITIZE_THREAD__)
-    __tsan_acquire(address);
-#else
-    (void)address;
-#endif
-}
+std::uint32_t* UnitsWord(std::atomic<std::uint64_t>& word) { return reinterpret_cast<std::uint32_t*>(&word); }
 
 timespec MonotonicDeadline(std::uint32_t milliseconds)
 {
@@ -53,102 +44,60 @@ timespec MonotonicDeadline(std::uint32_t milliseconds)
     return deadline;
 }
 
-// The wait without limit. ThreadSanitizer's sem_wait leaves a thread that is cancelled inside it
-// marked as blocked and then overlooks its locks; its build waits with sem_clockwait, which it
-// does not intercept, in day-long slices.
-int WaitUnbounded(sem_t* semaphore)
+// Sleeps while the units are 0, until `deadline` on the monotonic clock (none: no limit); 0 or -1
+// with errno. The system call runs with asynchronous cancellation, as the system's own
+// cancellation points run theirs, so a cancellation acts on a sleeper at once. Nothing in this
+// frame needs unwinding; the caller's frames clean up.
+__attribute__((noinline)) long SleepOnUnits(std::uint32_t* units, const timespec* deadline)
 {
-#if defined(__SANITIZE_THREAD__)
-    constexpr std::uint32_t kSliceMilliseconds = 24 * 60 * 60 * 1000;
-    for (;;) {
-        const timespec slice = MonotonicDeadline(kSliceMilliseconds);
-        const int status = ::sem_clockwait(semaphore, CLOCK_MONOTONIC, &slice);
-        if (status == 0 || errno != ETIMEDOUT) {
-            return status;
-        }
-    }
-#else
-    return ::sem_wait(semaphore);
-#endif
-}
-
-int WaitOnce(sem_t* semaphore, std::uint32_t milliseconds, const timespec& deadline)
-{
-    if (milliseconds == 0) {
-        return ::sem_trywait(semaphore);
-    }
-    if (milliseconds == INFINITE) {
-        return WaitUnbounded(semaphore);
-    }
-    return ::sem_clockwait(semaphore, CLOCK_MONOTONIC, &deadline);
-}
-
-void PostUnits(sem_t* semaphore, std::uint32_t amount)
-{
-    for (std::uint32_t i = 0; i < amount; ++i) {
-        AnnotateRelease(semaphore);
-        ::sem_post(semaphore);
-    }
+    int previous = PTHREAD_CANCEL_DEFERRED;
+    ::pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &previous);
+    const long status = ::syscall(SYS_futex, units, FUTEX_WAIT_BITSET_PRIVATE, 0u, deadline, nullptr,
+                                  FUTEX_BITSET_MATCH_ANY);
+    const int error = errno;
+    ::pthread_setcanceltype(previous, &previous);
+    errno = error;
+    return status;
 }
 
 } // namespace
 
-SemaphoreObject::SemaphoreObject(std::uint32_t initialCount)
-    : m_valid(initialCount <= kMaximumCount && ::sem_init(new (m_storage) sem_t, 0, initialCount) == 0)
-{
-}
-
-SemaphoreObject::~SemaphoreObject()
-{
-    if (m_valid) {
-        ::sem_destroy(Native(m_storage));
-    }
-}
-
-WaitOutcome SemaphoreObject::Wait(std::uint32_t milliseconds)
+WaitOutcome SemaphoreObject::WaitContended(std::uint32_t milliseconds)
 {
     if (!m_valid) {
         return WaitFailed(EBADF);
     }
-    sem_t* const semaphore = Native(m_storage);
-    const bool bounded = milliseconds != 0 && milliseconds != INFINITE;
-    const timespec deadline = bounded ? MonotonicDeadline(milliseconds) : timespec{};
-    const int status = RetryAfterSignal(-1, [&] {
-        return AtCancellationPoint([&] { return WaitOnce(semaphore, milliseconds, deadline); });
-    });
-    if (status == 0) {
-        AnnotateAcquire(semaphore);
-        return WaitOutcome{WAIT_OBJECT_0, 0};
-    }
-    if (errno == ETIMEDOUT || errno == EAGAIN) {
+    if (milliseconds == 0) {
         return WaitOutcome{WAIT_TIMEOUT, 0};
     }
-    return WaitFailed(errno);
+    const bool bounded = milliseconds != INFINITE;
+    const timespec deadline = bounded ? MonotonicDeadline(milliseconds) : timespec{};
+    const SleeperMark sleeper(m_word);
+    for (;;) {
+        if (TryTake()) {
+            return WaitOutcome{WAIT_OBJECT_0, 0};
+        }
+        const long status =
+            AtCancellationPoint([&] { return SleepOnUnits(UnitsWord(m_word), bounded ? &deadline : nullptr); });
+        if (status != 0 && errno == ETIMEDOUT) {
+            return WaitOutcome{WAIT_TIMEOUT, 0};
+        }
+        if (status != 0 && errno != EAGAIN && errno != EINTR) {
+            return WaitFailed(errno);
+        }
+    }
 }
 
-bool SemaphoreObject::Release(std::uint32_t amount)
+bool SemaphoreObject::Refuse(std::uint32_t amount) const
 {
-    if (!m_valid || amount == 0) {
-        errno = m_valid ? EINVAL : EBADF;
-        return false;
-    }
-    sem_t* const semaphore = Native(m_storage);
-    const StdLock guard(m_releaseLock);
-    int value = 0;
-    ::sem_getvalue(semaphore, &value);
-    if (amount > kMaximumCount - static_cast<std::uint32_t>(value < 0 ? 0 : value)) {
-        errno = EOVERFLOW;
-        return false;
-    }
-    PostUnits(semaphore, amount);
-    return true;
+    errno = !m_valid ? EBADF : amount == 0 ? EINVAL : EOVERFLOW;
+    return false;
 }
 
-void SemaphoreObject::Post(std::uint32_t amount)
+void SemaphoreObject::Wake(std::uint32_t amount)
 {
-    if (m_valid) {
-        PostUnits(Native(m_storage), amount);
-    }
+    ::syscall(SYS_futex, UnitsWord(m_word), FUTEX_WAKE_PRIVATE, static_cast<int>(amount),
+              nullptr, nullptr, 0);
 }
 
 } // namespace Platform
