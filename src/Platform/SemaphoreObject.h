@@ -87,7 +87,7 @@ private:
 
     class SleeperMark;
 
-    std::atomic<std::uint64_t> m_word;
+    alignas(64) std::atomic<std::uint64_t> m_word; // a cache line of its own
     const bool m_valid;
 };
 

@@ -2,6 +2,7 @@
 #include "Platform/SemaphoreObject.h"
 
 #include "Platform/OsThread.h"
+#include "Platform/SpinPause.h"
 
 #include <cerrno>
 #include <ctime>
@@ -17,19 +18,44 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free && sizeof(std::ato
               "the semaphore's word is a plain 64-bit word");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the units are the word's first four bytes");
 
-// Counts the calling thread among the sleepers for its scope, also when a cancellation unwinds it.
+// Counts the calling thread among the sleepers until it takes a unit (in the same step) or leaves,
+// also when a cancellation unwinds it.
 class SemaphoreObject::SleeperMark {
 public:
-    explicit SleeperMark(std::atomic<std::uint64_t>& word) : m_word(word) { m_word.fetch_add(kOneSleeper); }
-    ~SleeperMark() { m_word.fetch_sub(kOneSleeper); }
+    explicit SleeperMark(std::atomic<std::uint64_t>& word) : m_word(word), m_counted(true)
+    {
+        m_word.fetch_add(kOneSleeper);
+    }
+    ~SleeperMark()
+    {
+        if (m_counted) {
+            m_word.fetch_sub(kOneSleeper);
+        }
+    }
     SleeperMark(const SleeperMark&) = delete;
     SleeperMark& operator=(const SleeperMark&) = delete;
 
+    bool TakeAndLeave()
+    {
+        std::uint64_t word = m_word.load(std::memory_order_relaxed);
+        while (Units(word) != 0) {
+            if (m_word.compare_exchange_weak(word, word - 1 - kOneSleeper, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+                m_counted = false;
+                return true;
+            }
+        }
+        return false;
+    }
+
 private:
     std::atomic<std::uint64_t>& m_word;
+    bool m_counted;
 };
 
 namespace {
+
+constexpr int kSpins = 100;
 
 std::uint32_t* UnitsWord(std::atomic<std::uint64_t>& word) { return reinterpret_cast<std::uint32_t*>(&word); }
 
@@ -72,9 +98,16 @@ WaitOutcome SemaphoreObject::WaitContended(std::uint32_t milliseconds)
     }
     const bool bounded = milliseconds != INFINITE;
     const timespec deadline = bounded ? MonotonicDeadline(milliseconds) : timespec{};
-    const SleeperMark sleeper(m_word);
-    for (;;) {
+    // A short spin first: a unit that comes within it costs neither side a system call.
+    for (int spin = 0; spin < kSpins; ++spin) {
+        SpinPause();
         if (TryTake()) {
+            return WaitOutcome{WAIT_OBJECT_0, 0};
+        }
+    }
+    SleeperMark sleeper(m_word);
+    for (;;) {
+        if (sleeper.TakeAndLeave()) {
             return WaitOutcome{WAIT_OBJECT_0, 0};
         }
         const long status =
