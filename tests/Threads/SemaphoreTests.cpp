@@ -1,6 +1,8 @@
 // SemaphoreTests.cpp - the counting semaphore and its readable count.
 #include "Infrastructure/QorCore/Semaphore.h"
 #include "Infrastructure/QorCore/Error.h"
+#include "Infrastructure/QorCore/Thread.h"
+#include "ThreadTestSupport.h"
 #include "TestSupport/DebugCapture.h"
 #include "TestSupport/Watchdog.h"
 
@@ -170,4 +172,31 @@ TEST(SemaphoreTest, PostsRacingWaitersThatAreAboutToSleepLoseNoWakeUp)
     EXPECT_EQ(kRounds, partnerRounds);
     EXPECT_EQ(0u, ping.GetCount());
     EXPECT_EQ(0u, pong.GetCount());
+}
+
+// Killed waiters take no unit: the units posted after the kills are all there for the next waits.
+TEST(SemaphoreTest, KilledWaitersLeaveTheCountRight)
+{
+    Semaphore semaphore(0);
+    std::atomic<int> waiting{0};
+    std::vector<boost::shared_ptr<Thread>> threads;
+    for (int i = 0; i < 3; ++i) {
+        threads.push_back(Thread::Create(""));
+        threads.back()->Start(ThreadsTest::MakeTask([&](TaskDirective&) {
+            ++waiting;
+            semaphore.Wait();
+            return 1;
+        }));
+    }
+    ASSERT_TRUE(TestSupport::BecomesTrue([&] { return waiting.load() == 3; }));
+    for (const boost::shared_ptr<Thread>& thread : threads) {
+        EXPECT_TRUE(thread->Kill(Elapse(30, Elapse::Seconds)));
+        EXPECT_EQ(0xDEAD, ThreadsTest::FinalExitCode(*thread));
+    }
+    EXPECT_EQ(0u, semaphore.GetCount());
+    semaphore.Post(2);
+    EXPECT_EQ(2u, semaphore.GetCount());
+    EXPECT_TRUE(semaphore.TryWait());
+    EXPECT_TRUE(semaphore.TryWait());
+    EXPECT_FALSE(semaphore.TryWait());
 }
