@@ -10,10 +10,10 @@
 #include "Infrastructure/QorCore/Queue.h"
 #include "Infrastructure/QorCore/Task.h"
 #include "Infrastructure/QorCore/Thread.h"
-#include "Infrastructure/QorCore/ThreadAnnotations.h"
 
 #include <boost/shared_ptr.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -64,10 +64,9 @@ public:
     bool Execute(CallbackArg<T>* callback, T argument)
     {
         const boost::shared_ptr<TaskCallback> call(new TaskCallback{callback, argument});
-        const Lock lock(m_condition, QueueSupport::Unbounded());
-        ++m_pending;
+        m_pending.fetch_add(1);
         if (!m_queue.Push(call)) {
-            --m_pending;
+            Finished();
             return false;
         }
         return true;
@@ -78,7 +77,7 @@ public:
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(timeout.GetRawTimerTicks() * 100);
         const Lock lock(m_condition, QueueSupport::Unbounded());
-        while (m_pending != 0) {
+        while (m_pending.load() != 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 return false;
@@ -89,11 +88,7 @@ public:
     }
 
     // The number of calls queued and not yet finished.
-    std::uint32_t GetPendingCount()
-    {
-        const Lock lock(m_condition, QueueSupport::Unbounded());
-        return m_pending;
-    }
+    std::uint32_t GetPendingCount() { return m_pending.load(); }
 
     // Each pool thread's body.
     int Run(TaskDirective& directive) override
@@ -117,9 +112,17 @@ private:
         } catch (...) {
             Platform::RethrowIfCancellation();
         }
-        const Lock lock(m_condition, QueueSupport::Unbounded());
-        --m_pending;
-        m_condition.Notify();
+        Finished();
+    }
+
+    // One queued call less; the last one wakes every idle wait. The wait reads the count under the
+    // condition's lock, so taking it before the broadcast loses no wake-up.
+    void Finished()
+    {
+        if (m_pending.fetch_sub(1) == 1) {
+            const Lock lock(m_condition, QueueSupport::Unbounded());
+            m_condition.Broadcast();
+        }
     }
 
     void StopThreads()
@@ -139,7 +142,7 @@ private:
     std::vector<boost::shared_ptr<Thread>> m_threads;
     Queue<boost::shared_ptr<TaskCallback>> m_queue;
     Condition m_condition;
-    std::uint32_t m_pending QOR_GUARDED_BY(m_condition);
+    std::atomic<std::uint32_t> m_pending;
 };
 
 } // namespace Core
