@@ -1,6 +1,8 @@
 // units.cpp - UnitizedValue::ConvertTo by unit name against a hash look-up of the factor and a
-// multiply, the least a by-name conversion costs.
+// multiply, the least a by-name conversion costs: in a map of five names (which libstdc++ searches
+// linearly, without hashing, below 21 entries) and in one of the global dictionary's size.
 #include "Infrastructure/QorCore/UnitizedValue.h"
+#include "Units/UnitDictionaryContents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,5 +42,26 @@ void BM_HashLookupAndMultiply(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HashLookupAndMultiply);
+
+void BM_HashLookupAndMultiplyDictionarySize(benchmark::State& state)
+{
+    std::unordered_map<std::string, double> factors;
+    const auto& dictionary = *Qor::Core::UnitizedValueBase::GetGlobalDictionary();
+    for (const auto& unit : Qor::Core::UnitDictionaryContents::Units(dictionary)) {
+        factors.emplace(unit->GetName(), unit->GetConversionFactor());
+    }
+    double value = 1.5;
+    double inBase = 1.0;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const double factor = factors.find(kNAMES[next])->second;
+        value = value / inBase * factor;
+        inBase = factor;
+        next ^= 1;
+        benchmark::DoNotOptimize(value);
+    }
+    state.counters["names"] = static_cast<double>(factors.size());
+}
+BENCHMARK(BM_HashLookupAndMultiplyDictionarySize);
 
 } // namespace
