@@ -26,30 +26,11 @@ void BM_ConvertToByName(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertToByName);
 
-void BM_HashLookupAndMultiply(benchmark::State& state)
-{
-    const std::unordered_map<std::string, double> factors = {{"Kilometer", 0.001}, {"Meter", 1.0}, {"Foot", 3.28084},
-                                                             {"Millimeter", 1000.0}, {"Inch", 39.3701}};
-    double value = 1.5;
-    double inBase = 1.0;
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const double factor = factors.find(kNAMES[next])->second;
-        value = value / inBase * factor;
-        inBase = factor;
-        next ^= 1;
-        benchmark::DoNotOptimize(value);
-    }
-}
-BENCHMARK(BM_HashLookupAndMultiply);
+typedef std::unordered_map<std::string, double> Factors;
 
-void BM_HashLookupAndMultiplyDictionarySize(benchmark::State& state)
+// Back and forth between the two names: a look-up of the factor and a multiply each time.
+void LookUpAndMultiply(benchmark::State& state, const Factors& factors)
 {
-    std::unordered_map<std::string, double> factors;
-    const auto& dictionary = *Qor::Core::UnitizedValueBase::GetGlobalDictionary();
-    for (const auto& unit : Qor::Core::UnitDictionaryContents::Units(dictionary)) {
-        factors.emplace(unit->GetName(), unit->GetConversionFactor());
-    }
     double value = 1.5;
     double inBase = 1.0;
     std::size_t next = 0;
@@ -61,6 +42,23 @@ void BM_HashLookupAndMultiplyDictionarySize(benchmark::State& state)
         benchmark::DoNotOptimize(value);
     }
     state.counters["names"] = static_cast<double>(factors.size());
+}
+
+void BM_HashLookupAndMultiply(benchmark::State& state)
+{
+    LookUpAndMultiply(state, {{"Kilometer", 0.001}, {"Meter", 1.0}, {"Foot", 3.28084}, {"Millimeter", 1000.0},
+                              {"Inch", 39.3701}});
+}
+BENCHMARK(BM_HashLookupAndMultiply);
+
+void BM_HashLookupAndMultiplyDictionarySize(benchmark::State& state)
+{
+    Factors factors;
+    const auto& dictionary = *Qor::Core::UnitizedValueBase::GetGlobalDictionary();
+    for (const auto& unit : Qor::Core::UnitDictionaryContents::Units(dictionary)) {
+        factors.emplace(unit->GetName(), unit->GetConversionFactor());
+    }
+    LookUpAndMultiply(state, factors);
 }
 BENCHMARK(BM_HashLookupAndMultiplyDictionarySize);
 
