@@ -1,6 +1,10 @@
 // Benchmarks of the default log file: entries/s appended to "DefaultLog.entries" by one process and
-// by four at once, against spdlog's basic file sink flushed after every entry; the entries missing
-// from the files afterwards are reported as "lost".
+// by four at once, against spdlog's basic file sink flushed after every entry. Each iteration runs
+// the processes twice, writing no entry and then kEntriesPerProcess each, and its time is the
+// difference, so process start-up and shut-down are left out ("startup_ms" shows what they took).
+// The entries found in the files afterwards are counted by their message text ("in_files"); the
+// default log keeps only its entries file and the archive of its last roll-over, so fewer than all
+// are found there by design.
 //
 // The program runs itself as the writing processes: "default_log --child <kind> <folder> <count>".
 #include "Infrastructure/QorCore/Library.h"
@@ -12,6 +16,8 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,8 +32,9 @@ extern char** environ;
 
 namespace {
 
-const int kEntriesPerProcess = 2000;
+const int kEntriesPerProcess = 20000;
 const char* const kMessage = "entry %d of a benchmark that writes a line of ordinary length";
+const char* const kMessageMark = " of a benchmark that writes a line of ordinary length";
 
 std::string g_self;
 
@@ -39,9 +46,8 @@ std::filesystem::path FreshFolder(const std::string& name)
     return folder;
 }
 
-void AppendDefault(const std::string& folder, int count)
+void AppendDefault(int count)
 {
-    Qor::Core::System::Instance()->SetProcessPath(folder);
     Qor::Core::LogManager::Instance()->SetBufferingMode(false);
     const boost::shared_ptr<Qor::Core::Logger> logger = Qor::Core::LogManager::Instance()->GetLogger("Bench.File");
     for (int i = 0; i < count; ++i) {
@@ -61,17 +67,21 @@ void AppendSpdlog(const std::string& folder, int count)
 
 int RunChild(const std::string& kind, const std::string& folder, int count)
 {
+    // Before start-up, which may log its first entry.
+    Qor::Core::System::Instance()->SetProcessPath(folder);
     Qor::Core::Initialize();
-    kind == "spdlog" ? AppendSpdlog(folder, count) : AppendDefault(folder, count);
+    kind == "spdlog" ? AppendSpdlog(folder, count) : AppendDefault(count);
     Qor::Core::Shutdown();
     return 0;
 }
 
-// Runs `processes` children at once and waits for them all.
-void RunChildren(const std::string& kind, const std::string& folder, int processes)
+// Runs `processes` children at once, each writing `entries`, and waits for them all; the seconds
+// that took.
+double RunChildren(const std::string& kind, const std::string& folder, int processes, int entries)
 {
+    const auto begin = std::chrono::steady_clock::now();
     std::vector<pid_t> children;
-    const std::string count = std::to_string(kEntriesPerProcess);
+    const std::string count = std::to_string(entries);
     for (int p = 0; p < processes; ++p) {
         std::vector<std::string> arguments = {g_self, "--child", kind, folder, count};
         std::vector<char*> argv;
@@ -88,6 +98,7 @@ void RunChildren(const std::string& kind, const std::string& folder, int process
         int status = 0;
         waitpid(pid, &status, 0);
     }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
 std::size_t CountIn(const std::filesystem::path& file, const std::string& marker)
@@ -101,25 +112,33 @@ std::size_t CountIn(const std::filesystem::path& file, const std::string& marker
     return count;
 }
 
+void RemoveMutex(const std::filesystem::path& folder)
+{
+    Qor::Platform::NamedMutex::Remove(LogFileMutex::NameOf(folder.string() + "/DefaultLog.entries"));
+}
+
 void Processes(benchmark::State& state, const std::string& kind)
 {
     const int processes = static_cast<int>(state.range(0));
-    double lost = 0;
+    double found = 0;
+    double startup = 0;
     for (auto _ : state) {
-        state.PauseTiming();
+        const std::filesystem::path empty = FreshFolder(kind + "-empty");
+        const double idle = RunChildren(kind, empty.string() + "/", processes, 0);
+        RemoveMutex(empty);
         const std::filesystem::path folder = FreshFolder(kind);
-        state.ResumeTiming();
-        RunChildren(kind, folder.string() + "/", processes);
-        state.PauseTiming();
-        const std::size_t found = kind == "spdlog" ? CountIn(folder / "spdlog.txt", "entry ")
-                                                   : CountIn(folder / "DefaultLog.entries", "<LogEntry") +
-                                                         CountIn(folder / "DefaultLog.archive", "<LogEntry");
-        lost += static_cast<double>(processes) * kEntriesPerProcess - static_cast<double>(found);
-        Qor::Platform::NamedMutex::Remove(LogFileMutex::NameOf(folder.string() + "/DefaultLog.entries"));
-        state.ResumeTiming();
+        const double busy = RunChildren(kind, folder.string() + "/", processes, kEntriesPerProcess);
+        state.SetIterationTime(std::max(busy - idle, 1e-6));
+        startup += idle;
+        found += static_cast<double>(kind == "spdlog" ? CountIn(folder / "spdlog.txt", kMessageMark)
+                                                      : CountIn(folder / "DefaultLog.entries", kMessageMark) +
+                                                            CountIn(folder / "DefaultLog.archive", kMessageMark));
+        RemoveMutex(folder);
     }
+    const double iterations = static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * processes * kEntriesPerProcess);
-    state.counters["lost"] = lost;
+    state.counters["in_files"] = found / iterations;
+    state.counters["startup_ms"] = 1000 * startup / iterations;
 }
 
 void DefaultEntriesFile(benchmark::State& state) { Processes(state, "default"); }
@@ -127,8 +146,8 @@ void SpdlogBasicFileSink(benchmark::State& state) { Processes(state, "spdlog"); 
 
 } // namespace
 
-BENCHMARK(DefaultEntriesFile)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SpdlogBasicFileSink)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DefaultEntriesFile)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(SpdlogBasicFileSink)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv)
 {
