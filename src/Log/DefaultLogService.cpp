@@ -83,15 +83,41 @@ void DefaultLogService::LogEntry(const QorLogEntry& entry)
     Lock kept(m_keptLock, UnboundedWait());
     handlers.Release();
     Keep(entry);
-    WriteToFile(entry);
+    WriteToFile(DefaultLogFiles::EntryText(entry));
 }
 
-void DefaultLogService::WriteToFile(const QorLogEntry& entry)
+void DefaultLogService::LogEntries(const std::deque<QorLogEntry>& entries, std::size_t& next)
 {
-    const std::string text = DefaultLogFiles::EntryText(entry);
+    ReaderLock handlers(m_handlerLock);
+    std::vector<const QorLogEntry*> unhandled;
+    for (; next < entries.size(); ++next) {
+        if (IsUnloading()) {
+            next = entries.size();
+            return;
+        }
+        const QorLogEntry& entry = entries[next];
+        if (CallHandlers([&entry](IQorLogHandler& handler) { handler.HandleLogEntry(entry); }) == 0) {
+            unhandled.push_back(&entry);
+        }
+    }
+    if (unhandled.empty()) {
+        return;
+    }
+    Lock kept(m_keptLock, UnboundedWait());
+    handlers.Release();
+    std::string records;
+    for (const QorLogEntry* entry : unhandled) {
+        Keep(*entry);
+        records += DefaultLogFiles::EntryText(*entry);
+    }
+    WriteToFile(records);
+}
+
+void DefaultLogService::WriteToFile(const std::string& records)
+{
     Lock file(m_fileLock, UnboundedWait());
-    if (!(OpenLogFile() && m_entriesFile.Write(text))) {
-        std::cerr << text << std::flush;
+    if (!(OpenLogFile() && m_entriesFile.Write(records))) {
+        std::cerr << records << std::flush;
     }
 }
 

@@ -43,9 +43,9 @@ public:
     bool TruncateTo(Core::int64 length);
     // The length of the open file, -1 on an error.
     Core::int64 Length() const;
-    // Whether `hostPath` still names the open file (the same device and inode); false when the
-    // path is gone or names another file, as after another process renamed it away.
-    bool IsAt(const std::string& hostPath) const;
+    // The length of the open file when `hostPath` still names it (the same device and inode); -1
+    // when the path is gone or names another file, as after another process renamed it away.
+    Core::int64 LengthIfAt(const std::string& hostPath) const;
     // Closes the file; false when it was not open or the close reported an error.
     bool Close();
 

@@ -224,15 +224,14 @@ int TimedLock(pthread_mutex_t* mutex, std::uint32_t milliseconds)
     }
 }
 
+// A bounded wait first tries the lock, so that a free mutex costs no clock reads.
 int LockStatus(pthread_mutex_t* mutex, std::uint32_t milliseconds)
 {
-    if (milliseconds == 0) {
-        return ::pthread_mutex_trylock(mutex);
-    }
     if (milliseconds == INFINITE) {
         return ::pthread_mutex_lock(mutex);
     }
-    return TimedLock(mutex, milliseconds);
+    const int tried = ::pthread_mutex_trylock(mutex);
+    return milliseconds == 0 || tried != EBUSY ? tried : TimedLock(mutex, milliseconds);
 }
 
 } // namespace

@@ -95,12 +95,13 @@ Core::int64 SharedFile::Length() const
     return m_fd >= 0 && ::fstat(m_fd, &info) == 0 ? static_cast<Core::int64>(info.st_size) : -1;
 }
 
-bool SharedFile::IsAt(const std::string& hostPath) const
+Core::int64 SharedFile::LengthIfAt(const std::string& hostPath) const
 {
     struct stat open;
     struct stat named;
-    return m_fd >= 0 && ::fstat(m_fd, &open) == 0 && ::stat(hostPath.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    const bool at = m_fd >= 0 && ::fstat(m_fd, &open) == 0 && ::stat(hostPath.c_str(), &named) == 0 &&
+                    open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    return at ? static_cast<Core::int64>(open.st_size) : -1;
 }
 
 bool SharedFile::Close()
