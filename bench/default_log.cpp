@@ -4,13 +4,15 @@
 // difference, so process start-up and shut-down are left out ("startup_ms" shows what they took).
 // The entries found in the files afterwards are counted by their message text ("in_files"); the
 // default log keeps only its entries file and the archive of its last roll-over, so fewer than all
-// are found there by design.
+// are found there by design. "QueuedEntriesFile" writes through the writer thread (buffering on) in
+// bursts that fit its queue, each awaited, so that the writer appends its batches.
 //
 // The program runs itself as the writing processes: "default_log --child <kind> <folder> <count>".
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/System.h"
 #include "Log/LogFileMutex.h"
+#include "Log/LogManagerInternals.h"
 
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/basic_file_sink.h>
@@ -34,9 +36,12 @@ namespace {
 
 const int kEntriesPerProcess = 20000;
 const char* const kMessage = "entry %d of a benchmark that writes a line of ordinary length";
+const int kQueuedBurst = 2000;
 const char* const kMessageMark = " of a benchmark that writes a line of ordinary length";
 
 std::string g_self;
+// Children that did not exit with 0 since the last benchmark's report.
+int g_failedChildren = 0;
 
 std::filesystem::path FreshFolder(const std::string& name)
 {
@@ -46,6 +51,7 @@ std::filesystem::path FreshFolder(const std::string& name)
     return folder;
 }
 
+// With buffering off each entry is in the file when its write returns, as with spdlog's sink.
 void AppendDefault(int count)
 {
     Qor::Core::LogManager::Instance()->SetBufferingMode(false);
@@ -53,6 +59,21 @@ void AppendDefault(int count)
     for (int i = 0; i < count; ++i) {
         logger->WriteLog(QorLogError, kMessage, i);
     }
+}
+
+// Through the writer thread, in bursts that fit its queue, each awaited: the writer's batches.
+// Whether the queue dropped none.
+bool AppendQueued(int count)
+{
+    Qor::Core::LogManager& manager = *Qor::Core::LogManager::Instance();
+    const boost::shared_ptr<Qor::Core::Logger> logger = manager.GetLogger("Bench.File");
+    for (int i = 0; i < count; ++i) {
+        logger->WriteLog(QorLogError, kMessage, i);
+        if ((i + 1) % kQueuedBurst == 0 || i + 1 == count) {
+            Qor::Core::LogManagerInternals::WaitUntilDelivered(manager, Qor::Core::Elapse(60, Qor::Core::Elapse::Seconds));
+        }
+    }
+    return Qor::Core::LogManagerInternals::DroppedEntries(manager) == 0;
 }
 
 void AppendSpdlog(const std::string& folder, int count)
@@ -65,14 +86,22 @@ void AppendSpdlog(const std::string& folder, int count)
     }
 }
 
+// The exit status tells a failed child: 2 when the queue dropped entries.
 int RunChild(const std::string& kind, const std::string& folder, int count)
 {
     // Before start-up, which may log its first entry.
     Qor::Core::System::Instance()->SetProcessPath(folder);
     Qor::Core::Initialize();
-    kind == "spdlog" ? AppendSpdlog(folder, count) : AppendDefault(count);
+    bool complete = true;
+    if (kind == "spdlog") {
+        AppendSpdlog(folder, count);
+    } else if (kind == "queued") {
+        complete = AppendQueued(count);
+    } else {
+        AppendDefault(count);
+    }
     Qor::Core::Shutdown();
-    return 0;
+    return complete ? 0 : 2;
 }
 
 // Runs `processes` children at once, each writing `entries`, and waits for them all; the seconds
@@ -97,6 +126,7 @@ double RunChildren(const std::string& kind, const std::string& folder, int proce
     for (pid_t pid : children) {
         int status = 0;
         waitpid(pid, &status, 0);
+        g_failedChildren += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
@@ -139,14 +169,18 @@ void Processes(benchmark::State& state, const std::string& kind)
     state.SetItemsProcessed(state.iterations() * processes * kEntriesPerProcess);
     state.counters["in_files"] = found / iterations;
     state.counters["startup_ms"] = 1000 * startup / iterations;
+    state.counters["failed_children"] = g_failedChildren;
+    g_failedChildren = 0;
 }
 
 void DefaultEntriesFile(benchmark::State& state) { Processes(state, "default"); }
+void QueuedEntriesFile(benchmark::State& state) { Processes(state, "queued"); }
 void SpdlogBasicFileSink(benchmark::State& state) { Processes(state, "spdlog"); }
 
 } // namespace
 
 BENCHMARK(DefaultEntriesFile)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(QueuedEntriesFile)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(SpdlogBasicFileSink)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include "System/ProcessPath.h"
 #include "XML/XMLUtf8Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -59,6 +60,15 @@ void AppendField(std::string& text, const char* name, const std::string& value)
         text.append("\n").append(kTextIndent).append(escaped).append("\n").append(kFieldIndent);
     }
     text.append("</").append(name, nameSize).append(">\n");
+}
+
+// Whether ToXMLUtf8 gives the text back byte for byte without looking at it: ASCII that XML accepts.
+bool IsPlainAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x20 && byte < 0x80) || c == '\t' || c == '\n' || c == '\r';
+    });
 }
 
 } // namespace
@@ -117,7 +127,7 @@ std::string EntryText(const QorLogEntry& entry)
     AppendField(text, "LogName", entry.LogName);
     AppendField(text, "Message", entry.Message);
     text.append("</LogEntry>\n").append(sRECORD_END);
-    return ToXMLUtf8(text);
+    return IsPlainAscii(text) ? text : ToXMLUtf8(text);
 }
 
 ECreateResult CreateDocument(const PathName& path)

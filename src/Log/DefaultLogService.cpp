@@ -8,6 +8,8 @@
 #include "Log/DefaultLogFiles.h"
 #include "Threads/UnboundedWait.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <iostream>
 
 using namespace Qor::Core;
@@ -52,11 +54,14 @@ IQorLogService::~IQorLogService() = default;
 
 IQorLogHandler::~IQorLogHandler() = default;
 
+// The handlers are copied, as a handler may unregister itself (or another) while it is called; a
+// few of them fit the copy without an allocation per entry.
 template <class Call> std::size_t DefaultLogService::CallHandlers(Call call)
 {
     std::vector<IQorLogHandler*> failed;
     std::size_t succeeded = 0;
-    for (IQorLogHandler* handler : std::vector<IQorLogHandler*>(m_handlers.begin(), m_handlers.end())) {
+    const boost::container::small_vector<IQorLogHandler*, 8> handlers(m_handlers.begin(), m_handlers.end());
+    for (IQorLogHandler* handler : handlers) {
         try {
             call(*handler);
             ++succeeded;

@@ -37,7 +37,7 @@ const char* const kWRITER_NAME = "LogManager Thread";
 constexpr std::uint32_t kWRITER_END_MS = 10000;
 
 // How long the writer looks for more entries after a batch before it sleeps on the semaphore.
-constexpr auto kWriterSpin = std::chrono::microseconds(50);
+constexpr auto kWriterSpin = std::chrono::microseconds(20);
 constexpr int kSpinPausesPerClockRead = 32;
 
 // Returns once the semaphore has a unit or kWriterSpin has passed. Producers writing steadily so
@@ -65,7 +65,8 @@ QorLogEntry MakeEntry(QorLogSeverityEnum severity, FormatOnce& message, const st
     entry.Severity = severity;
     entry.LogName = path;
     entry.Format = format;
-    if (!Platform::CallSwallowing([&] { entry.Message = message.GetText(); })) {
+    // The text is the entry's alone from here on: moved, not copied.
+    if (!Platform::CallSwallowing([&] { entry.Message = message.TakeText(); })) {
         FormatString(entry.Message,
                      "A formatting error occurred while writing a log message from logger <%s>\n"
                      "The formatting string is:\n\t%s",

@@ -6,6 +6,7 @@
 #include "Platform/LoadOrder.h"
 #include "Platform/Posix/NamedMutexSegment.h"
 #include "Platform/StdMutex.h"
+#include "Platform/ThreadId.h"
 #include "Platform/WaitDeadline.h"
 
 #include <cerrno>
@@ -224,14 +225,15 @@ int TimedLock(pthread_mutex_t* mutex, std::uint32_t milliseconds)
     }
 }
 
-// A bounded wait first tries the lock, so that a free mutex costs no clock reads.
 int LockStatus(pthread_mutex_t* mutex, std::uint32_t milliseconds)
 {
+    if (milliseconds == 0) {
+        return ::pthread_mutex_trylock(mutex);
+    }
     if (milliseconds == INFINITE) {
         return ::pthread_mutex_lock(mutex);
     }
-    const int tried = ::pthread_mutex_trylock(mutex);
-    return milliseconds == 0 || tried != EBUSY ? tried : TimedLock(mutex, milliseconds);
+    return TimedLock(mutex, milliseconds);
 }
 
 } // namespace
@@ -280,7 +282,7 @@ bool NamedMutex::Release()
     }
     // Only the owner unlocks: glibc records the owner's thread id in the mutex, and an unlock by
     // another thread, refused anyway, would count as a misuse of the lock for ThreadSanitizer.
-    if (__atomic_load_n(&m_segment->mutex.__data.__owner, __ATOMIC_RELAXED) != ::gettid()) {
+    if (__atomic_load_n(&m_segment->mutex.__data.__owner, __ATOMIC_RELAXED) != static_cast<int>(CurrentThreadId())) {
         errno = EPERM;
         return false;
     }
