@@ -150,7 +150,7 @@ std::vector<QorLogEntry> LayoutCases()
     std::vector<QorLogEntry> entries;
     const char* const messages[] = {"", "up", "a<b & \"c\" 'd' >", "caf\xE9 5 \xB5m", "cut \xE2\x82", "bell \x07 cr\r tab\t",
                                     "first\n   second  \n", "\n", "\n\n", "  lead and trail  ", "line\n<b>&amp;\n",
-                                    "<Alert/>", "Gr\xC3\xB6\xC3\x9F""e \xE2\x82\xAC"};
+                                    "<Alert/>", "Gr\xC3\xB6\xC3\x9F""e \xE2\x82\xAC", "del \x7F"};
     for (const char* message : messages) {
         for (int severity : {0, 1, 5, 7}) {
             entries.push_back(Entry(severity, message));
@@ -421,6 +421,20 @@ TEST_F(DefaultEntriesFile, FileMovedAwayByAnotherProcessIsOpenedAnew)
 
     EXPECT_EQ("before ", ReadFile(PathOf("DefaultLog.archive")));
     EXPECT_EQ("after", ReadFile(PathOf("DefaultLog.entries")));
+}
+
+TEST_F(DefaultEntriesFile, FileReplacedByAnotherIsOpenedAnewAndRepairedByItsOwnLength)
+{
+    ASSERT_TRUE(m_file.Write(FillerRecord(300)));
+    const std::string other = WholeRecords(9000) + "cut sho";
+    WriteFile(PathOf("other"), other);
+    std::filesystem::rename(PathOf("other"), PathOf("DefaultLog.entries"));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(m_file.Write(FillerRecord(200)));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(WholeRecords(9000) + FillerRecord(200), ReadFile(PathOf("DefaultLog.entries")));
+    EXPECT_NE(std::string::npos, err.find("cut from 9007 to 9000 bytes")) << err;
 }
 
 TEST_F(DefaultEntriesFile, ArchiveThatCannotBeReplacedKeepsTheEntries)
