@@ -44,7 +44,7 @@ CodeContext WithVariable(CodeContext context, const char* name, const std::strin
 
 } // namespace
 
-DefaultLogService::DefaultLogService() : m_root("", nullptr) {}
+DefaultLogService::DefaultLogService() : m_root("", nullptr), m_kept(sMAX_KEPT_ENTRIES) {}
 
 DefaultLogService::~DefaultLogService() = default;
 
@@ -141,9 +141,6 @@ bool DefaultLogService::OpenLogFile()
 void DefaultLogService::Keep(const QorLogEntry& entry)
 {
     m_kept.push_back(entry);
-    if (m_kept.size() > sMAX_KEPT_ENTRIES) {
-        m_kept.pop_front();
-    }
 }
 
 void DefaultLogService::RegisterHandler(IQorLogHandler* handler)

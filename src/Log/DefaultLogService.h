@@ -6,6 +6,8 @@
 #include "Infrastructure/QorCore/ThreadAnnotations.h"
 #include "Log/DefaultLogEntriesFile.h"
 
+#include <boost/circular_buffer.hpp>
+
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -144,7 +146,8 @@ private:
     mutable Qor::Core::Mutex m_keptLock;
     LoggerTreeNode m_root QOR_GUARDED_BY(m_treeLock);
     std::unordered_set<IQorLogHandler*> m_handlers QOR_GUARDED_BY(m_handlerLock);
-    std::deque<QorLogEntry> m_kept QOR_GUARDED_BY(m_keptLock);
+    // Full, it takes a new entry in the place of the oldest, reusing that entry's strings.
+    boost::circular_buffer<QorLogEntry> m_kept QOR_GUARDED_BY(m_keptLock);
     mutable Qor::Core::Mutex m_fileLock;
     DefaultLogEntriesFile m_entriesFile QOR_GUARDED_BY(m_fileLock);
 };
