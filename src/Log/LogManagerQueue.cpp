@@ -13,7 +13,6 @@
 #include "Platform/LoadOrder.h"
 #include "Platform/ModulePin.h"
 #include "Platform/ServiceSlot.h"
-#include "Platform/SpinPause.h"
 #include "Platform/UpwardCalls.h"
 #include "Threads/ThreadDeadline.h"
 #include "Threads/ThreadInternals.h"
@@ -35,22 +34,6 @@ std::atomic<void*> g_leftBehindManager{nullptr};
 std::atomic<boost::shared_ptr<Thread>*> g_leftBehindWriter{nullptr};
 const char* const kWRITER_NAME = "LogManager Thread";
 constexpr std::uint32_t kWRITER_END_MS = 10000;
-
-// How long the writer looks for more entries after a batch before it sleeps on the semaphore.
-constexpr auto kWriterSpin = std::chrono::microseconds(20);
-constexpr int kSpinPausesPerClockRead = 32;
-
-// Returns once the semaphore has a unit or kWriterSpin has passed. Producers writing steadily so
-// find the writer awake, and their posts wake no sleeper (no system call); an idle writer sleeps.
-void SpinForEntries(const Semaphore& semaphore)
-{
-    const auto end = std::chrono::steady_clock::now() + kWriterSpin;
-    while (semaphore.GetCount() == 0 && std::chrono::steady_clock::now() < end) {
-        for (int pause = 0; pause < kSpinPausesPerClockRead && semaphore.GetCount() == 0; ++pause) {
-            Platform::SpinPause();
-        }
-    }
-}
 
 // A call of an operation of the published manager; see ServiceSlot.h for when it is refused.
 using ManagerCall = Platform::ServiceSlot<LogManager>::Call;
@@ -139,8 +122,7 @@ bool LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, cons
     return true;
 }
 
-// Takes what is queued in batches, so that a burst costs one queue lock and one service lock, and
-// spins a little before each wait, so that a busy writer drains in batches without sleeping. The
+// Takes what is queued in batches, so that a burst costs one queue lock and one service lock. The
 // writer is a call inside the manager for its whole run: a withdrawal keeps a manager whose writer
 // was left behind whole, and the writer's handlers may still use it.
 int LogManager::Run(TaskDirective& directive)
@@ -151,7 +133,6 @@ int LogManager::Run(TaskDirective& directive)
     }
     std::deque<QorLogEntry> batch;
     while (!directive.MustStop()) {
-        SpinForEntries(m_queue->GetSemaphore());
         m_queue->GetSemaphore().Wait();
         m_queue->RelayRelease();
         if (const std::size_t taken = m_queue->PopAll(batch)) {
