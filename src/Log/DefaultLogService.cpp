@@ -97,8 +97,8 @@ void DefaultLogService::LogEntries(const std::deque<QorLogEntry>& entries, std::
     std::vector<const QorLogEntry*> unhandled;
     for (; next < entries.size(); ++next) {
         if (IsUnloading()) {
-            next = entries.size();
-            return;
+            next = entries.size(); // the rest is dropped, as LogEntry drops each
+            break;
         }
         const QorLogEntry& entry = entries[next];
         if (CallHandlers([&entry](IQorLogHandler& handler) { handler.HandleLogEntry(entry); }) == 0) {
