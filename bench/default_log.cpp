@@ -1,17 +1,25 @@
 // Benchmarks of the default log file: entries/s appended to "DefaultLog.entries" by one process and
-// by four at once, against spdlog's basic file sink flushed after every entry; the entries missing
-// from the files afterwards are reported as "lost".
+// by four at once, against spdlog's basic file sink flushed after every entry. Each iteration runs
+// the processes twice, writing no entry and then kEntriesPerProcess each, and its time is the
+// difference, so process start-up and shut-down are left out ("startup_ms" shows what they took).
+// The entries found in the files afterwards are counted by their message text ("in_files"); the
+// default log keeps only its entries file and the archive of its last roll-over, so fewer than all
+// are found there by design. "QueuedEntriesFile" writes through the writer thread (buffering on) in
+// bursts that fit its queue, each awaited, so that the writer appends its batches.
 //
 // The program runs itself as the writing processes: "default_log --child <kind> <folder> <count>".
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/System.h"
 #include "Log/LogFileMutex.h"
+#include "Log/LogManagerInternals.h"
 
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,10 +34,14 @@ extern char** environ;
 
 namespace {
 
-const int kEntriesPerProcess = 2000;
+const int kEntriesPerProcess = 20000;
 const char* const kMessage = "entry %d of a benchmark that writes a line of ordinary length";
+const int kQueuedBurst = 2000;
+const char* const kMessageMark = " of a benchmark that writes a line of ordinary length";
 
 std::string g_self;
+// Children that did not exit with 0 since the last benchmark's report.
+int g_failedChildren = 0;
 
 std::filesystem::path FreshFolder(const std::string& name)
 {
@@ -39,14 +51,29 @@ std::filesystem::path FreshFolder(const std::string& name)
     return folder;
 }
 
-void AppendDefault(const std::string& folder, int count)
+// With buffering off each entry is in the file when its write returns, as with spdlog's sink.
+void AppendDefault(int count)
 {
-    Qor::Core::System::Instance()->SetProcessPath(folder);
     Qor::Core::LogManager::Instance()->SetBufferingMode(false);
     const boost::shared_ptr<Qor::Core::Logger> logger = Qor::Core::LogManager::Instance()->GetLogger("Bench.File");
     for (int i = 0; i < count; ++i) {
         logger->WriteLog(QorLogError, kMessage, i);
     }
+}
+
+// Through the writer thread, in bursts that fit its queue, each awaited: the writer's batches.
+// Whether the queue dropped none.
+bool AppendQueued(int count)
+{
+    Qor::Core::LogManager& manager = *Qor::Core::LogManager::Instance();
+    const boost::shared_ptr<Qor::Core::Logger> logger = manager.GetLogger("Bench.File");
+    for (int i = 0; i < count; ++i) {
+        logger->WriteLog(QorLogError, kMessage, i);
+        if ((i + 1) % kQueuedBurst == 0 || i + 1 == count) {
+            Qor::Core::LogManagerInternals::WaitUntilDelivered(manager, Qor::Core::Elapse(60, Qor::Core::Elapse::Seconds));
+        }
+    }
+    return Qor::Core::LogManagerInternals::DroppedEntries(manager) == 0;
 }
 
 void AppendSpdlog(const std::string& folder, int count)
@@ -59,19 +86,31 @@ void AppendSpdlog(const std::string& folder, int count)
     }
 }
 
+// The exit status tells a failed child: 2 when the queue dropped entries.
 int RunChild(const std::string& kind, const std::string& folder, int count)
 {
+    // Before start-up, which may log its first entry.
+    Qor::Core::System::Instance()->SetProcessPath(folder);
     Qor::Core::Initialize();
-    kind == "spdlog" ? AppendSpdlog(folder, count) : AppendDefault(folder, count);
+    bool complete = true;
+    if (kind == "spdlog") {
+        AppendSpdlog(folder, count);
+    } else if (kind == "queued") {
+        complete = AppendQueued(count);
+    } else {
+        AppendDefault(count);
+    }
     Qor::Core::Shutdown();
-    return 0;
+    return complete ? 0 : 2;
 }
 
-// Runs `processes` children at once and waits for them all.
-void RunChildren(const std::string& kind, const std::string& folder, int processes)
+// Runs `processes` children at once, each writing `entries`, and waits for them all; the seconds
+// that took.
+double RunChildren(const std::string& kind, const std::string& folder, int processes, int entries)
 {
+    const auto begin = std::chrono::steady_clock::now();
     std::vector<pid_t> children;
-    const std::string count = std::to_string(kEntriesPerProcess);
+    const std::string count = std::to_string(entries);
     for (int p = 0; p < processes; ++p) {
         std::vector<std::string> arguments = {g_self, "--child", kind, folder, count};
         std::vector<char*> argv;
@@ -87,7 +126,9 @@ void RunChildren(const std::string& kind, const std::string& folder, int process
     for (pid_t pid : children) {
         int status = 0;
         waitpid(pid, &status, 0);
+        g_failedChildren += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
     }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
 std::size_t CountIn(const std::filesystem::path& file, const std::string& marker)
@@ -101,34 +142,46 @@ std::size_t CountIn(const std::filesystem::path& file, const std::string& marker
     return count;
 }
 
+void RemoveMutex(const std::filesystem::path& folder)
+{
+    Qor::Platform::NamedMutex::Remove(LogFileMutex::NameOf(folder.string() + "/DefaultLog.entries"));
+}
+
 void Processes(benchmark::State& state, const std::string& kind)
 {
     const int processes = static_cast<int>(state.range(0));
-    double lost = 0;
+    double found = 0;
+    double startup = 0;
     for (auto _ : state) {
-        state.PauseTiming();
+        const std::filesystem::path empty = FreshFolder(kind + "-empty");
+        const double idle = RunChildren(kind, empty.string() + "/", processes, 0);
+        RemoveMutex(empty);
         const std::filesystem::path folder = FreshFolder(kind);
-        state.ResumeTiming();
-        RunChildren(kind, folder.string() + "/", processes);
-        state.PauseTiming();
-        const std::size_t found = kind == "spdlog" ? CountIn(folder / "spdlog.txt", "entry ")
-                                                   : CountIn(folder / "DefaultLog.entries", "<LogEntry") +
-                                                         CountIn(folder / "DefaultLog.archive", "<LogEntry");
-        lost += static_cast<double>(processes) * kEntriesPerProcess - static_cast<double>(found);
-        Qor::Platform::NamedMutex::Remove(LogFileMutex::NameOf(folder.string() + "/DefaultLog.entries"));
-        state.ResumeTiming();
+        const double busy = RunChildren(kind, folder.string() + "/", processes, kEntriesPerProcess);
+        state.SetIterationTime(std::max(busy - idle, 1e-6));
+        startup += idle;
+        found += static_cast<double>(kind == "spdlog" ? CountIn(folder / "spdlog.txt", kMessageMark)
+                                                      : CountIn(folder / "DefaultLog.entries", kMessageMark) +
+                                                            CountIn(folder / "DefaultLog.archive", kMessageMark));
+        RemoveMutex(folder);
     }
+    const double iterations = static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * processes * kEntriesPerProcess);
-    state.counters["lost"] = lost;
+    state.counters["in_files"] = found / iterations;
+    state.counters["startup_ms"] = 1000 * startup / iterations;
+    state.counters["failed_children"] = g_failedChildren;
+    g_failedChildren = 0;
 }
 
 void DefaultEntriesFile(benchmark::State& state) { Processes(state, "default"); }
+void QueuedEntriesFile(benchmark::State& state) { Processes(state, "queued"); }
 void SpdlogBasicFileSink(benchmark::State& state) { Processes(state, "spdlog"); }
 
 } // namespace
 
-BENCHMARK(DefaultEntriesFile)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SpdlogBasicFileSink)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DefaultEntriesFile)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(QueuedEntriesFile)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(SpdlogBasicFileSink)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv)
 {

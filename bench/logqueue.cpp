@@ -1,6 +1,8 @@
 // Benchmarks of the log queue and its writer thread beside spdlog's asynchronous logger (queue 3000,
 // one worker, a counting sink, both of its policies): throughput of a burst through the writer
-// thread with the loss it caused, and caller-side latency percentiles under a paced offered load.
+// thread with the loss it caused, bursts that fit the queue (each awaited before the next), and
+// caller-side latency percentiles under a paced offered load. The argument functions fix no
+// repetitions, so that the command line's repetitions interleave the cases and pair them.
 #include "Infrastructure/QorCore/LogManager.h"
 #include "CountingHandler.h"
 #include "Log/LogManagerInternals.h"
@@ -31,6 +33,9 @@ namespace {
 
 constexpr int kBurstPerProducer = 20000;
 constexpr int kPacedPerProducer = 20000;
+// Bursts that fit the queue of 3000: 2400 entries in all, shared by the producers.
+constexpr int kFittingBurst = 2400;
+constexpr int kFittingBursts = 20;
 
 using Bench::CountingHandler;
 using Bench::Handler;
@@ -124,6 +129,46 @@ void Throughput(benchmark::State& state, const Target& target)
     state.counters["lost_pct"] = 100.0 * static_cast<double>(lost) / static_cast<double>(delivered + lost);
 }
 
+// Bursts of kFittingBurst entries shared by the producers, each awaited before the next, so that
+// none needs to be lost; delivered/s over the bursts and the loss (none expected).
+void FittingBursts(benchmark::State& state, const Target& target)
+{
+    const int producers = static_cast<int>(state.range(0));
+    const int perProducer = kFittingBurst / producers;
+    const long long offered = static_cast<long long>(producers) * perProducer;
+    long long delivered = 0;
+    long long lost = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        for (int burst = 0; burst < kFittingBursts; ++burst) {
+            const long long arrivedBefore = target.arrived();
+            const long long lostBefore = target.lost();
+            std::vector<std::thread> threads;
+            for (int t = 0; t < producers; ++t) {
+                threads.emplace_back([&target, t, perProducer] {
+                    for (int i = 0; i < perProducer; ++i) {
+                        target.write(t, i);
+                    }
+                });
+            }
+            for (std::thread& thread : threads) {
+                thread.join();
+            }
+            AwaitArrival(target, arrivedBefore, lostBefore, offered);
+            delivered += target.arrived() - arrivedBefore;
+            lost += target.lost() - lostBefore;
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+    }
+    state.counters["delivered_per_s"] = static_cast<double>(delivered) / seconds;
+    state.counters["lost"] = static_cast<double>(lost);
+}
+
+void FittingBurstArguments(benchmark::internal::Benchmark* benchmark) { benchmark->Arg(1)->Arg(8)->UseManualTime(); }
+
 // Every producer offers entries at a fixed pace (the total rate is range(1) entries per second)
 // and times each write; percentiles over all writes of the iteration.
 void Latency(benchmark::State& state, const Target& target)
@@ -182,7 +227,7 @@ void Latency(benchmark::State& state, const Target& target)
 
 void ThroughputArguments(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Arg(1)->Arg(8)->UseManualTime()->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true)
+    benchmark->Arg(1)->Arg(8)->UseManualTime()->Iterations(5)
         ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
         ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 }
@@ -190,14 +235,19 @@ void ThroughputArguments(benchmark::internal::Benchmark* benchmark)
 // Offered loads of 100 000 and 400 000 entries per second in all.
 void LatencyArguments(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Args({1, 100000})->Args({8, 100000})->Args({1, 400000})->Args({8, 400000})->UseManualTime()
-        ->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+    benchmark->Args({1, 100000})->Args({8, 100000})->Args({1, 400000})->Args({8, 400000})->UseManualTime()->Iterations(3);
 }
 
 } // namespace
 
 static void QorThroughput(benchmark::State& state) { Throughput(state, QorTarget(static_cast<int>(state.range(0)))); }
 BENCHMARK(QorThroughput)->Apply(ThroughputArguments);
+
+static void QorFittingBursts(benchmark::State& state)
+{
+    FittingBursts(state, QorTarget(static_cast<int>(state.range(0))));
+}
+BENCHMARK(QorFittingBursts)->Apply(FittingBurstArguments);
 
 static void QorLatency(benchmark::State& state) { Latency(state, QorTarget(static_cast<int>(state.range(0)))); }
 BENCHMARK(QorLatency)->Apply(LatencyArguments);
@@ -214,6 +264,12 @@ static void SpdlogOverrunThroughput(benchmark::State& state)
     Throughput(state, SpdlogTarget(spdlog::async_overflow_policy::overrun_oldest));
 }
 BENCHMARK(SpdlogOverrunThroughput)->Apply(ThroughputArguments);
+
+static void SpdlogBlockFittingBursts(benchmark::State& state)
+{
+    FittingBursts(state, SpdlogTarget(spdlog::async_overflow_policy::block));
+}
+BENCHMARK(SpdlogBlockFittingBursts)->Apply(FittingBurstArguments);
 
 static void SpdlogBlockLatency(benchmark::State& state)
 {

@@ -53,26 +53,36 @@ bool DefaultLogEntriesFile::Write(const std::string& text)
     }
     const boost::shared_ptr<LogFileMutex> mutex = m_namedMutex;
     LogFileLock lock(mutex);
-    if (!m_file.IsAt(m_hostPath) && !Reopen()) {
-        return false;
+    Qor::Core::int64 length = m_file.LengthIfAt(m_hostPath);
+    if (length < 0) {
+        if (!Reopen()) {
+            return false;
+        }
+        length = m_file.Length();
     }
     // Only the holder of the mutex may cut the file: without it, another process may be appending.
-    const Qor::Core::int64 start = lock.IsHeld() ? RepairTail() : -1;
+    const Qor::Core::int64 start = lock.IsHeld() ? RepairTail(length) : -1;
     const bool written = m_file.Write(text);
     if (!written && start >= 0) {
         m_file.TruncateTo(start); // a full disk leaves the part of the text that fitted
     }
     // Rolling over without the mutex would race another process's roll-over; with no mutex at all
     // there is nobody to race, and the file must not grow without bound.
-    if (written && (lock.IsHeld() || !mutex->IsValid()) && PathLength() > sROLLOVER_LENGTH) {
+    if (written && (lock.IsHeld() || !mutex->IsValid()) && LengthAfterWrite(start, text.size()) > sROLLOVER_LENGTH) {
         Rollover();
     }
     return written;
 }
 
-Qor::Core::int64 DefaultLogEntriesFile::RepairTail()
+// The holder of the mutex knows the length the write began at; a writer whose wait timed out may
+// have appended too, and is counted at the next decision.
+Qor::Core::int64 DefaultLogEntriesFile::LengthAfterWrite(Qor::Core::int64 start, std::size_t size) const
 {
-    const Qor::Core::int64 length = m_file.Length();
+    return start >= 0 ? start + static_cast<Qor::Core::int64>(size) : PathLength();
+}
+
+Qor::Core::int64 DefaultLogEntriesFile::RepairTail(Qor::Core::int64 length)
+{
     if (length <= 0) {
         return length;
     }

@@ -51,9 +51,12 @@ private:
     // the file is copied over the archive and emptied, and kept whole when the copy fails too.
     void Rollover();
     bool Reopen();
-    // Cuts off a tail that is no whole record; the length afterwards (as it was when the file
-    // cannot be read or cut), or -1 when the length is unknown.
-    Qor::Core::int64 RepairTail();
+    // Cuts off a tail that is no whole record from the file of that length; the length afterwards
+    // (as it was when the file cannot be read or cut), or -1 when the length is unknown.
+    Qor::Core::int64 RepairTail(Qor::Core::int64 length);
+    // The length that decides the roll-over after `size` bytes were written from `start` (-1 when
+    // unknown: then the path's length).
+    Qor::Core::int64 LengthAfterWrite(Qor::Core::int64 start, std::size_t size) const;
     // The length up to the end of the last sRECORD_END within the first `length` bytes, 0 when
     // there is none, -1 when the file cannot be read.
     Qor::Core::int64 EndOfLastRecord(Qor::Core::int64 length) const;

@@ -31,7 +31,10 @@ QORCORE_INTERNAL std::string DocumentText();
 // "Severity" word for severities 1 to 6 only and the message as markup when Format is exactly
 // "xml"; then sRECORD_END. The whole text is then made UTF-8 as ToXMLUtf8 makes it (valid UTF-8
 // unchanged, other bytes taken as Latin-1), so the document, which declares UTF-8, stays readable.
+// Plain text is laid out by a fixed template with the writer's bytes; markup goes through the writer.
 QORCORE_INTERNAL std::string EntryText(const QorLogEntry& entry);
+// The same record, always laid out by the pretty-printing writer.
+QORCORE_INTERNAL std::string PrettyEntryText(const QorLogEntry& entry);
 
 enum ECreateResult { eCREATED, eEXISTED, eFAILED };
 // Creates "DefaultLog.xml" at `path` unless any file is there (another process may be creating

@@ -8,6 +8,8 @@
 #include "Log/DefaultLogFiles.h"
 #include "Threads/UnboundedWait.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <iostream>
 
 using namespace Qor::Core;
@@ -42,7 +44,7 @@ CodeContext WithVariable(CodeContext context, const char* name, const std::strin
 
 } // namespace
 
-DefaultLogService::DefaultLogService() : m_root("", nullptr) {}
+DefaultLogService::DefaultLogService() : m_root("", nullptr), m_kept(sMAX_KEPT_ENTRIES) {}
 
 DefaultLogService::~DefaultLogService() = default;
 
@@ -52,11 +54,14 @@ IQorLogService::~IQorLogService() = default;
 
 IQorLogHandler::~IQorLogHandler() = default;
 
+// The handlers are copied, as a handler may unregister itself (or another) while it is called; a
+// few of them fit the copy without an allocation per entry.
 template <class Call> std::size_t DefaultLogService::CallHandlers(Call call)
 {
     std::vector<IQorLogHandler*> failed;
     std::size_t succeeded = 0;
-    for (IQorLogHandler* handler : std::vector<IQorLogHandler*>(m_handlers.begin(), m_handlers.end())) {
+    const boost::container::small_vector<IQorLogHandler*, 8> handlers(m_handlers.begin(), m_handlers.end());
+    for (IQorLogHandler* handler : handlers) {
         try {
             call(*handler);
             ++succeeded;
@@ -83,15 +88,41 @@ void DefaultLogService::LogEntry(const QorLogEntry& entry)
     Lock kept(m_keptLock, UnboundedWait());
     handlers.Release();
     Keep(entry);
-    WriteToFile(entry);
+    WriteToFile(DefaultLogFiles::EntryText(entry));
 }
 
-void DefaultLogService::WriteToFile(const QorLogEntry& entry)
+void DefaultLogService::LogEntries(const std::deque<QorLogEntry>& entries, std::size_t& next)
 {
-    const std::string text = DefaultLogFiles::EntryText(entry);
+    ReaderLock handlers(m_handlerLock);
+    std::vector<const QorLogEntry*> unhandled;
+    for (; next < entries.size(); ++next) {
+        if (IsUnloading()) {
+            next = entries.size(); // the rest is dropped, as LogEntry drops each
+            break;
+        }
+        const QorLogEntry& entry = entries[next];
+        if (CallHandlers([&entry](IQorLogHandler& handler) { handler.HandleLogEntry(entry); }) == 0) {
+            unhandled.push_back(&entry);
+        }
+    }
+    if (unhandled.empty()) {
+        return;
+    }
+    Lock kept(m_keptLock, UnboundedWait());
+    handlers.Release();
+    std::string records;
+    for (const QorLogEntry* entry : unhandled) {
+        Keep(*entry);
+        records += DefaultLogFiles::EntryText(*entry);
+    }
+    WriteToFile(records);
+}
+
+void DefaultLogService::WriteToFile(const std::string& records)
+{
     Lock file(m_fileLock, UnboundedWait());
-    if (!(OpenLogFile() && m_entriesFile.Write(text))) {
-        std::cerr << text << std::flush;
+    if (!(OpenLogFile() && m_entriesFile.Write(records))) {
+        std::cerr << records << std::flush;
     }
 }
 
@@ -110,9 +141,6 @@ bool DefaultLogService::OpenLogFile()
 void DefaultLogService::Keep(const QorLogEntry& entry)
 {
     m_kept.push_back(entry);
-    if (m_kept.size() > sMAX_KEPT_ENTRIES) {
-        m_kept.pop_front();
-    }
 }
 
 void DefaultLogService::RegisterHandler(IQorLogHandler* handler)

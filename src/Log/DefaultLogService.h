@@ -6,6 +6,8 @@
 #include "Infrastructure/QorCore/ThreadAnnotations.h"
 #include "Log/DefaultLogEntriesFile.h"
 
+#include <boost/circular_buffer.hpp>
+
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -99,6 +101,11 @@ public:
     // whose components before the empty one all exist.
     bool Exists(const std::string& path) override;
 
+    // Delivers entries[next] onwards in order, as LogEntry does each, advancing `next` past each
+    // entry shown to the handlers; the entries no handler took are kept and appended to the
+    // entries file with one write, their records contiguous.
+    void LogEntries(const std::deque<QorLogEntry>& entries, std::size_t& next) QOR_EXCLUDES(m_treeLock);
+
     // Hands the kept entries, oldest first, to the service and forgets them; when the service throws
     // they stay kept and the exception propagates.
     void TransferKeptEntries(IQorLogService& service);
@@ -127,8 +134,9 @@ private:
     void NotifyLoggerTreeChanged() QOR_EXCLUDES(m_treeLock);
     void NotifyIf(bool treeChanged) QOR_EXCLUDES(m_treeLock);
     void Keep(const QorLogEntry& entry) QOR_REQUIRES(m_keptLock);
-    // Appends the entry's record to the entries file, or writes it to standard error.
-    void WriteToFile(const QorLogEntry& entry) QOR_REQUIRES(m_keptLock) QOR_EXCLUDES(m_fileLock);
+    // Appends the records (whole records, one or more) to the entries file, or writes them to
+    // standard error.
+    void WriteToFile(const std::string& records) QOR_REQUIRES(m_keptLock) QOR_EXCLUDES(m_fileLock);
     // Creates "DefaultLog.xml" when missing (a warning on standard error when that fails) and opens
     // the entries file; whether it is open.
     bool OpenLogFile() QOR_REQUIRES(m_fileLock);
@@ -138,7 +146,8 @@ private:
     mutable Qor::Core::Mutex m_keptLock;
     LoggerTreeNode m_root QOR_GUARDED_BY(m_treeLock);
     std::unordered_set<IQorLogHandler*> m_handlers QOR_GUARDED_BY(m_handlerLock);
-    std::deque<QorLogEntry> m_kept QOR_GUARDED_BY(m_keptLock);
+    // Full, it takes a new entry in the place of the oldest, reusing that entry's strings.
+    boost::circular_buffer<QorLogEntry> m_kept QOR_GUARDED_BY(m_keptLock);
     mutable Qor::Core::Mutex m_fileLock;
     DefaultLogEntriesFile m_entriesFile QOR_GUARDED_BY(m_fileLock);
 };

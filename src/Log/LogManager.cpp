@@ -333,8 +333,10 @@ void LogManager::SendLogMessage(const QorLogEntry& entry, bool onCallersThread)
     }
 }
 
-// The writer's batches: one hold of the service lock for as many entries as deliver; after an
-// entry that failed, the fallback as for a single entry, then the rest.
+// The writer's batches: one hold of the service lock for as many entries as deliver (while the
+// default service is the active one, it takes them all at once, so that their records go to the
+// entries file together); after an entry that failed, the fallback as for a single entry, then
+// the rest.
 void LogManager::SendLogMessages(const std::deque<QorLogEntry>& entries)
 {
     std::size_t next = 0;
@@ -342,6 +344,9 @@ void LogManager::SendLogMessages(const std::deque<QorLogEntry>& entries)
         bool installedFailed = false;
         Platform::CallSwallowing([&] {
             ReaderLock services(m_serviceLock);
+            if (!InstalledServiceIsActive()) {
+                m_defaultService->LogEntries(entries, next);
+            }
             for (; next < entries.size(); ++next) {
                 DeliverToService(entries[next], installedFailed);
             }

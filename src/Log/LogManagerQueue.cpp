@@ -48,7 +48,8 @@ QorLogEntry MakeEntry(QorLogSeverityEnum severity, FormatOnce& message, const st
     entry.Severity = severity;
     entry.LogName = path;
     entry.Format = format;
-    if (!Platform::CallSwallowing([&] { entry.Message = message.GetText(); })) {
+    // The text is the entry's alone from here on: moved, not copied.
+    if (!Platform::CallSwallowing([&] { entry.Message = message.TakeText(); })) {
         FormatString(entry.Message,
                      "A formatting error occurred while writing a log message from logger <%s>\n"
                      "The formatting string is:\n\t%s",

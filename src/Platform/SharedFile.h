@@ -4,6 +4,7 @@
 #include "Infrastructure/QorCore/Export.h"
 #include "Infrastructure/QorCore/Types.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Qor {
@@ -20,7 +21,8 @@ public:
 
     // Opens for appending, creating the file (0666 less the umask) when missing; every write goes
     // to the end the file has at that moment. The file can be read too (ReadAt) unless its
-    // permissions allow writing only. Closes what was open first.
+    // permissions allow writing only; its reads leave the access time alone when the caller owns
+    // the file. Closes what was open first.
     bool OpenAppend(const std::string& hostPath);
     // Opens for reading and writing at positions; with `create`, a missing file is created and an
     // existing one emptied.
@@ -43,14 +45,19 @@ public:
     bool TruncateTo(Core::int64 length);
     // The length of the open file, -1 on an error.
     Core::int64 Length() const;
-    // Whether `hostPath` still names the open file (the same device and inode); false when the
-    // path is gone or names another file, as after another process renamed it away.
-    bool IsAt(const std::string& hostPath) const;
+    // The length of the open file when `hostPath` still names it (the same device and inode); -1
+    // when the path is gone or names another file, as after another process renamed it away.
+    Core::int64 LengthIfAt(const std::string& hostPath) const;
     // Closes the file; false when it was not open or the close reported an error.
     bool Close();
 
 private:
+    // Keeps the open file's device and inode for LengthIfAt; closes it when they cannot be read.
+    bool KeepIdentity();
+
     int m_fd = -1;
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
 };
 
 // Renames `from` to `to`, replacing an existing file `to` in one step.

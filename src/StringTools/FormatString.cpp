@@ -379,5 +379,11 @@ const std::string& FormatOnce::GetText()
     return m_text;
 }
 
+std::string FormatOnce::TakeText()
+{
+    GetText();
+    return std::move(m_text);
+}
+
 } // namespace Core
 } // namespace Qor

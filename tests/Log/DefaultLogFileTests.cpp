@@ -3,6 +3,8 @@
 #include "Infrastructure/QorCore/Error.h"
 #include "Log/DefaultLogEntriesFile.h"
 #include "Log/DefaultLogFiles.h"
+#include "Log/DefaultLogService.h"
+#include "Log/LogManagerInternals.h"
 #include "Platform/SharedFile.h"
 #include "TestSupport/DebugCapture.h"
 #include "TestSupport/LogRecorder.h"
@@ -12,6 +14,10 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
+#include <deque>
+#include <iterator>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -137,6 +143,44 @@ TEST(DefaultLogRecord, AlertMarkupThatIsNoUtf8IsConvertedToo)
               DefaultLogFiles::EntryText(Entry(2, "<Error><Message>5 \xB5m</Message></Error>", "xml")));
 }
 
+// Entries whose plain text meets every rule of the layout: escapes, line ends, empty fields, texts
+// that are no UTF-8, and lengths on both sides of the right margin.
+std::vector<QorLogEntry> LayoutCases()
+{
+    std::vector<QorLogEntry> entries;
+    const char* const messages[] = {"", "up", "a<b & \"c\" 'd' >", "caf\xE9 5 \xB5m", "cut \xE2\x82", "bell \x07 cr\r tab\t",
+                                    "first\n   second  \n", "\n", "\n\n", "  lead and trail  ", "line\n<b>&amp;\n",
+                                    "<Alert/>", "Gr\xC3\xB6\xC3\x9F""e \xE2\x82\xAC", "del \x7F"};
+    for (const char* message : messages) {
+        for (int severity : {0, 1, 5, 7}) {
+            entries.push_back(Entry(severity, message));
+        }
+    }
+    for (std::size_t length = 55; length <= 75; ++length) {
+        entries.push_back(Entry(2, std::string(length, 'm')));
+        entries.push_back(Entry(2, std::string(length - 10, 'm') + "&&"));
+        QorLogEntry named = Entry(3, "short");
+        named.LogName = std::string(length, 'n');
+        entries.push_back(named);
+    }
+    entries.push_back(Entry(2, std::string(5000, 'L')));
+    QorLogEntry empty = Entry(4, "");
+    empty.LogName = "";
+    entries.push_back(empty);
+    entries.push_back(Entry(4, "<Alert/>", "XML"));
+    entries.push_back(Entry(4, "<Alert><Text>x</Text></Alert>", "xml"));
+    entries.push_back(Entry(4, "not <markup", "xml"));
+    return entries;
+}
+
+TEST(DefaultLogRecord, TemplateGivesTheBytesOfThePrettyWriter)
+{
+    for (const QorLogEntry& entry : LayoutCases()) {
+        EXPECT_EQ(DefaultLogFiles::PrettyEntryText(entry), DefaultLogFiles::EntryText(entry))
+            << "message \"" << entry.Message << "\", log name \"" << entry.LogName << "\"";
+    }
+}
+
 class DefaultLogFile : public LogTest::DefaultLogFolder {};
 
 TEST_F(DefaultLogFile, FirstEntryCreatesTheDocumentAndOneRecord)
@@ -175,6 +219,60 @@ TEST_F(DefaultLogFile, EveryEntryWithoutAHandlerReachesTheFile)
     EXPECT_EQ(Record("<LogEntry Severity=\"Informational\" >", TimeStampIn(entries), "Test.DefaultLog",
                      "  <Message>entry 0</Message>\n"),
               entries.substr(0, entries.find(kSeparator) + kSeparator.size()));
+}
+
+TEST_F(DefaultLogFile, BatchAppendsTheRecordsTheWriterLaysOutOneByOne)
+{
+    const std::vector<QorLogEntry> cases = LayoutCases();
+    const std::deque<QorLogEntry> entries(cases.begin(), cases.end());
+    std::string expected;
+    for (const QorLogEntry& entry : entries) {
+        expected += DefaultLogFiles::PrettyEntryText(entry);
+    }
+    DefaultLogService service;
+    std::size_t next = 0;
+    service.LogEntries(entries, next);
+
+    EXPECT_EQ(entries.size(), next);
+    EXPECT_EQ(expected, ReadFile(PathOf("DefaultLog.entries")));
+}
+
+TEST_F(DefaultLogFile, BatchSkipsTheEntriesBeforeItsStartAndThoseAHandlerTook)
+{
+    const std::deque<QorLogEntry> entries = {Entry(2, "skipped"), Entry(2, "first"), Entry(2, "second")};
+    DefaultLogService service;
+    std::size_t next = 1;
+    service.LogEntries(entries, next);
+    TestSupport::RecordingHandler handler;
+    service.RegisterHandler(&handler);
+    next = 0;
+    service.LogEntries(entries, next);
+    service.UnregisterHandler(&handler);
+
+    EXPECT_EQ(3u, next);
+    EXPECT_EQ(3, handler.Calls());
+    EXPECT_EQ(DefaultLogFiles::PrettyEntryText(entries[1]) + DefaultLogFiles::PrettyEntryText(entries[2]),
+              ReadFile(PathOf("DefaultLog.entries")));
+}
+
+TEST_F(DefaultLogFile, WriterThreadAppendsEveryEntryInOrder)
+{
+    m_manager->SetBufferingMode(true);
+    for (int i = 0; i < 2000; ++i) {
+        LogPlain(QorLogInformational, "queued " + std::to_string(i));
+    }
+    EXPECT_TRUE(LogManagerInternals::WaitUntilDelivered(*m_manager, Elapse(60, Elapse::Seconds)));
+    m_manager->SetBufferingMode(false);
+
+    const std::optional<std::vector<std::string>> messages = LogTest::MessagesOfRecords(ReadFile(PathOf("DefaultLog.entries")));
+    ASSERT_TRUE(messages.has_value());
+    std::vector<std::string> queued;
+    std::copy_if(messages->begin(), messages->end(), std::back_inserter(queued),
+                 [](const std::string& message) { return message.rfind("queued ", 0) == 0; });
+    ASSERT_EQ(2000u, queued.size());
+    for (int i = 0; i < 2000; ++i) {
+        EXPECT_EQ("queued " + std::to_string(i), queued[i]);
+    }
 }
 
 TEST_F(DefaultLogFile, EntryThatEveryHandlerRefusedReachesTheFile)
@@ -323,6 +421,20 @@ TEST_F(DefaultEntriesFile, FileMovedAwayByAnotherProcessIsOpenedAnew)
 
     EXPECT_EQ("before ", ReadFile(PathOf("DefaultLog.archive")));
     EXPECT_EQ("after", ReadFile(PathOf("DefaultLog.entries")));
+}
+
+TEST_F(DefaultEntriesFile, FileReplacedByAnotherIsOpenedAnewAndRepairedByItsOwnLength)
+{
+    ASSERT_TRUE(m_file.Write(FillerRecord(300)));
+    const std::string other = WholeRecords(9000) + "cut sho";
+    WriteFile(PathOf("other"), other);
+    std::filesystem::rename(PathOf("other"), PathOf("DefaultLog.entries"));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(m_file.Write(FillerRecord(200)));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(WholeRecords(9000) + FillerRecord(200), ReadFile(PathOf("DefaultLog.entries")));
+    EXPECT_NE(std::string::npos, err.find("cut from 9007 to 9000 bytes")) << err;
 }
 
 TEST_F(DefaultEntriesFile, ArchiveThatCannotBeReplacedKeepsTheEntries)

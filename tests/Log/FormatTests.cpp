@@ -290,6 +290,25 @@ TEST(FormatOnce, FormatsOnFirstRequestAndOnlyOnce)
     EXPECT_EQ("Bxx 1|Bxx 1", Deferred(buffer, "%s %d", buffer, 1));
 }
 
+std::string TakenTwice(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string result;
+    {
+        FormatOnce message(format, args);
+        result = message.TakeText();
+        result += "|" + message.GetText() + "|" + message.TakeText();
+    }
+    va_end(args);
+    return result;
+}
+
+TEST(FormatOnce, TakenTextIsFormattedOnceAndLeavesNothingBehind)
+{
+    EXPECT_EQ("entry 7 of a text too long for a small string||", TakenTwice("entry %d of %s", 7, "a text too long for a small string"));
+}
+
 TEST(FormatOnce, FinishedTextHasNoFormat)
 {
     FormatOnce message(std::string("50% done %s"));

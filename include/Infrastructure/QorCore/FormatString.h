@@ -69,6 +69,8 @@ public:
 
     // The text; formats it with FormatStringVarArgs on the first call.
     const std::string& GetText();
+    // The text as GetText gives it, moved out: GetText is empty afterwards.
+    std::string TakeText();
     // The caller's format characters, or null for finished text.
     const char* GetFormat() const { return m_format; }
 

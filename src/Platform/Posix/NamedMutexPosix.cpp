@@ -6,6 +6,7 @@
 #include "Platform/LoadOrder.h"
 #include "Platform/Posix/NamedMutexSegment.h"
 #include "Platform/StdMutex.h"
+#include "Platform/ThreadId.h"
 #include "Platform/WaitDeadline.h"
 
 #include <cerrno>
@@ -281,7 +282,7 @@ bool NamedMutex::Release()
     }
     // Only the owner unlocks: glibc records the owner's thread id in the mutex, and an unlock by
     // another thread, refused anyway, would count as a misuse of the lock for ThreadSanitizer.
-    if (__atomic_load_n(&m_segment->mutex.__data.__owner, __ATOMIC_RELAXED) != ::gettid()) {
+    if (__atomic_load_n(&m_segment->mutex.__data.__owner, __ATOMIC_RELAXED) != static_cast<int>(CurrentThreadId())) {
         errno = EPERM;
         return false;
     }

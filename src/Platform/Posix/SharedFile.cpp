@@ -41,18 +41,35 @@ SharedFile::~SharedFile() { Close(); }
 bool SharedFile::OpenAppend(const std::string& hostPath)
 {
     Close();
-    m_fd = OpenRetrying(hostPath, O_RDWR | O_APPEND | O_CREAT);
+    // Reading the file back (its tail, before each append) leaves its access time alone, so that
+    // a read after a write costs no inode update; only the owner may ask for that.
+    m_fd = OpenRetrying(hostPath, O_RDWR | O_APPEND | O_CREAT | O_NOATIME);
+    if (m_fd < 0 && errno == EPERM) {
+        m_fd = OpenRetrying(hostPath, O_RDWR | O_APPEND | O_CREAT);
+    }
     if (m_fd < 0 && errno == EACCES) {
         m_fd = OpenRetrying(hostPath, O_WRONLY | O_APPEND | O_CREAT);
     }
-    return IsOpen();
+    return KeepIdentity();
 }
 
 bool SharedFile::OpenReadWrite(const std::string& hostPath, bool create)
 {
     Close();
     m_fd = OpenRetrying(hostPath, O_RDWR | (create ? O_CREAT | O_TRUNC : 0));
-    return IsOpen();
+    return KeepIdentity();
+}
+
+bool SharedFile::KeepIdentity()
+{
+    struct stat info;
+    if (m_fd >= 0 && ::fstat(m_fd, &info) == 0) {
+        m_device = static_cast<std::uint64_t>(info.st_dev);
+        m_inode = static_cast<std::uint64_t>(info.st_ino);
+        return true;
+    }
+    Close();
+    return false;
 }
 
 bool SharedFile::Write(const std::string& data) { return WriteFully(m_fd, data, -1); }
@@ -95,12 +112,14 @@ Core::int64 SharedFile::Length() const
     return m_fd >= 0 && ::fstat(m_fd, &info) == 0 ? static_cast<Core::int64>(info.st_size) : -1;
 }
 
-bool SharedFile::IsAt(const std::string& hostPath) const
+// A descriptor's file never changes, so its identity is read once at the open; what the path
+// names then tells both whether it is still the open file and how long that file is.
+Core::int64 SharedFile::LengthIfAt(const std::string& hostPath) const
 {
-    struct stat open;
     struct stat named;
-    return m_fd >= 0 && ::fstat(m_fd, &open) == 0 && ::stat(hostPath.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    const bool at = m_fd >= 0 && ::stat(hostPath.c_str(), &named) == 0 &&
+                    static_cast<std::uint64_t>(named.st_dev) == m_device && static_cast<std::uint64_t>(named.st_ino) == m_inode;
+    return at ? static_cast<Core::int64>(named.st_size) : -1;
 }
 
 bool SharedFile::Close()
