@@ -126,6 +126,17 @@ Error::ContextStackPtr Error::CreateCallStack()
 void Error::RaiseError(const CodeContext& context, const std::string& logName, bool handleInPlace)
 {
     PushContext(context);
+    Raise(logName, handleInPlace);
+}
+
+void Error::RaiseError(CodeContext&& context, const std::string& logName, bool handleInPlace)
+{
+    PushContext(std::move(context));
+    Raise(logName, handleInPlace);
+}
+
+void Error::Raise(const std::string& logName, bool handleInPlace)
+{
     SetData(sLOG_NAME, logName);
     if (IsExiting() || IsUnloading()) {
         WriteToStandardError(*this, "Error Raised During QorCore Shutdown");
@@ -137,8 +148,8 @@ void Error::RaiseError(const CodeContext& context, const std::string& logName, b
     const std::uint32_t depth = t_raiseDepth;
     if (depth == 0) {
         ForgetFirstError();
-        t_firstError = new Error;
-        t_firstError->Copy(*this, false);
+        // Not raised here (a raised error was thrown above): the copy shares the alert, unraised.
+        t_firstError = new Error(*this);
     }
     t_raiseDepth = depth + 1;
     if (depth + 1 >= g_iMAX_ERROR_RECURSION_DEPTH) {
