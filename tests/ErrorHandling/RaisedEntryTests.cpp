@@ -44,17 +44,18 @@ std::string RaiseTimeText(const AlertInfo& alert)
     return text.str();
 }
 
-// Keeps the raise-time text of every error raised while it lives, by its message.
-class RaiseTimeTexts {
+// Keeps the raise-time text of every error raised while it lives, by its message; safe on several
+// raising threads.
+class RaiseTimeTexts : public AlertListener {
 public:
-    RaiseTimeTexts()
+    RaiseTimeTexts() { AlertManager::Instance()->AddAlertListener(*this); }
+    ~RaiseTimeTexts() override { AlertManager::Instance()->RemoveAlertListener(*this); }
+
+    void ErrorRaised(Error& error) override
     {
-        m_listener.onEvent = [this](const char* kind, AlertInfo& alert) {
-            if (std::string(kind) == "raised") {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                m_texts[alert.GetData(AlertInfo::sMESSAGE)].push_back(RaiseTimeText(alert));
-            }
-        };
+        std::string text = RaiseTimeText(error);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_texts[error.GetData(AlertInfo::sMESSAGE)].push_back(std::move(text));
     }
     std::vector<std::string> Of(const std::string& message) const
     {
@@ -66,7 +67,6 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::vector<std::string>> m_texts;
-    RegisteredListener m_listener;
 };
 
 // The messages of the "Error Raised" entries of the path against the texts kept at their raises.
