@@ -123,19 +123,8 @@ Error::ContextStackPtr Error::CreateCallStack()
     return Platform::AskProvider(ContextStackPtr(), &Platform::CallStackSource::Capture, 100);
 }
 
-void Error::RaiseError(const CodeContext& context, const std::string& logName, bool handleInPlace)
-{
-    PushContext(context);
-    Raise(logName, handleInPlace);
-}
-
-void Error::RaiseError(CodeContext&& context, const std::string& logName, bool handleInPlace)
-{
-    PushContext(std::move(context));
-    Raise(logName, handleInPlace);
-}
-
-void Error::Raise(const std::string& logName, bool handleInPlace)
+// Inlined into both forms of RaiseError: one frame less for the thrown error to unwind.
+inline __attribute__((always_inline)) void Error::Raise(const std::string& logName, bool handleInPlace)
 {
     SetData(sLOG_NAME, logName);
     if (IsExiting() || IsUnloading()) {
@@ -163,6 +152,18 @@ void Error::Raise(const std::string& logName, bool handleInPlace)
         return;
     }
     Throw();
+}
+
+void Error::RaiseError(const CodeContext& context, const std::string& logName, bool handleInPlace)
+{
+    PushContext(context);
+    Raise(logName, handleInPlace);
+}
+
+void Error::RaiseError(CodeContext&& context, const std::string& logName, bool handleInPlace)
+{
+    PushContext(std::move(context));
+    Raise(logName, handleInPlace);
 }
 
 void Error::ThrowFirstOfChain()
