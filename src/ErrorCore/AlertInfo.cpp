@@ -95,6 +95,13 @@ void AlertInfo::PushContext(const CodeContext& context)
     }
 }
 
+void AlertInfo::PushContext(CodeContext&& context)
+{
+    if (m_unwindStack) {
+        m_unwindStack->push_back(std::move(context));
+    }
+}
+
 const char* AlertInfo::SeverityText(int severity)
 {
     switch (severity) {

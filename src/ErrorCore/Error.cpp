@@ -123,9 +123,9 @@ Error::ContextStackPtr Error::CreateCallStack()
     return Platform::AskProvider(ContextStackPtr(), &Platform::CallStackSource::Capture, 100);
 }
 
-void Error::RaiseError(const CodeContext& context, const std::string& logName, bool handleInPlace)
+// Inlined into both forms of RaiseError: one frame less for the thrown error to unwind.
+inline __attribute__((always_inline)) void Error::Raise(const std::string& logName, bool handleInPlace)
 {
-    PushContext(context);
     SetData(sLOG_NAME, logName);
     if (IsExiting() || IsUnloading()) {
         WriteToStandardError(*this, "Error Raised During QorCore Shutdown");
@@ -137,8 +137,8 @@ void Error::RaiseError(const CodeContext& context, const std::string& logName, b
     const std::uint32_t depth = t_raiseDepth;
     if (depth == 0) {
         ForgetFirstError();
-        t_firstError = new Error;
-        t_firstError->Copy(*this, false);
+        // Not raised here (a raised error was thrown above): the copy shares the alert, unraised.
+        t_firstError = new Error(*this);
     }
     t_raiseDepth = depth + 1;
     if (depth + 1 >= g_iMAX_ERROR_RECURSION_DEPTH) {
@@ -152,6 +152,18 @@ void Error::RaiseError(const CodeContext& context, const std::string& logName, b
         return;
     }
     Throw();
+}
+
+void Error::RaiseError(const CodeContext& context, const std::string& logName, bool handleInPlace)
+{
+    PushContext(context);
+    Raise(logName, handleInPlace);
+}
+
+void Error::RaiseError(CodeContext&& context, const std::string& logName, bool handleInPlace)
+{
+    PushContext(std::move(context));
+    Raise(logName, handleInPlace);
 }
 
 void Error::ThrowFirstOfChain()

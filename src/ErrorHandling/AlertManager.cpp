@@ -103,7 +103,7 @@ void AlertManager::ErrorRaised(Error& error)
         m_currentErrors->Set(error);
     }
     Lock lock(m_errorsMutex, UnboundedWait());
-    const auto inserted = m_errorRecords.emplace(RawTypeName(typeid(error)), ErrorRecord());
+    const auto inserted = m_errorRecords.try_emplace(RawTypeName(typeid(error)));
     ErrorRecord& record = inserted.first->second;
     if (record.GetRaisedCount() == 0) {
         record.TakeIdentity(error);
@@ -118,7 +118,7 @@ void AlertManager::WarningRaised(Warning& warning)
         return;
     }
     Lock lock(m_warningsMutex, UnboundedWait());
-    const auto inserted = m_warningRecords.emplace(RawTypeName(typeid(warning)), WarningRecord());
+    const auto inserted = m_warningRecords.try_emplace(RawTypeName(typeid(warning)));
     WarningRecord& record = inserted.first->second;
     if (record.GetRaisedCount() == 0) {
         record.AlertRecord::TakeIdentity(warning);

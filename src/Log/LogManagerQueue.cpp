@@ -18,6 +18,7 @@
 #include "Threads/ThreadInternals.h"
 #include "Threads/UnboundedWait.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -61,6 +62,14 @@ QorLogEntry MakeEntry(QorLogSeverityEnum severity, FormatOnce& message, const st
     return entry;
 }
 
+// The deferred text becomes the message; a text that cannot be built leaves the message empty.
+void BuildDeferredMessage(QorLogEntry& entry)
+{
+    if (const std::shared_ptr<const QorDeferredLogText> deferred = std::move(entry.DeferredMessage)) {
+        Platform::CallSwallowing([&] { entry.Message = deferred->Build(); });
+    }
+}
+
 // The published manager, as the code below it writes to the log.
 class LogSinkProvider final : public Platform::LogSink {
 public:
@@ -97,7 +106,7 @@ bool LogManager::GetBufferingMode() const
 }
 
 bool LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path,
-                          const std::string& format)
+                          const std::string& format, std::shared_ptr<const QorDeferredLogText> deferred)
 {
     const ManagerCall call(this);
     if (!call) {
@@ -108,6 +117,7 @@ bool LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, cons
     }
     Platform::CallSwallowing([&] {
         QorLogEntry entry = MakeEntry(severity, message, path, format);
+        entry.DeferredMessage = std::move(deferred);
         if (m_buffering.load()) {
             if (m_queue->Push(std::move(entry))) {
                 m_queued.fetch_add(1);
@@ -116,6 +126,7 @@ bool LogManager::WriteLog(QorLogSeverityEnum severity, FormatOnce& message, cons
             }
             return;
         }
+        BuildDeferredMessage(entry);
         TempSet<bool> sending(t_sending, true);
         SendLogMessage(entry, true);
     });
@@ -137,6 +148,7 @@ int LogManager::Run(TaskDirective& directive)
         m_queue->RelayRelease();
         if (const std::size_t taken = m_queue->PopAll(batch)) {
             if (!IsUnloading()) {
+                std::for_each(batch.begin(), batch.end(), BuildDeferredMessage);
                 SendLogMessages(batch);
             }
             batch.clear();
@@ -156,6 +168,7 @@ void LogManager::DeliverBacklog()
     for (std::uint32_t left = m_stopBacklog.exchange(0); left > 0 && !IsUnloading() && !IsExiting() && !deadline.Passed()
                                                           && m_queue->Pop(entry);
          --left) {
+        BuildDeferredMessage(entry);
         SendLogMessage(entry, false);
         m_handled.fetch_add(1);
     }
@@ -167,6 +180,7 @@ void LogManager::DeliverQueuedHere()
     TempSet<bool> sending(t_sending, true);
     QorLogEntry entry;
     while (m_queue->Pop(entry)) {
+        BuildDeferredMessage(entry);
         SendLogMessage(entry, true);
         m_handled.fetch_add(1);
     }

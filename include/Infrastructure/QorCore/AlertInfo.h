@@ -63,8 +63,9 @@ public:
     ContextStackPtr GetUnwindStack() const { return m_unwindStack; }
     ESeverity GetSeverity() const { return m_severity; }
 
-    // Appends a copy of `context` to the unwind stack.
+    // Appends a copy of `context` to the unwind stack, or `context` itself when it is a temporary.
     void PushContext(const CodeContext& context);
+    void PushContext(CodeContext&& context);
 
     // Writes the alert as one element named by XMLElementName(): first "Circumstance" with the
     // circumstance when it is not empty, then one element per data item (named by its key, the value
@@ -75,6 +76,24 @@ public:
     // "_", and "_" goes in front of a name that cannot start as it does ("bad key" gives "bad_key",
     // "1abc" gives "_1abc").
     void ToXML(XMLWriter& writer, std::ostream& out, const std::string& circumstance) const;
+
+    // What ToXML writes, copied once: the element name, the circumstance, the items and both stacks.
+    // It shares nothing with the alert, so it may be written on another thread while the alert
+    // changes; its ToXML writes the bytes the alert's ToXML wrote when it was taken.
+    class QORCORE_API Snapshot {
+    public:
+        void ToXML(XMLWriter& writer, std::ostream& out) const;
+
+    private:
+        friend class AlertInfo;
+
+        std::string m_elementName;
+        std::string m_circumstance;
+        FieldMap m_data;
+        ContextStack m_callStack;
+        ContextStack m_unwindStack;
+    };
+    Snapshot TakeSnapshot(const std::string& circumstance) const;
 
     // The text written under "Severity" for a severity: "Warning", "Error", "Critical" or "Unknown".
     static const char* SeverityText(int severity);

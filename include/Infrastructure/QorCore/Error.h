@@ -45,6 +45,8 @@ public:
     // Raises the error (see the class comment). With handleInPlace false it returns normally only
     // while the library exits or unloads, when the error is written to standard error instead.
     void RaiseError(const CodeContext& context, const std::string& logName, bool handleInPlace = false);
+    // The same, moving a temporary context onto the unwind stack.
+    void RaiseError(CodeContext&& context, const std::string& logName, bool handleInPlace = false);
     // Inside a catch block: OnRethrow, then rethrows the exception being handled.
     [[noreturn]] void Rethrow();
 
@@ -87,6 +89,8 @@ protected:
 
 private:
     void AppendInheritanceGuarded(const char* typeName);
+    // RaiseError once the context is on the unwind stack.
+    void Raise(const std::string& logName, bool handleInPlace);
     void MarkHandled();
     // The nested-raise guard fired: throws the first error of the chain as a plain Error.
     [[noreturn]] void ThrowFirstOfChain();

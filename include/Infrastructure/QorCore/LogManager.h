@@ -169,9 +169,10 @@ private:
     void DeliverQueuedHere();
     // Stamps an entry and queues it, or with buffering off delivers it on the caller's thread (a
     // write made during a delivery on the same thread is then dropped). False, taking nothing,
-    // once the manager has been withdrawn. Never throws.
-    bool WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path, const std::string& format)
-        QOR_EXCLUDES(m_registryLock);
+    // once the manager has been withdrawn. A `deferred` text becomes the message when the entry
+    // leaves the queue (at once when it is not queued). Never throws.
+    bool WriteLog(QorLogSeverityEnum severity, FormatOnce& message, const std::string& path, const std::string& format,
+                  std::shared_ptr<const QorDeferredLogText> deferred = nullptr) QOR_EXCLUDES(m_registryLock);
     // Logs the error under its log name, as XML with `title` as circumstance or as plain text.
     void LogError(Error& error, const std::string& title, bool asXML);
     // Hands one entry to the active service (see the source for the fallback when it throws).
