@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -16,7 +17,9 @@ using namespace Qor::Core;
 
 namespace Repeat {
 
-volatile int g_after = 0;
+// Counted after each call, so that no call becomes a jump that leaves its caller's frame out;
+// atomic, since many threads raise here at once.
+std::atomic<int> g_after{0};
 
 // Raises `depth` frames down and hands back the caught error's call stack.
 __attribute__((noinline)) AlertInfo::ContextStackPtr RaiseAtDepth(int depth)
@@ -30,7 +33,7 @@ __attribute__((noinline)) AlertInfo::ContextStackPtr RaiseAtDepth(int depth)
         return AlertInfo::ContextStackPtr();
     }
     AlertInfo::ContextStackPtr stack = RaiseAtDepth(depth - 1);
-    g_after = g_after + 1;
+    g_after.fetch_add(1, std::memory_order_relaxed);
     return stack;
 }
 
