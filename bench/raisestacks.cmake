@@ -4,3 +4,5 @@ list(REMOVE_ITEM raisestacks_libraries benchmark::benchmark_main)
 set_target_properties(bench_raisestacks PROPERTIES LINK_LIBRARIES "${raisestacks_libraries}")
 target_link_libraries(bench_raisestacks PRIVATE ${CMAKE_DL_LIBS})
 qorcore_copy_debughelp(bench_raisestacks)
+# Line information for this program's frames: without it the walk shows none of them.
+target_compile_options(bench_raisestacks PRIVATE -g)

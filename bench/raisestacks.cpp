@@ -1,5 +1,7 @@
 // raisestacks.cpp - raising an error with its call stack at depths 5 and 20, against throwing a
-// std::runtime_error and against Boost.Stacktrace captures of the same depth.
+// std::runtime_error and against Boost.Stacktrace and backtrace() + dladdr captures of the same
+// depth. Built with line information (see raisestacks.cmake): a frame without a line is not shown,
+// so the "frames" counter tells whether the walks timed show anything.
 #include "Infrastructure/QorCore/Error.h"
 #include "Infrastructure/QorCore/Library.h"
 #include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
@@ -7,8 +9,12 @@
 #include <benchmark/benchmark.h>
 #include <boost/stacktrace.hpp>
 
+#include <dlfcn.h>
+#include <execinfo.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -97,6 +103,27 @@ void BoostStacktraceNames(benchmark::State& state)
     }
 }
 BENCHMARK(BoostStacktraceNames)->Arg(5)->Arg(20);
+
+// The addresses of the stack and the name of the symbol of each, as a symbolising unwinder does.
+void BacktraceDladdr(benchmark::State& state)
+{
+    const int depth = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        AtDepth(depth, [] {
+            void* addresses[128];
+            const int count = ::backtrace(addresses, 128);
+            std::size_t length = 0;
+            for (int i = 0; i < count; ++i) {
+                Dl_info info;
+                if (::dladdr(addresses[i], &info) != 0 && info.dli_sname != nullptr) {
+                    length += std::strlen(info.dli_sname);
+                }
+            }
+            benchmark::DoNotOptimize(length);
+        });
+    }
+}
+BENCHMARK(BacktraceDladdr)->Arg(5)->Arg(20);
 
 } // namespace
 

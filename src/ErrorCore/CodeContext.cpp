@@ -74,6 +74,11 @@ CodeContext::CodeContext(const FieldMap& contextInfo, const FieldMap& variables)
 {
 }
 
+CodeContext::CodeContext(FieldMap&& contextInfo, FieldMap&& variables)
+    : m_contextInfo(std::move(contextInfo)), m_variables(std::move(variables))
+{
+}
+
 CodeContext::~CodeContext() = default;
 
 const std::string& CodeContext::Get(const std::string& key) const

@@ -1,6 +1,7 @@
 // CodeContextTests.cpp - code contexts, the qualified function name and failed assertions.
 #include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/CodeContext.h"
+#include "Infrastructure/QorCore/XMLWriter.h"
 #include "Platform/UpwardCalls.h"
 #include "TestSupport/DebugCapture.h"
 #include "TestSupport/SubstitutedProvider.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 using namespace Qor::Core;
@@ -40,6 +42,39 @@ TEST(CodeContextItems, SettersStreamAndReplace)
     const CodeContext copy(context);
     context.SetVariable("count", 1);
     EXPECT_EQ(copy.GetVariables().at("count"), "4.5");
+}
+
+std::string XMLOf(const CodeContext& context)
+{
+    std::ostringstream out;
+    XMLWriter writer;
+    context.ToXML(writer, out);
+    return out.str();
+}
+
+// Built from moved maps or from copies of them, a code context holds and writes the same.
+TEST(CodeContextItems, MovedMapsGiveTheSameItemsAndXMLAsCopiedOnes)
+{
+    const struct {
+        FieldMap items;
+        FieldMap variables;
+    } cases[] = {
+        {{}, {}},
+        {{{"File", "/src/a.cpp"}, {"Line", "12"}}, {}},
+        {{{"File", "a<b>&\"c\"'.cpp"}, {"Line", ""}, {"FunctionName", "ns::f"}, {"Module", "m"}}, {{"x", "1"}}},
+        {{{"File", "f.cpp"}, {"ThreadName", "worker"}, {"ProcessID", "77"}}, {{"s.a", "<1>"}, {"p[0]", "&"}, {"", ""}}},
+    };
+    for (const auto& c : cases) {
+        const CodeContext copied(c.items, c.variables);
+        FieldMap items = c.items;
+        FieldMap variables = c.variables;
+        CodeContext moved(std::move(items), std::move(variables));
+        EXPECT_EQ(c.items, moved.GetContextInfo());
+        EXPECT_EQ(c.variables, moved.GetVariables());
+        EXPECT_EQ(XMLOf(copied), XMLOf(moved));
+        const CodeContext taken(std::move(moved));
+        EXPECT_EQ(XMLOf(copied), XMLOf(taken));
+    }
 }
 
 TEST(CodeContextItems, MacroNamesThisPlace)

@@ -40,8 +40,13 @@ public:
                 const std::string& function = "", const std::string& signature = "");
     // Copies of the two maps; no facts are added.
     CodeContext(const FieldMap& contextInfo, const FieldMap& variables);
+    // The same, taking the two maps over.
+    CodeContext(FieldMap&& contextInfo, FieldMap&& variables);
     CodeContext(const CodeContext& other) = default;
     CodeContext& operator=(const CodeContext& other) = default;
+    // A moved-from code context has no items and no variables.
+    CodeContext(CodeContext&& other) noexcept = default;
+    CodeContext& operator=(CodeContext&& other) noexcept = default;
     virtual ~CodeContext();
 
     // The value under `key`, or an empty text when absent.

@@ -28,6 +28,8 @@ class PathName;
 
 namespace MSWindows {
 
+class ShownFrames;
+struct ShownFrame;
 class SymbolEnumContext;
 
 typedef Qor::Platform::EXCEPTION_POINTERS EXCEPTION_POINTERS;
@@ -93,7 +95,8 @@ private:
     DebugHelp(const DebugHelp&);
     DebugHelp& operator=(const DebugHelp&);
     bool RequireWalkFunctions() const;
-    void AddFrame(std::uint64_t pc, const Qor::Core::CodeContext& blank, ContextStack& frames) const;
+    void AddFrame(std::uint64_t pc, const Qor::Core::CodeContext& blank, ContextStack& frames);
+    ShownFrame ReadFrame(std::uint64_t pc) const;
 
     std::unique_ptr<Qor::Platform::DebugHelpFunctions> m_functions;
     void* m_module;
@@ -103,6 +106,8 @@ private:
     bool m_skipMFCFrames;
     bool m_skipFramesWithoutModule;
     bool m_symbolsInitialized;
+    // What the walks found at each address, so that a walk from a known place reads nothing again.
+    std::unique_ptr<ShownFrames> m_shownFrames;
 };
 
 // The dump writer's callback; `param` carries the dump policy. For a module under the small

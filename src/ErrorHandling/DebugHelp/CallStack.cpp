@@ -3,6 +3,7 @@
 
 #include "ErrorHandling/DebugHelp/DebugHelpCandidates.h"
 #include "ErrorHandling/DebugHelp/DebugSymbol.h"
+#include "ErrorHandling/DebugHelp/ShownFrames.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
 #include "Infrastructure/QorCore/PathName.h"
@@ -16,7 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
+#include <vector>
 
 namespace MSWindows {
 
@@ -27,7 +28,7 @@ namespace {
 
 constexpr Platform::DWORD kMaxSymbolName = 1024;
 const char* const kModuleKey = "Module";
-constexpr int kReservedFrames = 128;
+constexpr int kReservedFrames = 32;
 
 // The symbol record with room for its longest name.
 struct SymbolBuffer {
@@ -127,45 +128,59 @@ bool DebugHelp::RequireWalkFunctions() const
     return missing == nullptr;
 }
 
-// Appends the frame at `pc` unless it has no line, comes from a hidden file or an MFC module, or
-// has no module information.
-void DebugHelp::AddFrame(std::uint64_t pc, const CodeContext& blank, ContextStack& frames) const
+// What the frame at `pc` shows, asked of the provider: nothing without a line, from a hidden file
+// or an MFC module, or without module information.
+ShownFrame DebugHelp::ReadFrame(std::uint64_t pc) const
 {
     const Platform::DebugHelpFunctions& f = *m_functions;
+    ShownFrame frame;
     Platform::IMAGEHLP_LINE64 line = {};
     line.SizeOfStruct = sizeof line;
     Platform::DWORD lineDisplacement = 0;
     if (f.SymGetLineFromAddr64 == nullptr || !f.SymGetLineFromAddr64(m_process, pc, &lineDisplacement, &line) ||
         !IsSourceFileShown(line)) {
-        return;
+        return frame;
     }
     Platform::IMAGEHLP_MODULE64 module = {};
     module.SizeOfStruct = sizeof module;
     std::uint64_t base = 0;
-    std::string moduleName;
     if (f.SymGetModuleInfo64 != nullptr && f.SymGetModuleInfo64(m_process, pc, &module)) {
         base = module.BaseOfImage;
-        moduleName = module.ModuleName;
-        if (m_skipMFCFrames && m_mfcModules.count(moduleName) != 0) {
-            return;
+        frame.module = module.ModuleName;
+        if (m_skipMFCFrames && m_mfcModules.count(frame.module) != 0) {
+            return frame;
         }
     } else if (m_skipFramesWithoutModule) {
-        return;
+        return frame;
     } else {
         base = f.SymGetModuleBase64 != nullptr ? f.SymGetModuleBase64(m_process, pc) : 0;
     }
+    frame.shown = true;
+    frame.file = line.FileName;
+    frame.line = std::to_string(line.LineNumber);
+    frame.function = FunctionNameOf(f, m_process, pc, frame.module, base);
+    return frame;
+}
+
+// Appends the frame at `pc` when it is shown; an address met before is not asked about again.
+void DebugHelp::AddFrame(std::uint64_t pc, const CodeContext& blank, ContextStack& frames)
+{
+    const ShownFrame* const known = m_shownFrames->Find(pc);
+    const ShownFrame& frame = known != nullptr ? *known : m_shownFrames->Keep(pc, ReadFrame(pc));
+    if (!frame.shown) {
+        return;
+    }
     // The items are set as texts directly: streaming each one costs more than the whole lookup.
     FieldMap items = blank.GetContextInfo();
-    items[CodeContext::sFILE] = line.FileName;
-    items[CodeContext::sLINE] = std::to_string(line.LineNumber);
-    if (!moduleName.empty()) {
-        items[kModuleKey] = moduleName;
+    items[CodeContext::sFILE] = frame.file;
+    items[CodeContext::sLINE] = frame.line;
+    if (!frame.module.empty()) {
+        items[kModuleKey] = frame.module;
     }
-    const std::string function = FunctionNameOf(f, m_process, pc, moduleName, base);
-    if (!function.empty()) {
-        items[CodeContext::sFUNCTION] = function;
+    if (!frame.function.empty()) {
+        items[CodeContext::sFUNCTION] = frame.function;
     }
-    frames.emplace_back(items, blank.GetVariables());
+    frames.emplace_back(std::move(items), FieldMap(blank.GetVariables()));
 }
 
 DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointers, int maxDepth)
@@ -181,17 +196,20 @@ DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointe
     if (!RequireWalkFunctions()) {
         return ContextStackPtr();
     }
+    m_shownFrames->Revalidate();
     Platform::CONTEXT context = *pointers.ContextRecord;
     Platform::STACKFRAME64 frame = {};
     SetFlat(frame.AddrPC, context.Rip);
     SetFlat(frame.AddrFrame, context.Rsp);
     SetFlat(frame.AddrStack, context.Rsp);
     ContextStackPtr frames(new ContextStack);
-    // Code contexts are copied when the vector grows: room for the usual depth is made at once.
+    // Room for the usual depth; a deeper stack moves the code contexts as the vector grows.
     frames->reserve(maxDepth < 0 ? 0 : static_cast<std::size_t>(std::min(maxDepth, kReservedFrames - 1)) + 1);
     // A fault inside the provider during the walk is not turned into a library error.
     const Platform::TranslatorSwitch noTranslator(nullptr);
-    std::unordered_set<Platform::DWORD64> frameAddresses;
+    // The frame addresses met, to end a walk that comes round again.
+    std::vector<Platform::DWORD64> frameAddresses;
+    frameAddresses.reserve(kReservedFrames);
     const Platform::DebugHelpFunctions& f = *m_functions;
     const bool collectVariables = HasVariableFunctions(f);
     // The type of the last `this` shown, so that successive frames of one class show it once.
@@ -199,9 +217,11 @@ DebugHelp::ContextStackPtr DebugHelp::CreateCallStack(EXCEPTION_POINTERS& pointe
     while (static_cast<int>(frames->size()) <= maxDepth) {
         if (!f.StackWalk64(Platform::kIMAGE_FILE_MACHINE_AMD64, m_process, nullptr, &frame, &context, nullptr,
                            f.SymFunctionTableAccess64, f.SymGetModuleBase64, nullptr) ||
-            frame.AddrFrame.Offset == 0 || !frameAddresses.insert(frame.AddrFrame.Offset).second) {
+            frame.AddrFrame.Offset == 0 ||
+            std::find(frameAddresses.begin(), frameAddresses.end(), frame.AddrFrame.Offset) != frameAddresses.end()) {
             break;
         }
+        frameAddresses.push_back(frame.AddrFrame.Offset);
         const std::size_t kept = frames->size();
         AddFrame(frame.AddrPC.Offset, blank, *frames);
         if (collectVariables && frames->size() > kept) {

@@ -72,9 +72,33 @@ bool DebugSymbol::Become(SymbolEnumContext& context, DWORD typeId, DWORD64 addre
     return true;
 }
 
+// A symbol whose address is not known here records nothing, whatever its type: its value cannot be
+// read. Only one named "this" is resolved, since later frames compare their `this` with its type;
+// a symbol of a type tag keeps its name through the resolution, a data symbol takes the name of
+// its own id.
+bool DebugSymbol::IsUnrecorded() const
+{
+    if (IsAddressKnown() || m_name == "this") {
+        return false;
+    }
+    switch (m_tag) {
+    case Platform::SymTagBaseType:
+    case Platform::SymTagUDT:
+    case Platform::SymTagEnum:
+    case Platform::SymTagPointerType:
+    case Platform::SymTagArrayType:
+    case Platform::SymTagFunctionType:
+        return true;
+    case Platform::SymTagData:
+        return m_context->Name(m_typeId) != "this";
+    default:
+        return false;
+    }
+}
+
 bool DebugSymbol::Report()
 {
-    if (m_tag == Platform::SymTagFunction || !ResolveType()) {
+    if (m_tag == Platform::SymTagFunction || IsUnrecorded() || !ResolveType()) {
         return false;
     }
     if (m_tag == Platform::SymTagUDT && m_typeName.compare(0, 5, "std::") == 0) {

@@ -53,6 +53,7 @@ private:
     bool ResolveBaseType();
     std::string TypeNameOf(DWORD typeId);
     bool IsAddressKnown() const;
+    bool IsUnrecorded() const;
     std::string FullName() const;
 
     void FormatPointer();

@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/MicrosoftDebugHelp.h"
 
 #include "ErrorHandling/DebugHelp/DebugHelpCandidates.h"
+#include "ErrorHandling/DebugHelp/ShownFrames.h"
 #include "Infrastructure/QorCore/Lock.h"
 #include "Infrastructure/QorCore/LogManager.h"
 #include "Infrastructure/QorCore/ModuleVersionInfo.h"
@@ -128,7 +129,8 @@ void* LoadDebugHelpDll()
 
 DebugHelp::DebugHelp(void* module)
     : m_functions(new Platform::DebugHelpFunctions()), m_module(module), m_process(kCurrentProcess),
-      m_skipMFCFrames(true), m_skipFramesWithoutModule(true), m_symbolsInitialized(false)
+      m_skipMFCFrames(true), m_skipFramesWithoutModule(true), m_symbolsInitialized(false),
+      m_shownFrames(new ShownFrames)
 {
     Platform::DebugHelpFunctions& f = *m_functions;
     Find(module, f.SymCleanup, "SymCleanup");

@@ -29,14 +29,19 @@ endforeach()
 target_compile_definitions(qorcore_stub_debughelp_nosymsetoptions PRIVATE STUB_WITHOUT_SYMSETOPTIONS)
 target_compile_definitions(qorcore_stub_debughelp_syminitfails PRIVATE STUB_SYMINITIALIZE_FAILS)
 
-# A module the call-stack tests load after the provider read the process's modules.
-add_library(qorcore_test_raising_module MODULE ${CMAKE_CURRENT_LIST_DIR}/module/RaisingModule.cpp)
-set_target_properties(qorcore_test_raising_module PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/modules)
-target_link_libraries(qorcore_test_raising_module PRIVATE qorcore)
-target_compile_options(qorcore_test_raising_module PRIVATE ${QORCORE_WARNINGS})
-add_dependencies(qorcore_tests_errorhandling_debughelp qorcore_test_raising_module)
+# Modules the call-stack tests load after the provider read the process's modules; the second one
+# is loaded after the first is unloaded. No unique symbols, so that unloading them unmaps them.
+foreach(source RaisingModule OtherRaisingModule)
+  set(target qorcore_test_${source})
+  add_library(${target} MODULE ${CMAKE_CURRENT_LIST_DIR}/module/${source}.cpp)
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/modules)
+  target_link_libraries(${target} PRIVATE qorcore)
+  target_compile_options(${target} PRIVATE ${QORCORE_WARNINGS} -fno-gnu-unique)
+  add_dependencies(qorcore_tests_errorhandling_debughelp ${target})
+endforeach()
 target_compile_definitions(qorcore_tests_errorhandling_debughelp PRIVATE
-  RAISING_MODULE="$<TARGET_FILE:qorcore_test_raising_module>")
+  RAISING_MODULE="$<TARGET_FILE:qorcore_test_RaisingModule>"
+  OTHER_RAISING_MODULE="$<TARGET_FILE:qorcore_test_OtherRaisingModule>")
 
 # The frame whose variables the symbol tests enumerate, kept as compiled: no optimisation, full
 # debug information.
