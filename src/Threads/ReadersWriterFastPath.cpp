@@ -16,6 +16,7 @@ namespace {
 constexpr int kSlots = 8;
 
 std::atomic<std::uint64_t> g_nextSerial{1};
+std::atomic<std::uint32_t> g_nextReaderSlot{0};
 
 bool Holds(const ReadersWriterFastPath::Held& held) { return held.reads != 0 || held.writes != 0; }
 
@@ -44,6 +45,7 @@ namespace {
 struct Table {
     ReadersWriterFastPath::Slot slots[kSlots];
     std::uint32_t overflowed; // locks whose counts for this thread live in their overflow map
+    std::uint32_t readerSlot; // this thread's reader slot + 1, the same for every lock; 0 until picked
 };
 
 __attribute__((tls_model("initial-exec"))) thread_local Table t_table;
@@ -136,30 +138,98 @@ bool ReadersWriterFastPath::TryRead()
 {
     Slot* free;
     Held* held = Lookup(free);
-    const bool reads = held && held->reads > 0;
-    if (held && held->writes > 0) { // the writer reads freely
-        if (!reads) {
-            m_state.fetch_add(kReader, std::memory_order_relaxed);
-        }
-        ++held->reads;
+    if (held && (held->reads > 0 || held->writes > 0)) {
+        return ReadAgain(*held);
+    }
+    if (const std::uint32_t slot = EnterSlot()) {
+        *Claim(held, free) = Held{1, 0, slot};
         return true;
     }
     Word state = m_state.load(std::memory_order_relaxed);
-    if (reads) { // a reader reads again unless another thread writes, without touching the word
-        if (WriteHeld(state)) {
-            return false;
-        }
-        ++held->reads;
-        return true;
-    }
     if (!GrantRead(state, false, 0)) {
         if (!WriteHeld(state)) {
             WakeSleepers(false, true); // a fresh refusal in favour of waiting writers
         }
         return false;
     }
-    Claim(held, free)->reads = 1;
+    *Claim(held, free) = Held{1, 0, 0};
     return true;
+}
+
+bool ReadersWriterFastPath::ReadAgain(Held& held)
+{
+    if (held.writes > 0) { // the writer reads freely, counted in the word
+        if (held.reads == 0) {
+            m_state.fetch_add(kReader, std::memory_order_relaxed);
+            held.slot = 0;
+        }
+        ++held.reads;
+        return true;
+    }
+    // A reader of the word reads again unless another thread writes, without touching the word; a
+    // reader of a slot always does, since no writer gets in before the slots drain.
+    if (held.slot == 0 && WriteHeld(m_state.load(std::memory_order_relaxed))) {
+        return false;
+    }
+    ++held.reads;
+    return true;
+}
+
+std::uint32_t ReadersWriterFastPath::EnterSlot()
+{
+    if (t_table.readerSlot == 0) {
+        t_table.readerSlot = g_nextReaderSlot.fetch_add(1, std::memory_order_relaxed) % kReaderSlots + 1;
+    }
+    const std::uint32_t slot = t_table.readerSlot;
+    const auto admits = [](Word state) { return !WriteHeld(state) && !WritersWait(state); };
+    if (!admits(m_state.load(std::memory_order_relaxed))) {
+        return 0;
+    }
+    // The count, then the word; a writer raises the flag, then reads the counts: one of the two
+    // sees the other.
+    m_slots[slot - 1].count.fetch_add(1);
+    if (admits(m_state.load())) {
+        return slot;
+    }
+    LeaveSlot(slot - 1);
+    return 0;
+}
+
+void ReadersWriterFastPath::LeaveSlot(std::uint32_t index)
+{
+    m_slots[index].count.fetch_sub(1);
+    if (WriteHeld(m_state.load())) {
+        WakeSleepers(false, true);
+    }
+}
+
+bool ReadersWriterFastPath::MoveToWord(Held& held)
+{
+    Word state = m_state.load(std::memory_order_relaxed);
+    do {
+        if (WriteHeld(state)) {
+            return false;
+        }
+    } while (!m_state.compare_exchange_weak(state, state + kReader));
+    LeaveSlot(held.slot - 1);
+    held.slot = 0;
+    return true;
+}
+
+bool ReadersWriterFastPath::SlotsEmpty() const
+{
+    for (const ReaderSlot& slot : m_slots) {
+        if (slot.count.load() != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReadersWriterFastPath::AbandonWrite(Word change)
+{
+    const Word after = m_state.fetch_sub(kWriteHeld + change) - (kWriteHeld + change);
+    WakeSleepers(ReadersWait(after), WritersWait(after));
 }
 
 void ReadersWriterFastPath::WaitRead()
@@ -188,6 +258,11 @@ ReadersWriterFastPath::Unlocked ReadersWriterFastPath::ReadUnlock()
     if (--held->reads > 0) {
         return Unlocked::kDone;
     }
+    if (held->slot != 0) {
+        LeaveSlot(held->slot - 1);
+        Drop(held);
+        return Unlocked::kDone;
+    }
     const Word before = m_state.fetch_sub(kReader);
     Drop(held);
     if (WritersWait(before)) {
@@ -204,8 +279,12 @@ bool ReadersWriterFastPath::TryWrite()
         ++held->writes;
         return true;
     }
+    const bool reads = held && held->reads > 0;
+    if (reads && held->slot != 0 && !MoveToWord(*held)) {
+        return false;
+    }
     Word state = m_state.load(std::memory_order_relaxed);
-    if (!GrantWrite(state, held && held->reads > 0, 0)) {
+    if (!GrantWrite(state, reads, 0) || !Drain(false, nullptr)) {
         return false;
     }
     Claim(held, free)->writes = 1;

@@ -21,11 +21,15 @@ struct ReadersWriterWaiting {
 };
 
 // Grants and refuses as the traced ReadersWriterMutex does, without its internal lock on the way
-// in or out. The state is one word: the number of threads in the reader set, the write-held flag,
-// and the counts of waiting writers and readers. Each thread keeps its own read and write counts
-// per lock, keyed by a serial that no other lock shares. Threads that must wait sleep under a
-// separate mutex and are woken only where a change of state can grant them. Thread-safe. Hidden
-// from the library's symbol table, so that calls into it are direct.
+// in or out. The state is one word: the number of threads in the word's reader set, the
+// write-held flag, and the counts of waiting writers and readers. A new reader that finds no
+// writer holding or waiting counts itself in one of a few reader slots instead (each on a line of
+// its own, picked per thread), so that readers on different threads do not write one line: a
+// writer raises the write-held flag in the word, then waits until the slots drain (counted as a
+// waiting writer once it sleeps). Each thread keeps its own read and write counts per lock, keyed by a serial
+// that no other lock shares. Threads that must wait sleep under a separate mutex and are woken
+// only where a change of state can grant them. Thread-safe. Hidden from the library's symbol
+// table, so that calls into it are direct.
 class __attribute__((visibility("hidden"))) ReadersWriterFastPath {
 public:
     // The outcome of an unlock that the caller may report.
@@ -47,10 +51,12 @@ public:
 
     ReadersWriterWaiting Waiting() const;
 
-    // One thread's counts of its locks of one mutex.
+    // One thread's counts of its locks of one mutex, and where its reads are counted: 0 in the
+    // word, else the index of its reader slot + 1.
     struct Held {
         std::uint32_t reads;
         std::uint32_t writes;
+        std::uint32_t slot;
     };
 
     struct Slot;
@@ -59,6 +65,29 @@ private:
     typedef std::chrono::steady_clock Clock;
     class WaitingReader;
     class WaitingWriter;
+    class DrainingWriter;
+
+    static constexpr int kReaderSlots = 16;
+    struct alignas(64) ReaderSlot {
+        std::atomic<std::uint32_t> count{0};
+    };
+
+    // A read by a thread that already reads or writes.
+    bool ReadAgain(Held& held);
+    // Counts a new reader in its slot when no writer holds or waits; its slot's index + 1, or 0.
+    std::uint32_t EnterSlot();
+    std::uint32_t SpinIntoSlot();
+    // Takes a reader out of slot `index`, waking a writer that may wait for the slots to drain.
+    void LeaveSlot(std::uint32_t index);
+    // Counts a reader of a slot in the word instead; false while a writer holds the flag.
+    bool MoveToWord(Held& held);
+    bool SlotsEmpty() const;
+    // Once the write-held flag is raised: waits (when `wait`) until the slots drain; on failure
+    // the flag is lowered again.
+    bool Drain(bool wait, const Clock::time_point* deadline);
+    bool SleepDrain(const Clock::time_point* deadline);
+    // Lowers the write-held flag (and `change` more) of a writer that did not get in.
+    void AbandonWrite(std::uint64_t change);
 
     // One compare-and-swap loop that grants while the test allows, taking `leave` off the word
     // with the grant (a writer adds `change`).
@@ -71,6 +100,8 @@ private:
     bool SleepRead(bool reads, const Clock::time_point* deadline);
     bool SpinWrite(const WaitingWriter& waiting, bool reads);
     bool SleepWrite(WaitingWriter& waiting, bool reads, const Clock::time_point* deadline);
+    // Waits, counted as a waiting writer, until the word grants the write lock.
+    bool WaitForWord(bool reads, const Clock::time_point* deadline);
     // Sleeps until the wake epoch moves past `epoch`; false when `deadline` passed first.
     bool Sleep(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, std::uint64_t& epoch,
                const Clock::time_point* deadline);
@@ -87,10 +118,11 @@ private:
     void Drop(Held* held);
     void DropOverflow();
 
-    // The word and the serial share a line that every operation reads; what sleeping threads
-    // write lives on the lines after it.
+    // The word and the serial share a line that every operation reads; the reader slots and
+    // what sleeping threads write live on the lines after it.
     alignas(64) std::atomic<std::uint64_t> m_state;
     const std::uint64_t m_serial;
+    ReaderSlot m_slots[kReaderSlots];
     alignas(64) std::mutex m_wait;
     std::condition_variable m_readersWake;
     std::condition_variable m_writersWake;

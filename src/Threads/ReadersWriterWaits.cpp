@@ -99,6 +99,12 @@ bool ReadersWriterFastPath::WaitRead(const Clock::time_point* deadline)
     Slot* free;
     Held* held = Lookup(free);
     const bool reads = held && held->reads > 0;
+    if (!reads) {
+        if (const std::uint32_t slot = SpinIntoSlot()) {
+            *Claim(held, free) = Held{1, 0, slot};
+            return true;
+        }
+    }
     Word state = m_state.load();
     bool granted = GrantRead(state, reads, 0);
     while (!granted && !m_state.compare_exchange_weak(state, state + kWaitingReader)) {
@@ -113,8 +119,25 @@ bool ReadersWriterFastPath::WaitRead(const Clock::time_point* deadline)
             return false; // the last test after the time-out refused too
         }
     }
-    reads ? ++held->reads : Claim(held, free)->reads = 1;
+    if (reads) {
+        ++held->reads;
+    } else {
+        *Claim(held, free) = Held{1, 0, 0};
+    }
     return true;
+}
+
+// Writers hold the lock briefly: a new reader first watches the word, writing nothing to it, for
+// the chance to count itself in its slot.
+std::uint32_t ReadersWriterFastPath::SpinIntoSlot()
+{
+    for (int spin = 0; spin < kSpins; ++spin) {
+        Platform::SpinPause();
+        if (const std::uint32_t slot = EnterSlot()) {
+            return slot;
+        }
+    }
+    return 0;
 }
 
 bool ReadersWriterFastPath::SpinRead(bool reads)
@@ -150,23 +173,115 @@ bool ReadersWriterFastPath::WaitWrite(const Clock::time_point* deadline)
     Slot* free;
     Held* held = Lookup(free);
     const bool reads = held && held->reads > 0;
-    Word state = m_state.load();
-    const Word wait = kWaitingWriter - (reads ? kReader : 0); // a reader steps out of the set
-    bool granted = GrantWrite(state, reads, 0);
-    while (!granted && !m_state.compare_exchange_weak(state, state + wait)) {
+    bool granted = false;
+    if (reads && held->slot != 0 && !MoveToWord(*held)) {
+        // A writer waits for the slots to drain: this reader steps out of its slot, as a waiter.
+        m_state.fetch_add(kWaitingWriter);
+        LeaveSlot(held->slot - 1);
+        held->slot = 0;
+    } else {
+        Word state = m_state.load();
+        const Word wait = kWaitingWriter - (reads ? kReader : 0); // a reader steps out of the set
         granted = GrantWrite(state, reads, 0);
-    }
-    if (!granted) {
-        WaitingWriter waiting(*this, reads);
-        granted = SpinWrite(waiting, reads) || SleepWrite(waiting, reads, deadline);
-        if (granted) {
-            waiting.Granted();
-        } else if (state = waiting.Leave(), !GrantWrite(state, reads, 0)) {
-            ReadersMayTry(state);
-            return false;
+        while (!granted && !m_state.compare_exchange_weak(state, state + wait)) {
+            granted = GrantWrite(state, reads, 0);
         }
     }
+    if (!granted && !WaitForWord(reads, deadline)) {
+        return false;
+    }
+    if (!Drain(true, deadline)) {
+        return false;
+    }
     Claim(held, free)->writes = 1;
+    return true;
+}
+
+bool ReadersWriterFastPath::WaitForWord(bool reads, const Clock::time_point* deadline)
+{
+    WaitingWriter waiting(*this, reads);
+    if (SpinWrite(waiting, reads) || SleepWrite(waiting, reads, deadline)) {
+        waiting.Granted();
+        return true;
+    }
+    Word state = waiting.Leave();
+    if (GrantWrite(state, reads, 0)) {
+        return true;
+    }
+    ReadersMayTry(state);
+    return false;
+}
+
+// A writer whose flag is raised while the slots drain, counted as waiting once it sleeps; one that
+// does not get in, a cancelled one too, lowers its flag again.
+class ReadersWriterFastPath::DrainingWriter {
+public:
+    explicit DrainingWriter(ReadersWriterFastPath& lock) : m_lock(lock) {}
+    DrainingWriter(const DrainingWriter&) = delete;
+    DrainingWriter& operator=(const DrainingWriter&) = delete;
+    ~DrainingWriter()
+    {
+        if (!m_drained) {
+            m_lock.AbandonWrite(Counted());
+        }
+    }
+
+    void Count()
+    {
+        m_lock.m_state.fetch_add(kWaitingWriter);
+        m_counted = true;
+    }
+    void Drained()
+    {
+        if (m_counted) {
+            m_lock.m_state.fetch_sub(kWaitingWriter);
+        }
+        m_drained = true;
+    }
+
+private:
+    Word Counted() const { return m_counted ? kWaitingWriter : 0; }
+
+    ReadersWriterFastPath& m_lock;
+    bool m_counted = false;
+    bool m_drained = false;
+};
+
+bool ReadersWriterFastPath::Drain(bool wait, const Clock::time_point* deadline)
+{
+    if (SlotsEmpty()) {
+        return true;
+    }
+    if (!wait) {
+        AbandonWrite(0);
+        return false;
+    }
+    DrainingWriter draining(*this);
+    for (int spin = 0; spin < kSpins; ++spin) {
+        Platform::SpinPause();
+        if (SlotsEmpty()) {
+            draining.Drained();
+            return true;
+        }
+    }
+    draining.Count();
+    if (!SleepDrain(deadline)) {
+        return false;
+    }
+    draining.Drained();
+    return true;
+}
+
+bool ReadersWriterFastPath::SleepDrain(const Clock::time_point* deadline)
+{
+    std::unique_lock<std::mutex> lock(m_wait);
+    const Sleeping sleeping(m_sleepingWriters);
+    std::uint64_t epoch = m_epoch;
+    while (!SlotsEmpty()) {
+        if (!Sleep(lock, m_writersWake, epoch, deadline)) {
+            return SlotsEmpty();
+        }
+    }
     return true;
 }
 
