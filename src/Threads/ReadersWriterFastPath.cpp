@@ -124,11 +124,20 @@ bool ReadersWriterFastPath::GrantRead(Word& state, bool reads, Word leave)
     return false;
 }
 
-bool ReadersWriterFastPath::GrantWrite(Word& state, bool inSet, Word change)
+// The readers of the slots count too: the flag raised, then the slots read, so that a reader that
+// counted itself before it saw the flag is seen; the flag goes down again if one is there, and
+// the threads it refused meanwhile are woken.
+bool ReadersWriterFastPath::GrantWrite(Word& state, bool inSet, Word change, bool waitLocked)
 {
-    while (WriteGrantable(state, inSet)) {
+    while (WriteGrantable(state, inSet) && SlotsEmpty()) {
         if (m_state.compare_exchange_weak(state, state + kWriteHeld + change)) {
-            return true;
+            if (SlotsEmpty()) {
+                return true;
+            }
+            state = m_state.fetch_sub(kWriteHeld + change) - (kWriteHeld + change);
+            const bool readers = ReadersWait(state) && !WritersWait(state);
+            waitLocked ? NotifySleepers(readers, WritersWait(state)) : WakeSleepers(readers, WritersWait(state));
+            return false;
         }
     }
     return false;
@@ -198,7 +207,7 @@ std::uint32_t ReadersWriterFastPath::EnterSlot()
 void ReadersWriterFastPath::LeaveSlot(std::uint32_t index)
 {
     m_slots[index].count.fetch_sub(1);
-    if (WriteHeld(m_state.load())) {
+    if (WritersWait(m_state.load())) {
         WakeSleepers(false, true);
     }
 }
@@ -226,11 +235,6 @@ bool ReadersWriterFastPath::SlotsEmpty() const
     return true;
 }
 
-void ReadersWriterFastPath::AbandonWrite(Word change)
-{
-    const Word after = m_state.fetch_sub(kWriteHeld + change) - (kWriteHeld + change);
-    WakeSleepers(ReadersWait(after), WritersWait(after));
-}
 
 void ReadersWriterFastPath::WaitRead()
 {
@@ -284,7 +288,7 @@ bool ReadersWriterFastPath::TryWrite()
         return false;
     }
     Word state = m_state.load(std::memory_order_relaxed);
-    if (!GrantWrite(state, reads, 0) || !Drain(false, nullptr)) {
+    if (!GrantWrite(state, reads, 0)) {
         return false;
     }
     Claim(held, free)->writes = 1;
@@ -335,6 +339,16 @@ void ReadersWriterFastPath::WakeSleepers(bool readers, bool writers)
         return;
     }
     const std::lock_guard<std::mutex> guard(m_wait);
+    NotifySleepers(wakeReaders, wakeWriters);
+}
+
+void ReadersWriterFastPath::NotifySleepers(bool readers, bool writers)
+{
+    const bool wakeReaders = readers && m_sleepingReaders.load() > 0;
+    const bool wakeWriters = writers && m_sleepingWriters.load() > 0;
+    if (!wakeReaders && !wakeWriters) {
+        return;
+    }
     ++m_epoch;
     if (wakeReaders) {
         m_readersWake.notify_all();

@@ -25,8 +25,8 @@ struct ReadersWriterWaiting {
 // write-held flag, and the counts of waiting writers and readers. A new reader that finds no
 // writer holding or waiting counts itself in one of a few reader slots instead (each on a line of
 // its own, picked per thread), so that readers on different threads do not write one line: a
-// writer raises the write-held flag in the word, then waits until the slots drain (counted as a
-// waiting writer once it sleeps). Each thread keeps its own read and write counts per lock, keyed by a serial
+// writer that finds readers in the slots waits as it waits for those of the word, and gets in by
+// raising the write-held flag while the slots are empty. Each thread keeps its own read and write counts per lock, keyed by a serial
 // that no other lock shares. Threads that must wait sleep under a separate mutex and are woken
 // only where a change of state can grant them. Thread-safe. Hidden from the library's symbol
 // table, so that calls into it are direct.
@@ -65,7 +65,6 @@ private:
     typedef std::chrono::steady_clock Clock;
     class WaitingReader;
     class WaitingWriter;
-    class DrainingWriter;
 
     static constexpr int kReaderSlots = 16;
     struct alignas(64) ReaderSlot {
@@ -77,22 +76,17 @@ private:
     // Counts a new reader in its slot when no writer holds or waits; its slot's index + 1, or 0.
     std::uint32_t EnterSlot();
     std::uint32_t SpinIntoSlot();
-    // Takes a reader out of slot `index`, waking a writer that may wait for the slots to drain.
+    // Takes a reader out of slot `index`, waking writers that may wait for the slots to drain.
     void LeaveSlot(std::uint32_t index);
     // Counts a reader of a slot in the word instead; false while a writer holds the flag.
     bool MoveToWord(Held& held);
     bool SlotsEmpty() const;
-    // Once the write-held flag is raised: waits (when `wait`) until the slots drain; on failure
-    // the flag is lowered again.
-    bool Drain(bool wait, const Clock::time_point* deadline);
-    bool SleepDrain(const Clock::time_point* deadline);
-    // Lowers the write-held flag (and `change` more) of a writer that did not get in.
-    void AbandonWrite(std::uint64_t change);
 
     // One compare-and-swap loop that grants while the test allows, taking `leave` off the word
     // with the grant (a writer adds `change`).
     bool GrantRead(std::uint64_t& state, bool reads, std::uint64_t leave);
-    bool GrantWrite(std::uint64_t& state, bool inSet, std::uint64_t change);
+    // `waitLocked` when the caller holds the wait mutex.
+    bool GrantWrite(std::uint64_t& state, bool inSet, std::uint64_t change, bool waitLocked = false);
     bool WaitRead(const Clock::time_point* deadline);
     bool WaitWrite(const Clock::time_point* deadline);
     // A waiter re-tests the word for a few turns, then sleeps until woken or `deadline` passed.
@@ -107,6 +101,8 @@ private:
                const Clock::time_point* deadline);
     // Wakes the sleeping readers, writers or both, if any sleep.
     void WakeSleepers(bool readers, bool writers);
+    // As WakeSleepers, with the wait mutex held.
+    void NotifySleepers(bool readers, bool writers);
     // Wakes the readers when no writer is left to give way to.
     void ReadersMayTry(std::uint64_t state);
 

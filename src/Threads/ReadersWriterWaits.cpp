@@ -175,7 +175,7 @@ bool ReadersWriterFastPath::WaitWrite(const Clock::time_point* deadline)
     const bool reads = held && held->reads > 0;
     bool granted = false;
     if (reads && held->slot != 0 && !MoveToWord(*held)) {
-        // A writer waits for the slots to drain: this reader steps out of its slot, as a waiter.
+        // Another writer has just raised its flag: this reader steps out of its slot, as a waiter.
         m_state.fetch_add(kWaitingWriter);
         LeaveSlot(held->slot - 1);
         held->slot = 0;
@@ -188,9 +188,6 @@ bool ReadersWriterFastPath::WaitWrite(const Clock::time_point* deadline)
         }
     }
     if (!granted && !WaitForWord(reads, deadline)) {
-        return false;
-    }
-    if (!Drain(true, deadline)) {
         return false;
     }
     Claim(held, free)->writes = 1;
@@ -212,79 +209,6 @@ bool ReadersWriterFastPath::WaitForWord(bool reads, const Clock::time_point* dea
     return false;
 }
 
-// A writer whose flag is raised while the slots drain, counted as waiting once it sleeps; one that
-// does not get in, a cancelled one too, lowers its flag again.
-class ReadersWriterFastPath::DrainingWriter {
-public:
-    explicit DrainingWriter(ReadersWriterFastPath& lock) : m_lock(lock) {}
-    DrainingWriter(const DrainingWriter&) = delete;
-    DrainingWriter& operator=(const DrainingWriter&) = delete;
-    ~DrainingWriter()
-    {
-        if (!m_drained) {
-            m_lock.AbandonWrite(Counted());
-        }
-    }
-
-    void Count()
-    {
-        m_lock.m_state.fetch_add(kWaitingWriter);
-        m_counted = true;
-    }
-    void Drained()
-    {
-        if (m_counted) {
-            m_lock.m_state.fetch_sub(kWaitingWriter);
-        }
-        m_drained = true;
-    }
-
-private:
-    Word Counted() const { return m_counted ? kWaitingWriter : 0; }
-
-    ReadersWriterFastPath& m_lock;
-    bool m_counted = false;
-    bool m_drained = false;
-};
-
-bool ReadersWriterFastPath::Drain(bool wait, const Clock::time_point* deadline)
-{
-    if (SlotsEmpty()) {
-        return true;
-    }
-    if (!wait) {
-        AbandonWrite(0);
-        return false;
-    }
-    DrainingWriter draining(*this);
-    for (int spin = 0; spin < kSpins; ++spin) {
-        Platform::SpinPause();
-        if (SlotsEmpty()) {
-            draining.Drained();
-            return true;
-        }
-    }
-    draining.Count();
-    if (!SleepDrain(deadline)) {
-        return false;
-    }
-    draining.Drained();
-    return true;
-}
-
-bool ReadersWriterFastPath::SleepDrain(const Clock::time_point* deadline)
-{
-    std::unique_lock<std::mutex> lock(m_wait);
-    const Sleeping sleeping(m_sleepingWriters);
-    std::uint64_t epoch = m_epoch;
-    while (!SlotsEmpty()) {
-        if (!Sleep(lock, m_writersWake, epoch, deadline)) {
-            return SlotsEmpty();
-        }
-    }
-    return true;
-}
-
 bool ReadersWriterFastPath::SpinWrite(const WaitingWriter& waiting, bool reads)
 {
     for (int spin = 0; spin < kSpins; ++spin) {
@@ -304,7 +228,7 @@ bool ReadersWriterFastPath::SleepWrite(WaitingWriter& waiting, bool reads, const
     std::uint64_t epoch = m_epoch;
     for (bool woken = false;; woken = true) {
         Word state = m_state.load();
-        if (GrantWrite(state, reads && !waiting.Out(), waiting.BackIn() - kWaitingWriter)) {
+        if (GrantWrite(state, reads && !waiting.Out(), waiting.BackIn() - kWaitingWriter, true)) {
             return true;
         }
         if (woken && deadline && waiting.Out()) {
