@@ -129,7 +129,7 @@ bool ReadersWriterFastPath::GrantRead(Word& state, bool reads, Word leave)
 // the threads it refused meanwhile are woken.
 bool ReadersWriterFastPath::GrantWrite(Word& state, bool inSet, Word change, bool waitLocked)
 {
-    while (WriteGrantable(state, inSet) && SlotsEmpty()) {
+    while (WriteGrantable(state, inSet)) {
         if (m_state.compare_exchange_weak(state, state + kWriteHeld + change)) {
             if (SlotsEmpty()) {
                 return true;
@@ -141,6 +141,26 @@ bool ReadersWriterFastPath::GrantWrite(Word& state, bool inSet, Word change, boo
         }
     }
     return false;
+}
+
+std::uint32_t ReadersWriterFastPath::EnterSlot()
+{
+    if (t_table.readerSlot == 0) {
+        t_table.readerSlot = g_nextReaderSlot.fetch_add(1, std::memory_order_relaxed) % kReaderSlots + 1;
+    }
+    const std::uint32_t slot = t_table.readerSlot;
+    const auto admits = [](Word state) { return !WriteHeld(state) && !WritersWait(state); };
+    if (!admits(m_state.load(std::memory_order_relaxed))) {
+        return 0;
+    }
+    // The count, then the word; a writer raises the flag, then reads the counts: one of the two
+    // sees the other.
+    m_slots[slot - 1].count.fetch_add(1);
+    if (admits(m_state.load())) {
+        return slot;
+    }
+    LeaveSlot(slot - 1);
+    return 0;
 }
 
 bool ReadersWriterFastPath::TryRead()
@@ -184,26 +204,6 @@ bool ReadersWriterFastPath::ReadAgain(Held& held)
     return true;
 }
 
-std::uint32_t ReadersWriterFastPath::EnterSlot()
-{
-    if (t_table.readerSlot == 0) {
-        t_table.readerSlot = g_nextReaderSlot.fetch_add(1, std::memory_order_relaxed) % kReaderSlots + 1;
-    }
-    const std::uint32_t slot = t_table.readerSlot;
-    const auto admits = [](Word state) { return !WriteHeld(state) && !WritersWait(state); };
-    if (!admits(m_state.load(std::memory_order_relaxed))) {
-        return 0;
-    }
-    // The count, then the word; a writer raises the flag, then reads the counts: one of the two
-    // sees the other.
-    m_slots[slot - 1].count.fetch_add(1);
-    if (admits(m_state.load())) {
-        return slot;
-    }
-    LeaveSlot(slot - 1);
-    return 0;
-}
-
 void ReadersWriterFastPath::LeaveSlot(std::uint32_t index)
 {
     m_slots[index].count.fetch_sub(1);
@@ -235,13 +235,6 @@ bool ReadersWriterFastPath::SlotsEmpty() const
     return true;
 }
 
-
-void ReadersWriterFastPath::WaitRead()
-{
-    if (!TryRead()) {
-        WaitRead(nullptr);
-    }
-}
 
 bool ReadersWriterFastPath::TimedWaitRead(const Elapse& timeout)
 {

@@ -40,7 +40,12 @@ public:
     ReadersWriterFastPath& operator=(const ReadersWriterFastPath&) = delete;
 
     bool TryRead();
-    void WaitRead();
+    void WaitRead()
+    {
+        if (!TryRead()) {
+            WaitRead(nullptr);
+        }
+    }
     bool TimedWaitRead(const Elapse& timeout);
     Unlocked ReadUnlock();
 

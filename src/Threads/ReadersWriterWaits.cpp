@@ -214,7 +214,8 @@ bool ReadersWriterFastPath::SpinWrite(const WaitingWriter& waiting, bool reads)
     for (int spin = 0; spin < kSpins; ++spin) {
         Platform::SpinPause();
         Word state = m_state.load(std::memory_order_relaxed);
-        if (GrantWrite(state, reads && !waiting.Out(), waiting.BackIn() - kWaitingWriter)) {
+        // A waiter raises the flag only once the slots look empty, lest it refuse readers for nothing.
+        if (SlotsEmpty() && GrantWrite(state, reads && !waiting.Out(), waiting.BackIn() - kWaitingWriter)) {
             return true;
         }
     }
@@ -228,7 +229,7 @@ bool ReadersWriterFastPath::SleepWrite(WaitingWriter& waiting, bool reads, const
     std::uint64_t epoch = m_epoch;
     for (bool woken = false;; woken = true) {
         Word state = m_state.load();
-        if (GrantWrite(state, reads && !waiting.Out(), waiting.BackIn() - kWaitingWriter, true)) {
+        if (SlotsEmpty() && GrantWrite(state, reads && !waiting.Out(), waiting.BackIn() - kWaitingWriter, true)) {
             return true;
         }
         if (woken && deadline && waiting.Out()) {
