@@ -1,10 +1,12 @@
 // ReadersWriterFastPath.cpp - grants and unlocks by compare-and-swap on one word, with per-thread counts.
 #include "Threads/ReadersWriterFastPath.h"
 
+#include "Platform/SpinPause.h"
 #include "Platform/ThreadId.h"
 #include "Threads/ReadersWriterWord.h"
 
 #include <limits>
+#include <thread>
 
 namespace Qor {
 namespace Core {
@@ -14,6 +16,9 @@ using namespace ReadersWriterWord;
 namespace {
 
 constexpr int kSlots = 8;
+
+// Turns a reader of a slot waits for a writer's passing flag before it yields the processor.
+constexpr int kFlagSpins = 100;
 
 std::atomic<std::uint64_t> g_nextSerial{1};
 std::atomic<std::uint32_t> g_nextReaderSlot{0};
@@ -212,17 +217,20 @@ void ReadersWriterFastPath::LeaveSlot(std::uint32_t index)
     }
 }
 
-bool ReadersWriterFastPath::MoveToWord(Held& held)
+// While this thread reads through a slot no writer gets in: a raised flag is a writer's attempt
+// that finds the slot and lowers the flag again at once. The move leaves the readers as many, so
+// it wakes nobody.
+void ReadersWriterFastPath::MoveToWord(Held& held)
 {
     Word state = m_state.load(std::memory_order_relaxed);
-    do {
+    for (int spin = 0; WriteHeld(state) || !m_state.compare_exchange_weak(state, state + kReader); ++spin) {
         if (WriteHeld(state)) {
-            return false;
+            spin < kFlagSpins ? Platform::SpinPause() : std::this_thread::yield();
+            state = m_state.load(std::memory_order_relaxed);
         }
-    } while (!m_state.compare_exchange_weak(state, state + kReader));
-    LeaveSlot(held.slot - 1);
+    }
+    m_slots[held.slot - 1].count.fetch_sub(1);
     held.slot = 0;
-    return true;
 }
 
 bool ReadersWriterFastPath::SlotsEmpty() const
@@ -277,8 +285,8 @@ bool ReadersWriterFastPath::TryWrite()
         return true;
     }
     const bool reads = held && held->reads > 0;
-    if (reads && held->slot != 0 && !MoveToWord(*held)) {
-        return false;
+    if (reads && held->slot != 0) {
+        MoveToWord(*held);
     }
     Word state = m_state.load(std::memory_order_relaxed);
     if (!GrantWrite(state, reads, 0)) {

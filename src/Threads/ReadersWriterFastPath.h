@@ -83,8 +83,8 @@ private:
     std::uint32_t SpinIntoSlot();
     // Takes a reader out of slot `index`, waking writers that may wait for the slots to drain.
     void LeaveSlot(std::uint32_t index);
-    // Counts a reader of a slot in the word instead; false while a writer holds the flag.
-    bool MoveToWord(Held& held);
+    // Counts a reader of a slot in the word instead, as a reader that takes the write lock is.
+    void MoveToWord(Held& held);
     bool SlotsEmpty() const;
 
     // One compare-and-swap loop that grants while the test allows, taking `leave` off the word

@@ -173,19 +173,17 @@ bool ReadersWriterFastPath::WaitWrite(const Clock::time_point* deadline)
     Slot* free;
     Held* held = Lookup(free);
     const bool reads = held && held->reads > 0;
-    bool granted = false;
-    if (reads && held->slot != 0 && !MoveToWord(*held)) {
-        // Another writer has just raised its flag: this reader steps out of its slot, as a waiter.
-        m_state.fetch_add(kWaitingWriter);
-        LeaveSlot(held->slot - 1);
-        held->slot = 0;
-    } else {
-        Word state = m_state.load();
-        const Word wait = kWaitingWriter - (reads ? kReader : 0); // a reader steps out of the set
+    if (reads && held->slot != 0) {
+        MoveToWord(*held);
+    }
+    Word state = m_state.load();
+    const Word wait = kWaitingWriter - (reads ? kReader : 0); // a reader steps out of the set
+    bool granted = GrantWrite(state, reads, 0);
+    while (!granted && !m_state.compare_exchange_weak(state, state + wait)) {
         granted = GrantWrite(state, reads, 0);
-        while (!granted && !m_state.compare_exchange_weak(state, state + wait)) {
-            granted = GrantWrite(state, reads, 0);
-        }
+    }
+    if (!granted && reads && WritersWait(state)) {
+        WakeSleepers(false, true); // one reader fewer: a waiting upgrader may be the only one left
     }
     if (!granted && !WaitForWord(reads, deadline)) {
         return false;
