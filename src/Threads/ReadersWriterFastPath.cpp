@@ -148,7 +148,8 @@ bool ReadersWriterFastPath::GrantWrite(Word& state, bool inSet, Word change, boo
     return false;
 }
 
-std::uint32_t ReadersWriterFastPath::EnterSlot()
+// Inline: the first step of every read lock.
+inline std::uint32_t ReadersWriterFastPath::EnterSlot()
 {
     if (t_table.readerSlot == 0) {
         t_table.readerSlot = g_nextReaderSlot.fetch_add(1, std::memory_order_relaxed) % kReaderSlots + 1;
@@ -207,6 +208,19 @@ bool ReadersWriterFastPath::ReadAgain(Held& held)
     }
     ++held.reads;
     return true;
+}
+
+// Writers hold the lock briefly: a new reader first watches the word, writing nothing to it, for
+// the chance to count itself in its slot.
+std::uint32_t ReadersWriterFastPath::SpinIntoSlot()
+{
+    for (int spin = 0; spin < kSpins; ++spin) {
+        Platform::SpinPause();
+        if (const std::uint32_t slot = EnterSlot()) {
+            return slot;
+        }
+    }
+    return 0;
 }
 
 void ReadersWriterFastPath::LeaveSlot(std::uint32_t index)

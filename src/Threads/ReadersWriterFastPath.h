@@ -71,6 +71,8 @@ private:
     class WaitingReader;
     class WaitingWriter;
 
+    // Turns a waiter re-tests the word before it sleeps.
+    static constexpr int kSpins = 200;
     static constexpr int kReaderSlots = 16;
     struct alignas(64) ReaderSlot {
         std::atomic<std::uint32_t> count{0};

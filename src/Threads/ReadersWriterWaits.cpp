@@ -12,9 +12,6 @@ using namespace ReadersWriterWord;
 
 namespace {
 
-// Turns a waiter re-tests the word before it sleeps.
-constexpr int kSpins = 200;
-
 // A count of the threads that sleep (or are about to) under the wait mutex.
 class Sleeping {
 public:
@@ -125,19 +122,6 @@ bool ReadersWriterFastPath::WaitRead(const Clock::time_point* deadline)
         *Claim(held, free) = Held{1, 0, 0};
     }
     return true;
-}
-
-// Writers hold the lock briefly: a new reader first watches the word, writing nothing to it, for
-// the chance to count itself in its slot.
-std::uint32_t ReadersWriterFastPath::SpinIntoSlot()
-{
-    for (int spin = 0; spin < kSpins; ++spin) {
-        Platform::SpinPause();
-        if (const std::uint32_t slot = EnterSlot()) {
-            return slot;
-        }
-    }
-    return 0;
 }
 
 bool ReadersWriterFastPath::SpinRead(bool reads)
