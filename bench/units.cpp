@@ -1,6 +1,8 @@
 // units.cpp - UnitizedValue::ConvertTo by unit name against a hash look-up of the factor and a
-// multiply, the least a by-name conversion costs.
+// multiply, the least a by-name conversion costs: in a map of five names (which libstdc++ searches
+// linearly, without hashing, below 21 entries) and in one of the global dictionary's size.
 #include "Infrastructure/QorCore/UnitizedValue.h"
+#include "Units/UnitDictionaryContents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,10 +26,11 @@ void BM_ConvertToByName(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertToByName);
 
-void BM_HashLookupAndMultiply(benchmark::State& state)
+typedef std::unordered_map<std::string, double> Factors;
+
+// Back and forth between the two names: a look-up of the factor and a multiply each time.
+void LookUpAndMultiply(benchmark::State& state, const Factors& factors)
 {
-    const std::unordered_map<std::string, double> factors = {{"Kilometer", 0.001}, {"Meter", 1.0}, {"Foot", 3.28084},
-                                                             {"Millimeter", 1000.0}, {"Inch", 39.3701}};
     double value = 1.5;
     double inBase = 1.0;
     std::size_t next = 0;
@@ -38,7 +41,25 @@ void BM_HashLookupAndMultiply(benchmark::State& state)
         next ^= 1;
         benchmark::DoNotOptimize(value);
     }
+    state.counters["names"] = static_cast<double>(factors.size());
+}
+
+void BM_HashLookupAndMultiply(benchmark::State& state)
+{
+    LookUpAndMultiply(state, {{"Kilometer", 0.001}, {"Meter", 1.0}, {"Foot", 3.28084}, {"Millimeter", 1000.0},
+                              {"Inch", 39.3701}});
 }
 BENCHMARK(BM_HashLookupAndMultiply);
+
+void BM_HashLookupAndMultiplyDictionarySize(benchmark::State& state)
+{
+    Factors factors;
+    const auto& dictionary = *Qor::Core::UnitizedValueBase::GetGlobalDictionary();
+    for (const auto& unit : Qor::Core::UnitDictionaryContents::Units(dictionary)) {
+        factors.emplace(unit->GetName(), unit->GetConversionFactor());
+    }
+    LookUpAndMultiply(state, factors);
+}
+BENCHMARK(BM_HashLookupAndMultiplyDictionarySize);
 
 } // namespace

@@ -58,7 +58,11 @@ bool UnitDictionary::AddUnit(UnitPtr unit, std::string pluralSuffix, std::vector
     }
     RegisterAlternateNames(name, std::move(names));
     m_UnitsByDimensions[unit->GetDimensions()].insert(unit);
-    return m_UnitsByName.insert(unit).second;
+    if (!m_UnitsByName.insert(unit).second) {
+        return false;
+    }
+    m_UnitsByHash.emplace(name, unit);
+    return true;
 }
 
 void UnitDictionary::RegisterAlternateNames(const std::string& unitName, std::vector<std::string> names)
@@ -126,6 +130,7 @@ void UnitDictionary::RemoveUnit(const std::string& unitName)
 void UnitDictionary::RemoveAllUnits()
 {
     m_UnitsByName.clear();
+    m_UnitsByHash.clear();
     m_AlternateNames.clear();
     m_UnitsByDimensions.clear();
     registerBaseUnits();
@@ -133,24 +138,12 @@ void UnitDictionary::RemoveAllUnits()
 
 UnitDictionary::UnitPtr UnitDictionary::LookupUnit(const std::string& name, UnitPtr differentiator) const
 {
-    if (const UnitPtr unit = findByName(name)) {
-        return Passes(unit, differentiator) ? unit : UnitPtr();
-    }
-    const auto range = m_AlternateNames.equal_range(name);
-    if (range.first == range.second) {
-        return UnitPtr();
-    }
-    if (std::next(range.first) != range.second && !differentiator) {
+    bool collision = false;
+    const UnitPtr* const unit = findUnit(name, differentiator, collision);
+    if (collision) {
         XAlternateNameCollision(name).RaiseError(QOR_CODE_CONTEXT(), "Qor.Core.UnitDictionary", false);
-        return UnitPtr();
     }
-    for (auto entry = range.first; entry != range.second; ++entry) {
-        const UnitPtr unit = findByName(entry->second);
-        if (unit && Passes(unit, differentiator)) {
-            return unit;
-        }
-    }
-    return UnitPtr();
+    return unit != nullptr ? *unit : UnitPtr();
 }
 
 UnitDictionary::UnitPtr UnitDictionary::LookupDimensionallyEquivalentUnit(const UnitDescriptor& unit) const
@@ -174,12 +167,12 @@ bool UnitDictionary::IsUnitDefined(const std::string& name) const
 bool UnitDictionary::IsUnitDefined(const UnitDescriptor& unit) const
 {
     const std::string& name = unit.GetName();
-    if (findByName(name)) {
+    if (findByName(name) != nullptr) {
         return true;
     }
     const auto range = m_AlternateNames.equal_range(name);
     return std::any_of(range.first, range.second,
-                       [&](const auto& entry) { return static_cast<bool>(findByName(entry.second)); });
+                       [&](const auto& entry) { return findByName(entry.second) != nullptr; });
 }
 
 const UnitDictionary& UnitDictionary::StandardUnits()
@@ -223,10 +216,45 @@ void UnitDictionary::registerBaseUnits()
     RegisterAlternateNames("Radian", {"rads"});
 }
 
-UnitDictionary::UnitPtr UnitDictionary::findByName(const std::string& name) const
+const UnitDictionary::UnitPtr* UnitDictionary::findUnit(const std::string& name, const UnitPtr& differentiator,
+                                                        bool& collision) const
 {
-    const auto found = m_UnitsByName.find(name);
-    return found == m_UnitsByName.end() ? UnitPtr() : *found;
+    collision = false;
+    if (const UnitPtr* const unit = findByName(name)) {
+        return Passes(*unit, differentiator) ? unit : nullptr;
+    }
+    const auto range = m_AlternateNames.equal_range(name);
+    if (range.first == range.second) {
+        return nullptr;
+    }
+    if (std::next(range.first) != range.second && !differentiator) {
+        collision = true;
+        return nullptr;
+    }
+    for (auto entry = range.first; entry != range.second; ++entry) {
+        const UnitPtr* const unit = findByName(entry->second);
+        if (unit != nullptr && Passes(*unit, differentiator)) {
+            return unit;
+        }
+    }
+    return nullptr;
+}
+
+const UnitDictionary::UnitPtr* UnitDictionary::findEntry(const std::string& name) const
+{
+    bool collision = false;
+    const UnitPtr* const unit = findUnit(name, UnitPtr(), collision);
+    if (collision) {
+        // Raised by LookupUnit, as every collision is.
+        LookupUnit(name);
+    }
+    return unit;
+}
+
+const UnitDictionary::UnitPtr* UnitDictionary::findByName(const std::string& name) const
+{
+    const auto found = m_UnitsByHash.find(name);
+    return found == m_UnitsByHash.end() ? nullptr : &found->second;
 }
 
 UnitDictionary::UnitPtr UnitDictionary::removeNamed(const std::string& unitName)
@@ -236,6 +264,7 @@ UnitDictionary::UnitPtr UnitDictionary::removeNamed(const std::string& unitName)
     if (named != m_UnitsByName.end()) {
         removed = *named;
         m_UnitsByName.erase(named);
+        m_UnitsByHash.erase(unitName);
     }
     for (auto entry = m_AlternateNames.begin(); entry != m_AlternateNames.end();) {
         entry = entry->second == unitName ? m_AlternateNames.erase(entry) : std::next(entry);

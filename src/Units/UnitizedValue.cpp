@@ -51,20 +51,14 @@ template <class T> UnitizedValue<T>::UnitizedValue(T value)
 }
 
 template <class T> UnitizedValue<T>::UnitizedValue(T value, const std::string& unitName)
-    : m_Value(value), m_spUnits(lookup(unitName, nullptr, nullptr)), m_pLocalDictionary(nullptr)
+    : m_Value(value), m_spUnits(found(lookup(unitName, nullptr, nullptr))), m_pLocalDictionary(nullptr)
 {
-    if (!m_spUnits) {
-        m_spUnits = NewUnitless();
-    }
 }
 
 template <class T>
 UnitizedValue<T>::UnitizedValue(T value, const std::string& unitName, const UnitDictionary& dictionary)
-    : m_Value(value), m_spUnits(lookup(unitName, &dictionary, nullptr)), m_pLocalDictionary(nullptr)
+    : m_Value(value), m_spUnits(found(lookup(unitName, &dictionary, nullptr))), m_pLocalDictionary(nullptr)
 {
-    if (!m_spUnits) {
-        m_spUnits = NewUnitless();
-    }
 }
 
 template <class T> UnitizedValue<T>::UnitizedValue(const UnitizedValue& other) = default;
@@ -93,15 +87,15 @@ template <class T> const UnitizedValue<T> UnitizedValue<T>::operator-() const
 
 template <class T> void UnitizedValue<T>::ConvertTo(const std::string& unitName)
 {
-    if (const UnitPtr target = lookup(unitName, nullptr, m_pLocalDictionary)) {
-        ConvertTo(*target);
+    if (const UnitPtr* const target = lookup(unitName, nullptr, m_pLocalDictionary)) {
+        ConvertTo(**target);
     }
 }
 
 template <class T> void UnitizedValue<T>::ConvertTo(const std::string& unitName, const UnitDictionary& dictionary)
 {
-    if (const UnitPtr target = lookup(unitName, &dictionary, m_pLocalDictionary)) {
-        ConvertTo(*target);
+    if (const UnitPtr* const target = lookup(unitName, &dictionary, m_pLocalDictionary)) {
+        ConvertTo(**target);
     }
 }
 
@@ -116,11 +110,12 @@ template <class T> void UnitizedValue<T>::ConvertTo(const UnitPtr& spUnits)
 
 template <class T> void UnitizedValue<T>::ConvertTo(const UnitDescriptor& units)
 {
-    const T value = convertUnits(m_Value, *m_spUnits, units);
+    // The target is not used after a raise: it may be a dictionary's entry that a handler removes.
     if (!m_spUnits->IsDimensionallyEquivalent(units)) {
+        raiseNoConversion(*m_spUnits, units);
         return;
     }
-    m_Value = value;
+    m_Value = convertEquivalent(m_Value, *m_spUnits, units);
     // A plain descriptor of the value's own that no copy shares takes the target's fields in
     // place: the same descriptor a new copy would be, without an allocation per conversion.
     UnitDescriptor& own = *m_spUnits;
@@ -260,7 +255,9 @@ std::string UnitizedValue<T>::ToString(const std::string& unitName, const UnitDi
 template <class T> std::string UnitizedValue<T>::textIn(const std::string& unitName, const UnitDictionary* first) const
 {
     std::ostringstream text;
-    if (const UnitPtr target = lookup(unitName, first, m_pLocalDictionary)) {
+    if (const UnitPtr* const found = lookup(unitName, first, m_pLocalDictionary)) {
+        // Held: a handler of a failed conversion may change the dictionary.
+        const UnitPtr target = *found;
         writeValue(convertUnits(m_Value, *m_spUnits, *target), *target, text);
     }
     return text.str();
@@ -269,9 +266,19 @@ template <class T> std::string UnitizedValue<T>::textIn(const std::string& unitN
 template <class T> T UnitizedValue<T>::convertUnits(T value, const UnitDescriptor& from, const UnitDescriptor& to) const
 {
     if (!from.IsDimensionallyEquivalent(to)) {
-        XNoUnitConversion(from.GetName(), to.GetName()).RaiseError(QOR_CODE_CONTEXT(), kLogName, false);
+        raiseNoConversion(from, to);
         return value;
     }
+    return convertEquivalent(value, from, to);
+}
+
+template <class T> void UnitizedValue<T>::raiseNoConversion(const UnitDescriptor& from, const UnitDescriptor& to)
+{
+    XNoUnitConversion(from.GetName(), to.GetName()).RaiseError(QOR_CODE_CONTEXT(), kLogName, false);
+}
+
+template <class T> T UnitizedValue<T>::convertEquivalent(T value, const UnitDescriptor& from, const UnitDescriptor& to)
+{
     if (from.RequiresConversion(to) || to.RequiresConversion(from)) {
         return to.ConvertFromBaseUnits(from.ConvertToBaseUnits(value));
     }
@@ -311,20 +318,25 @@ template <class T> void UnitizedValue<T>::writeValue(T value, const UnitDescript
     }
 }
 
-template <class T> typename UnitizedValue<T>::UnitPtr
+template <class T> const typename UnitizedValue<T>::UnitPtr*
 UnitizedValue<T>::lookup(const std::string& unitName, const UnitDictionary* first, const UnitDictionary* last)
 {
-    UnitPtr found = first != nullptr ? first->LookupUnit(unitName) : UnitPtr();
-    if (!found) {
-        found = GetGlobalDictionary()->LookupUnit(unitName);
+    const UnitPtr* found = first != nullptr ? first->findEntry(unitName) : nullptr;
+    if (found == nullptr) {
+        found = GetGlobalDictionary()->findEntry(unitName);
     }
-    if (!found && last != nullptr) {
-        found = last->LookupUnit(unitName);
+    if (found == nullptr && last != nullptr) {
+        found = last->findEntry(unitName);
     }
-    if (!found) {
+    if (found == nullptr) {
         XUnitNotFound(unitName).RaiseError(QOR_CODE_CONTEXT(), kLogName, false);
     }
     return found;
+}
+
+template <class T> typename UnitizedValue<T>::UnitPtr UnitizedValue<T>::found(const UnitPtr* unit)
+{
+    return unit != nullptr ? *unit : NewUnitless();
 }
 
 template class UnitizedValue<double>;

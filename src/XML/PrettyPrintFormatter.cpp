@@ -28,11 +28,24 @@ constexpr std::size_t kShortCDATA = 68;
 // Lines of CDATA copied from a stream are this wide, the indentation unit included.
 constexpr std::size_t kCDATALine = 78;
 
-// A control character other than tab, line feed and carriage return.
-bool IsForbiddenControl(char c)
+// Whether the text holds a control character other than tab, line feed and carriage return; a
+// block at a time, without a branch per character, so that the loop vectorises.
+bool HasForbiddenControl(const std::string& text)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+    constexpr std::size_t kBlock = 256;
+    for (std::size_t start = 0; start < text.size(); start += kBlock) {
+        const char* const block = text.data() + start;
+        const std::size_t size = std::min(kBlock, text.size() - start);
+        unsigned found = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto byte = static_cast<unsigned char>(block[i]);
+            found |= static_cast<unsigned>((byte < 0x20) & (byte != '\t') & (byte != '\n') & (byte != '\r'));
+        }
+        if (found != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsWhiteSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -262,22 +275,36 @@ void PrettyPrintFormatter::FormatEndTag(std::ostream& out, const std::string& na
     if (m_indentation.size() >= 2) {
         m_indentation.pop_back();
     }
-    const std::string endTag = "</" + name + ">";
     if (m_hasRecentStartTag && m_recentStartTagLine == m_lineCount && m_column + name.size() + 3 < kRightMargin) {
-        Write(out, endTag);
+        WriteEndTag(out, false, name);
     } else if (m_hasRecentStartTag) {
         if (m_column != 0) {
             LineEnd(out);
         }
-        Write(out, Indentation());
-        Write(out, endTag);
+        WriteEndTag(out, true, name);
     } else {
-        if (m_column == 0) {
-            Write(out, Indentation());
-        }
-        Write(out, endTag);
+        WriteEndTag(out, m_column == 0, name);
     }
     LineEnd(out);
+}
+
+void PrettyPrintFormatter::WriteEndTag(std::ostream& out, bool indented, const std::string& name)
+{
+    const std::size_t indentation = indented ? Indentation().size() : 0;
+    if (indentation + name.size() + 3 > kShortTag) {
+        Write(out, Indentation().data(), indentation);
+        Write(out, "</", 2);
+        Write(out, name);
+        Write(out, ">", 1);
+        return;
+    }
+    char tag[kShortTag];
+    char* end = std::copy_n(Indentation().data(), indentation, tag);
+    *end++ = '<';
+    *end++ = '/';
+    end = std::copy(name.begin(), name.end(), end);
+    *end++ = '>';
+    Write(out, tag, static_cast<std::size_t>(end - tag));
 }
 
 void PrettyPrintFormatter::WriteInline(std::ostream& out, const std::string& text)
@@ -443,7 +470,7 @@ bool PrettyPrintFormatter::Reindent(std::ostream& out, const std::string& markup
     }
     // A control character no document may hold is looked for here rather than by the handler,
     // which gets attribute values escaped, with such characters already turned into "?".
-    if (std::any_of(markup.begin(), markup.end(), IsForbiddenControl)) {
+    if (HasForbiddenControl(markup)) {
         return false;
     }
     // The items go to a scratch buffer with the layout state as it is, so that a failed or

@@ -13,11 +13,10 @@ using Qor::Core::XMLAttributeValue;
 
 namespace {
 
-// The run with its character data escaped and its references as they stand.
-std::string EscapedRun(const std::string& text, const Qor::Core::XMLReferenceRanges& references)
+// The run with its character data escaped and its references as they stand, into `escaped`.
+void EscapeRun(const std::string& text, const Qor::Core::XMLReferenceRanges& references, std::string& escaped)
 {
-    std::string escaped;
-    escaped.reserve(text.size() + text.size() / 2);
+    escaped.clear();
     std::size_t start = 0;
     for (const auto& reference : references) {
         Qor::Core::AppendEscaped(escaped, text.data() + start, text.data() + reference.first);
@@ -25,7 +24,6 @@ std::string EscapedRun(const std::string& text, const Qor::Core::XMLReferenceRan
         start = reference.first + reference.second;
     }
     Qor::Core::AppendEscaped(escaped, text.data() + start, text.data() + text.size());
-    return escaped;
 }
 
 constexpr unsigned long kBeyondUnicode = 0x110000;
@@ -146,7 +144,8 @@ void PrettyPrintFormatter::XMLHandler::OnText(const std::string& text, const Qor
     if (references.empty()) {
         m_formatter->FormatText(*m_out, text);
     } else {
-        m_formatter->WriteEscapedText(*m_out, EscapedRun(text, references));
+        EscapeRun(text, references, m_escaped);
+        m_formatter->WriteEscapedText(*m_out, m_escaped);
     }
 }
 

@@ -61,6 +61,8 @@ private:
     // that an element costs no allocation for its name and attributes once its depth was reached.
     std::vector<Element> m_open;
     std::size_t m_depth = 0;
+    // The last escaped run of text, kept so that its storage is reused.
+    std::string m_escaped;
     bool m_documentType = false;
     bool m_refused = false;
 };

@@ -66,10 +66,27 @@ char* EscapeInto(const char* begin, const char* end, char* out)
     return out;
 }
 
+// Texts up to this long are escaped in one pass through a buffer on the stack.
+constexpr std::size_t kShortText = 128;
+
+// Hands the escaped form of the short text [begin, end) to `sink(data, length)`.
+template <class Sink> void EscapeShort(const char* begin, const char* end, Sink sink)
+{
+    char buffer[kShortText * kLongestReplacement + kCopySize];
+    const char* const written = EscapeInto(begin, end, buffer);
+    sink(buffer, static_cast<std::size_t>(written - buffer));
+}
+
 } // namespace
 
 std::string XMLEscape(const std::string& text)
 {
+    if (text.size() <= kShortText) {
+        std::string escaped;
+        EscapeShort(text.data(), text.data() + text.size(),
+                    [&escaped](const char* data, std::size_t length) { escaped.assign(data, length); });
+        return escaped;
+    }
     std::size_t length = 0;
     bool replaced = false;
     for (const char c : text) {
@@ -87,6 +104,10 @@ std::string XMLEscape(const std::string& text)
 
 void AppendEscaped(std::string& out, const char* begin, const char* end)
 {
+    if (static_cast<std::size_t>(end - begin) <= kShortText) {
+        EscapeShort(begin, end, [&out](const char* data, std::size_t length) { out.append(data, length); });
+        return;
+    }
     std::size_t length = 0;
     for (const char* p = begin; p != end; ++p) {
         length += ReplacementOf(*p).length;

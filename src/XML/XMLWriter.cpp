@@ -6,12 +6,22 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <memory>
 
 namespace Qor {
 namespace Core {
 
 const XMLAttributeMap<std::string> XMLWriter::sEMPTY_MAP QOR_INIT(KEYS) = XMLAttributeMap<std::string>();
+
+namespace {
+
+// The kinds of applicator that MakeReused keeps, and the slots of each: a statement that chains
+// a start tag and its attributes holds several manipulators of one kind at once.
+constexpr std::size_t kReusableKinds = 3;
+constexpr std::size_t kSlotsPerKind = 4;
+
+} // namespace
 
 // The applicators: each holds the arguments of the operation that made it and performs it on the
 // manipulator's writer when applied.
@@ -55,10 +65,23 @@ private:
 // An empty attribute map is not copied: even an empty map holds allocated storage.
 class XMLWriter::ApplyStartTag : public Manipulator::Applicator {
 public:
+    static constexpr std::size_t kKind = 0;
+
     ApplyStartTag(const std::string& name, const XMLAttributeMap<std::string>& attributes)
         : m_name(name)
         , m_attributes(attributes.empty() ? nullptr : std::make_unique<XMLAttributeMap<std::string>>(attributes))
     {
+    }
+    void Assign(const std::string& name, const XMLAttributeMap<std::string>& attributes)
+    {
+        m_name = name;
+        if (attributes.empty()) {
+            m_attributes.reset();
+        } else if (m_attributes) {
+            *m_attributes = attributes;
+        } else {
+            m_attributes = std::make_unique<XMLAttributeMap<std::string>>(attributes);
+        }
     }
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
@@ -105,7 +128,10 @@ template <class A> boost::shared_ptr<XMLWriter::Manipulator::Applicator> Kept()
 
 class XMLWriter::ApplyText : public Manipulator::Applicator {
 public:
+    static constexpr std::size_t kKind = 1;
+
     explicit ApplyText(const std::string& text) : m_text(text) {}
+    void Assign(const std::string& text) { m_text = text; }
     void Apply(std::ostream& out, const Manipulator& manipulator) override
     {
         Settled(out, manipulator).FormatText(out, m_text);
@@ -210,8 +236,15 @@ private:
 
 class XMLWriter::ApplyAttribute : public Manipulator::Applicator {
 public:
+    static constexpr std::size_t kKind = 2;
+
     ApplyAttribute(const std::string& name, XMLAttributeValue<std::string> value) : m_name(name), m_value(std::move(value))
     {
+    }
+    template <class V> void Assign(const std::string& name, V&& value)
+    {
+        m_name = name;
+        m_value = std::forward<V>(value);
     }
     void Apply(std::ostream&, const Manipulator& manipulator) override
     {
@@ -248,8 +281,18 @@ XMLWriter::XMLWriter(boost::shared_ptr<XMLFormatter> formatter)
 {
 }
 
-XMLWriter::XMLWriter(const XMLWriter& other) = default;
-XMLWriter& XMLWriter::operator=(const XMLWriter& other) = default;
+XMLWriter::XMLWriter(const XMLWriter& other)
+    : m_formatter(other.m_formatter), m_openElements(other.m_openElements), m_depth(other.m_depth)
+{
+}
+
+XMLWriter& XMLWriter::operator=(const XMLWriter& other)
+{
+    m_formatter = other.m_formatter;
+    m_openElements = other.m_openElements;
+    m_depth = other.m_depth;
+    return *this;
+}
 XMLWriter::~XMLWriter() = default;
 
 void XMLWriter::Reset(boost::shared_ptr<XMLFormatter> formatter)
@@ -261,6 +304,27 @@ void XMLWriter::Reset(boost::shared_ptr<XMLFormatter> formatter)
 template <class A, class... Args> XMLWriter::Manipulator XMLWriter::Make(Args&&... args)
 {
     return Manipulator(this, boost::make_shared<A>(std::forward<Args>(args)...));
+}
+
+template <class A, class... Args> XMLWriter::Manipulator XMLWriter::MakeReused(Args&&... args)
+{
+    if (m_reusable.empty()) {
+        m_reusable.resize(kReusableKinds * kSlotsPerKind);
+    }
+    const auto first = m_reusable.begin() + static_cast<std::ptrdiff_t>(A::kKind * kSlotsPerKind);
+    const auto last = first + static_cast<std::ptrdiff_t>(kSlotsPerKind);
+    // Held by the writer alone: every manipulator that shared it is gone.
+    const auto idle = std::find_if(first, last, [](const auto& kept) { return kept && kept.use_count() == 1; });
+    if (idle != last) {
+        static_cast<A&>(**idle).Assign(std::forward<Args>(args)...);
+        return Manipulator(this, *idle);
+    }
+    boost::shared_ptr<Manipulator::Applicator> made = boost::make_shared<A>(std::forward<Args>(args)...);
+    const auto free = std::find_if(first, last, [](const auto& kept) { return !kept; });
+    if (free != last) {
+        *free = made;
+    }
+    return Manipulator(this, std::move(made));
 }
 
 XMLWriter::Manipulator XMLWriter::StartDocA(const std::string& version, const std::string& encoding, bool standalone,
@@ -276,7 +340,7 @@ XMLWriter::Manipulator XMLWriter::StyleSheet(const std::string& href, const std:
 
 XMLWriter::Manipulator XMLWriter::StartTag(const std::string& name, const XMLAttributeMap<std::string>& attributes)
 {
-    return Make<ApplyStartTag>(name, attributes);
+    return MakeReused<ApplyStartTag>(name, attributes);
 }
 
 XMLWriter::Manipulator XMLWriter::EndTag() { return Manipulator(this, Kept<ApplyEndTag>()); }
@@ -285,7 +349,7 @@ XMLWriter::Manipulator XMLWriter::EndAllTags() { return Manipulator(this, Kept<A
 
 XMLWriter::Manipulator XMLWriter::EndDoc() { return EndAllTags(); }
 
-XMLWriter::Manipulator XMLWriter::Text(const std::string& text) { return Make<ApplyText>(text); }
+XMLWriter::Manipulator XMLWriter::Text(const std::string& text) { return MakeReused<ApplyText>(text); }
 
 XMLWriter::Manipulator XMLWriter::Text(std::istream& text) { return Make<ApplyTextStream>(text); }
 
@@ -329,12 +393,12 @@ XMLWriter::Manipulator XMLWriter::Attribute(const std::string& name, const XMLAt
 
 XMLWriter::Manipulator XMLWriter::AttributeManipulator(const std::string& name, const XMLAttributeValue<std::string>& value)
 {
-    return Make<ApplyAttribute>(name, value);
+    return MakeReused<ApplyAttribute>(name, value);
 }
 
 XMLWriter::Manipulator XMLWriter::AttributeManipulator(const std::string& name, XMLAttributeValue<std::string>&& value)
 {
-    return Make<ApplyAttribute>(name, std::move(value));
+    return MakeReused<ApplyAttribute>(name, std::move(value));
 }
 
 XMLFormatter& XMLWriter::Settled(std::ostream& out, const Manipulator& manipulator)

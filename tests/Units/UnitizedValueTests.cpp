@@ -2,6 +2,7 @@
 #include "Infrastructure/QorCore/UnitDescriptor_Temperature.h"
 #include "Infrastructure/QorCore/UnitizedValue.h"
 #include "TestSupport/ExpectRaised.h"
+#include "Units/UnitDictionaryContents.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using Qor::Core::UnitDescriptor;
 using Qor::Core::UnitDictionary;
@@ -291,6 +293,57 @@ TEST(UnitizedValue, LocalDictionaries)
     Value volume = side * side * side;
     volume.SetLocalDictionary(cubes);
     EXPECT_EQ(Text(volume * side), "16 m4");
+}
+
+TEST(UnitizedValue, EveryUnitOfADictionaryIsFoundAndConvertedToByName)
+{
+    UnitDictionary all(false);
+    all.RegisterAllKnownUnits();
+    const std::vector<UnitDictionary::UnitPtr> units = Qor::Core::UnitDictionaryContents::Units(all);
+    ASSERT_GT(units.size(), 148u);
+    for (const UnitDictionary::UnitPtr& unit : units) {
+        const std::string& name = unit->GetName();
+        Value value(2.5, name, all);
+        EXPECT_EQ(value.GetUnits(), unit) << name;
+        value.ConvertTo(name, all);
+        EXPECT_EQ(static_cast<double>(value), 2.5) << name;
+        EXPECT_NE(value.GetUnits(), unit) << name;
+        EXPECT_TRUE(*value.GetUnits() == *unit) << name;
+    }
+    for (const UnitDictionary::UnitPtr& unit : Qor::Core::UnitDictionaryContents::Units(*UnitizedValueBase::GetGlobalDictionary())) {
+        EXPECT_EQ(Value(1, unit->GetName()).GetUnits(), unit) << unit->GetName();
+    }
+}
+
+TEST(UnitizedValue, ConversionByNameFollowsUnitsAddedToAndRemovedFromTheLocalDictionary)
+{
+    UnitDictionary local(false);
+    Value length(660, "Foot");
+    length.SetLocalDictionary(local);
+    const auto furlong = [](double factor) {
+        return UnitDictionary::UnitPtr(new UnitDescriptor("Furlong", "fur", factor, *Global("Meter")));
+    };
+    TestSupport::ExpectRaised<Value::XUnitNotFound>([&] { length.ConvertTo("Furlong"); });
+    ASSERT_TRUE(local.AddUnit(furlong(201.168)));
+    length.ConvertTo("Furlong");
+    EXPECT_DOUBLE_EQ(static_cast<double>(length), 1.0);
+    length.ConvertTo("Foot");
+    // Names are case-sensitive; the lower-case name and the symbol are alternate names.
+    TestSupport::ExpectRaised<Value::XUnitNotFound>([&] { length.ConvertTo("FURLONG"); });
+    length.ConvertTo("furlong");
+    EXPECT_DOUBLE_EQ(static_cast<double>(length), 1.0);
+    length.ConvertTo("Foot");
+    local.RemoveUnit("Furlong");
+    TestSupport::ExpectRaised<Value::XUnitNotFound>([&] { length.ConvertTo("Furlong"); });
+    TestSupport::ExpectRaised<Value::XUnitNotFound>([&] { length.ConvertTo("fur"); });
+    // A unit of the same name added again is the one found, not the removed one.
+    ASSERT_TRUE(local.AddUnit(furlong(100.0)));
+    length.ConvertTo("Furlong");
+    EXPECT_DOUBLE_EQ(static_cast<double>(length), 2.01168);
+    length.ConvertTo("Foot");
+    local.RemoveAllUnits();
+    TestSupport::ExpectRaised<Value::XUnitNotFound>([&] { length.ConvertTo("Furlong"); });
+    EXPECT_DOUBLE_EQ(static_cast<double>(length), 660.0);
 }
 
 TEST(UnitizedValue, ExportedConstants)

@@ -71,6 +71,39 @@ TEST(XMLEscape, ReplacesEachSpecialCharacterOnceAndForbiddenControlsByQuestionMa
     }
 }
 
+namespace {
+
+// One byte's escaped form, byte by byte.
+std::string EscapedByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '&': return "&amp;";
+    case '\'': return "&apos;";
+    case '"': return "&quot;";
+    default: return byte < 0x20 && c != '\t' && c != '\n' && c != '\r' ? "?" : std::string(1, c);
+    }
+}
+
+} // namespace
+
+TEST(XMLEscape, EveryByteAtEveryLengthAroundTheShortTextsIsEscapedAsOnItsOwn)
+{
+    for (const std::size_t length : {1u, 2u, 127u, 128u, 129u, 255u, 256u, 257u, 1000u}) {
+        for (int first = 0; first < 256; first += 37) {
+            std::string raw;
+            std::string expected;
+            for (std::size_t i = 0; i < length; ++i) {
+                raw += static_cast<char>((first + i * 7) % 256);
+                expected += EscapedByte(raw.back());
+            }
+            EXPECT_EQ(expected, XMLEscape(raw)) << length << " from " << first;
+        }
+    }
+}
+
 TEST(XMLEscape, AttributeValuesFromTextAreEscapedTheSameWay)
 {
     for (const EscapeCase& item : kEscapeCases) {

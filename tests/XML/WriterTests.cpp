@@ -231,3 +231,41 @@ TEST(XMLWriter, ClosedElementLeavesNothingToTheNext)
           << c.writer.StartTag("b", XMLWriter::sEMPTY_MAP) << c.writer.EndTag() << c.writer.EndTag();
     EXPECT_EQ("<a x=\"1\"></a><b></b>", c.out.str());
 }
+
+TEST(XMLWriter, HeldManipulatorsKeepTheirOwnArgumentsWhileMoreAreMade)
+{
+    CompactOutput c;
+    XMLAttributeMap<std::string> attributes;
+    attributes["k"] = "v";
+    const XMLWriter::Manipulator start = c.writer.StartTag("held", attributes);
+    const XMLWriter::Manipulator text = c.writer.Text("first");
+    const XMLWriter::Manipulator attribute = c.writer.Attribute("a", "1");
+    std::ostringstream other;
+    // More manipulators of each kind than the writer keeps, each applied and dropped at once.
+    for (int i = 0; i < 6; ++i) {
+        const std::string n = std::to_string(i);
+        other << c.writer.StartTag("e" + n, XMLWriter::sEMPTY_MAP) << c.writer.Attribute("x", n)
+              << c.writer.Attribute("y", n) << c.writer.Text("t" + n) << c.writer.EndTag();
+    }
+    EXPECT_EQ("<e0 x=\"0\" y=\"0\">t0</e0><e1 x=\"1\" y=\"1\">t1</e1><e2 x=\"2\" y=\"2\">t2</e2>"
+              "<e3 x=\"3\" y=\"3\">t3</e3><e4 x=\"4\" y=\"4\">t4</e4><e5 x=\"5\" y=\"5\">t5</e5>",
+              other.str());
+    c.out << start << attribute << text << c.writer.EndTag() << start << text << text << c.writer.EndTag();
+    EXPECT_EQ("<held k=\"v\" a=\"1\">first</held><held k=\"v\">firstfirst</held>", c.out.str());
+}
+
+TEST(XMLWriter, CopiesOfAWriterMakeTheirOwnManipulators)
+{
+    CompactOutput c;
+    XMLWriter copy(c.writer);
+    std::ostringstream copied;
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        const XMLWriter::Manipulator mine = c.writer.Text("a" + n);
+        const XMLWriter::Manipulator theirs = copy.Text("b" + n);
+        copied << copy.StartTag("c", XMLWriter::sEMPTY_MAP) << theirs << copy.EndTag();
+        c.out << c.writer.StartTag("w", XMLWriter::sEMPTY_MAP) << mine << c.writer.EndTag();
+    }
+    EXPECT_EQ("<w>a0</w><w>a1</w><w>a2</w>", c.out.str());
+    EXPECT_EQ("<c>b0</c><c>b1</c><c>b2</c>", copied.str());
+}

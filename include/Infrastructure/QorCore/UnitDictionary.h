@@ -11,10 +11,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Qor {
 namespace Core {
+
+template <class T> class UnitizedValue;
 
 // Finds units by exact name, by alternate name (the symbol, the lower-case name and its plural
 // forms, and names given when the unit was added) and by dimensions. Every dictionary holds the
@@ -120,18 +123,30 @@ private:
         bool operator()(double a, const UnitPtr& b) const { return Less(a, b->GetConversionFactor()); }
     };
     typedef std::set<UnitPtr, ByName> NameIndex;
+    // The units of m_UnitsByName again, hashed by name: the exact-name lookup.
+    typedef std::unordered_map<std::string, UnitPtr> NameHash;
     typedef std::multimap<std::string, std::string> AlternateNameIndex;
     typedef std::map<Dimensions, std::set<UnitPtr, ByFactor>> DimensionIndex;
 
-    UnitPtr findByName(const std::string& name) const;
+    // LookupUnit's search without a copy of the shared pointer: the dictionary's own entry, valid
+    // until the dictionary changes, or null; `collision` tells of an alternate name of several
+    // units without a differentiator, which raises nothing here.
+    const UnitPtr* findUnit(const std::string& name, const UnitPtr& differentiator, bool& collision) const;
+    // LookupUnit without a differentiator, as the dictionary's own entry or null.
+    const UnitPtr* findEntry(const std::string& name) const;
+    // The unit of this exact name, or null.
+    const UnitPtr* findByName(const std::string& name) const;
     // Removes the unit of the name and every alternate name leading to it; returns the unit.
     UnitPtr removeNamed(const std::string& unitName);
 
     // Reads the indexes for the library's checks.
     friend class UnitDictionaryContents;
+    // Looks units up by name without copying their pointers.
+    template <class T> friend class UnitizedValue;
     void removeDimensionEntry(const Dimensions& dimensions, double factor);
 
     NameIndex m_UnitsByName;
+    NameHash m_UnitsByHash;
     AlternateNameIndex m_AlternateNames;
     DimensionIndex m_UnitsByDimensions;
 };

@@ -129,14 +129,21 @@ public:
     }
 
 private:
+    // Raises XNoUnitConversion across dimensions and returns the value unchanged there.
     T convertUnits(T value, const UnitDescriptor& from, const UnitDescriptor& to) const;
+    static void raiseNoConversion(const UnitDescriptor& from, const UnitDescriptor& to);
+    // The value in `to`, for dimensionally equivalent units.
+    static T convertEquivalent(T value, const UnitDescriptor& from, const UnitDescriptor& to);
     bool hasCompatibleUnits(const UnitizedValue& other) const;
     UnitPtr findEquivalentUnits(const UnitDescriptor& combined) const;
     static void writeValue(T value, const UnitDescriptor& units, std::ostream& out);
     // The number in the named unit (looked up in `first`, the global and the local dictionary).
     std::string textIn(const std::string& unitName, const UnitDictionary* first) const;
-    // The unit of the name in `first` (when given), the global dictionary, then `last` (when given).
-    static UnitPtr lookup(const std::string& unitName, const UnitDictionary* first, const UnitDictionary* last);
+    // The unit of the name in `first` (when given), the global dictionary, then `last` (when given):
+    // that dictionary's entry, valid until it changes; null after raising XUnitNotFound.
+    static const UnitPtr* lookup(const std::string& unitName, const UnitDictionary* first, const UnitDictionary* last);
+    // The looked-up unit, or a new unitless one for none.
+    static UnitPtr found(const UnitPtr* unit);
     T converted(const UnitizedValue& other) const { return convertUnits(other.m_Value, *other.m_spUnits, *m_spUnits); }
 
     T m_Value;

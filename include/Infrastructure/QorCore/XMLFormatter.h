@@ -124,6 +124,8 @@ private:
     // A start tag on one line, written at once.
     void WriteShortTag(std::ostream& out, const std::string& name,
                        const Qor::Core::XMLAttributeMap<std::string>& attributes, bool empty);
+    // An end tag, after the indentation when `indented`, written at once.
+    void WriteEndTag(std::ostream& out, bool indented, const std::string& name);
     void WriteRaw(std::ostream& out, const char* data, std::size_t length);
     const std::string& Indentation() const { return m_indentation.back(); }
     void WriteInline(std::ostream& out, const std::string& text);

@@ -169,7 +169,8 @@ public:
 
     // A null formatter means a new pretty-printing formatter.
     explicit XMLWriter(boost::shared_ptr<XMLFormatter> formatter = boost::shared_ptr<XMLFormatter>());
-    // Copies share the formatter (and so its layout state) and copy the open elements.
+    // Copies share the formatter (and so its layout state) and copy the open elements; each keeps
+    // its own spare applicators.
     XMLWriter(const XMLWriter& other);
     XMLWriter& operator=(const XMLWriter& other);
     virtual ~XMLWriter();
@@ -257,6 +258,9 @@ private:
     static std::string ToText(const char* value) { return value; }
 
     template <class A, class... Args> Manipulator Make(Args&&... args);
+    // As Make, for the frequent operations: an applicator of kind A that the writer kept and no
+    // manipulator holds any more takes the arguments instead of a new one being allocated.
+    template <class A, class... Args> Manipulator MakeReused(Args&&... args);
     // Writes the innermost element's start tag if it is still pending.
     void SettlePendingStartTag(std::ostream& out);
     // Settles the manipulator's writer and returns its formatter.
@@ -271,6 +275,8 @@ private:
     // are closed ones kept so that their storage is reused.
     std::vector<OpenElement> m_openElements;
     std::size_t m_depth;
+    // The applicators kept by MakeReused, a few slots per kind; empty until the first is made.
+    std::vector<boost::shared_ptr<Manipulator::Applicator>> m_reusable;
 };
 
 // Applies the manipulator to the stream.
