@@ -3,7 +3,6 @@
 
 #include "Platform/OsThread.h"
 #include "Platform/SpinPause.h"
-#include "Platform/ThreadId.h"
 #include "Platform/WaitDeadline.h"
 #include "Platform/WaitResult.h"
 
@@ -33,16 +32,8 @@ private:
     std::atomic<std::uint32_t>& m_count;
 };
 
-WaitOutcome KernelMutex::Wait(std::uint32_t milliseconds)
+WaitOutcome KernelMutex::WaitContended(std::uint32_t self, std::uint32_t milliseconds)
 {
-    const std::uint32_t self = CurrentThreadId();
-    if (m_owner.load(std::memory_order_relaxed) == self) {
-        m_depth.store(m_depth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        return WaitOutcome{WAIT_OBJECT_0, 0};
-    }
-    if (TryClaim(self)) {
-        return WaitOutcome{WAIT_OBJECT_0, 0};
-    }
     for (int spin = 0; milliseconds != 0 && spin < kSpins; ++spin) {
         SpinPause();
         if (m_owner.load(std::memory_order_relaxed) == 0 && TryClaim(self)) {
@@ -79,16 +70,6 @@ WaitOutcome KernelMutex::Sleep(std::uint32_t self, std::uint32_t milliseconds)
     }
 }
 
-bool KernelMutex::TryClaim(std::uint32_t self)
-{
-    std::uint32_t expected = 0;
-    if (!m_owner.compare_exchange_strong(expected, self, std::memory_order_seq_cst, std::memory_order_relaxed)) {
-        return false;
-    }
-    m_depth.store(1, std::memory_order_relaxed);
-    return true;
-}
-
 bool KernelMutex::TakeFromEnded(std::uint32_t self)
 {
     std::uint32_t owner = m_owner.load();
@@ -99,29 +80,19 @@ bool KernelMutex::TakeFromEnded(std::uint32_t self)
     return true;
 }
 
-bool KernelMutex::Release()
+bool KernelMutex::RefuseRelease()
 {
-    if (m_owner.load(std::memory_order_relaxed) != CurrentThreadId()) {
-        errno = EPERM;
-        return false;
-    }
-    const std::uint32_t depth = m_depth.load(std::memory_order_relaxed) - 1;
-    m_depth.store(depth, std::memory_order_relaxed);
-    if (depth > 0) {
-        return true;
-    }
-    m_owner.store(0);
-    if (m_sleepers.load() != 0 && !m_wakePending.exchange(true)) {
+    errno = EPERM;
+    return false;
+}
+
+void KernelMutex::WakeSleeper()
+{
+    if (!m_wakePending.exchange(true)) {
         // Taking the lock once orders this wake after any sleeper's last test of the owner.
         { const StdLock guard(m_lock); }
         m_released.notify_one();
     }
-    return true;
-}
-
-bool KernelMutex::IsOwnedByCurrentThread() const
-{
-    return m_owner.load(std::memory_order_relaxed) == CurrentThreadId();
 }
 
 } // namespace Platform

@@ -1,10 +1,12 @@
 // ReadersWriterFastPath.cpp - grants and unlocks by compare-and-swap on one word, with per-thread counts.
 #include "Threads/ReadersWriterFastPath.h"
 
+#include "Platform/SpinPause.h"
 #include "Platform/ThreadId.h"
 #include "Threads/ReadersWriterWord.h"
 
 #include <limits>
+#include <thread>
 
 namespace Qor {
 namespace Core {
@@ -15,7 +17,11 @@ namespace {
 
 constexpr int kSlots = 8;
 
+// Turns a reader of a slot waits for a writer's passing flag before it yields the processor.
+constexpr int kFlagSpins = 100;
+
 std::atomic<std::uint64_t> g_nextSerial{1};
+std::atomic<std::uint32_t> g_nextReaderSlot{0};
 
 bool Holds(const ReadersWriterFastPath::Held& held) { return held.reads != 0 || held.writes != 0; }
 
@@ -44,6 +50,7 @@ namespace {
 struct Table {
     ReadersWriterFastPath::Slot slots[kSlots];
     std::uint32_t overflowed; // locks whose counts for this thread live in their overflow map
+    std::uint32_t readerSlot; // this thread's reader slot + 1, the same for every lock; 0 until picked
 };
 
 __attribute__((tls_model("initial-exec"))) thread_local Table t_table;
@@ -122,52 +129,134 @@ bool ReadersWriterFastPath::GrantRead(Word& state, bool reads, Word leave)
     return false;
 }
 
-bool ReadersWriterFastPath::GrantWrite(Word& state, bool inSet, Word change)
+// The readers of the slots count too: the flag raised, then the slots read, so that a reader that
+// counted itself before it saw the flag is seen; the flag goes down again if one is there, and
+// the threads it refused meanwhile are woken.
+bool ReadersWriterFastPath::GrantWrite(Word& state, bool inSet, Word change, bool waitLocked)
 {
     while (WriteGrantable(state, inSet)) {
         if (m_state.compare_exchange_weak(state, state + kWriteHeld + change)) {
-            return true;
+            if (SlotsEmpty()) {
+                return true;
+            }
+            state = m_state.fetch_sub(kWriteHeld + change) - (kWriteHeld + change);
+            const bool readers = ReadersWait(state) && !WritersWait(state);
+            waitLocked ? NotifySleepers(readers, WritersWait(state)) : WakeSleepers(readers, WritersWait(state));
+            return false;
         }
     }
     return false;
+}
+
+// Inline: the first step of every read lock.
+inline std::uint32_t ReadersWriterFastPath::EnterSlot()
+{
+    if (t_table.readerSlot == 0) {
+        t_table.readerSlot = g_nextReaderSlot.fetch_add(1, std::memory_order_relaxed) % kReaderSlots + 1;
+    }
+    const std::uint32_t slot = t_table.readerSlot;
+    const auto admits = [](Word state) { return !WriteHeld(state) && !WritersWait(state); };
+    if (!admits(m_state.load(std::memory_order_relaxed))) {
+        return 0;
+    }
+    // The count, then the word; a writer raises the flag, then reads the counts: one of the two
+    // sees the other.
+    m_slots[slot - 1].count.fetch_add(1);
+    if (admits(m_state.load())) {
+        return slot;
+    }
+    LeaveSlot(slot - 1);
+    return 0;
 }
 
 bool ReadersWriterFastPath::TryRead()
 {
     Slot* free;
     Held* held = Lookup(free);
-    const bool reads = held && held->reads > 0;
-    if (held && held->writes > 0) { // the writer reads freely
-        if (!reads) {
-            m_state.fetch_add(kReader, std::memory_order_relaxed);
-        }
-        ++held->reads;
+    if (held && (held->reads > 0 || held->writes > 0)) {
+        return ReadAgain(*held);
+    }
+    if (const std::uint32_t slot = EnterSlot()) {
+        *Claim(held, free) = Held{1, 0, slot};
         return true;
     }
     Word state = m_state.load(std::memory_order_relaxed);
-    if (reads) { // a reader reads again unless another thread writes, without touching the word
-        if (WriteHeld(state)) {
-            return false;
-        }
-        ++held->reads;
-        return true;
-    }
     if (!GrantRead(state, false, 0)) {
         if (!WriteHeld(state)) {
             WakeSleepers(false, true); // a fresh refusal in favour of waiting writers
         }
         return false;
     }
-    Claim(held, free)->reads = 1;
+    *Claim(held, free) = Held{1, 0, 0};
     return true;
 }
 
-void ReadersWriterFastPath::WaitRead()
+bool ReadersWriterFastPath::ReadAgain(Held& held)
 {
-    if (!TryRead()) {
-        WaitRead(nullptr);
+    if (held.writes > 0) { // the writer reads freely, counted in the word
+        if (held.reads == 0) {
+            m_state.fetch_add(kReader, std::memory_order_relaxed);
+            held.slot = 0;
+        }
+        ++held.reads;
+        return true;
+    }
+    // A reader of the word reads again unless another thread writes, without touching the word; a
+    // reader of a slot always does, since no writer gets in before the slots drain.
+    if (held.slot == 0 && WriteHeld(m_state.load(std::memory_order_relaxed))) {
+        return false;
+    }
+    ++held.reads;
+    return true;
+}
+
+// Writers hold the lock briefly: a new reader first watches the word, writing nothing to it, for
+// the chance to count itself in its slot.
+std::uint32_t ReadersWriterFastPath::SpinIntoSlot()
+{
+    for (int spin = 0; spin < kSpins; ++spin) {
+        Platform::SpinPause();
+        if (const std::uint32_t slot = EnterSlot()) {
+            return slot;
+        }
+    }
+    return 0;
+}
+
+void ReadersWriterFastPath::LeaveSlot(std::uint32_t index)
+{
+    m_slots[index].count.fetch_sub(1);
+    if (WritersWait(m_state.load())) {
+        WakeSleepers(false, true);
     }
 }
+
+// While this thread reads through a slot no writer gets in: a raised flag is a writer's attempt
+// that finds the slot and lowers the flag again at once. The move leaves the readers as many, so
+// it wakes nobody.
+void ReadersWriterFastPath::MoveToWord(Held& held)
+{
+    Word state = m_state.load(std::memory_order_relaxed);
+    for (int spin = 0; WriteHeld(state) || !m_state.compare_exchange_weak(state, state + kReader); ++spin) {
+        if (WriteHeld(state)) {
+            spin < kFlagSpins ? Platform::SpinPause() : std::this_thread::yield();
+            state = m_state.load(std::memory_order_relaxed);
+        }
+    }
+    m_slots[held.slot - 1].count.fetch_sub(1);
+    held.slot = 0;
+}
+
+bool ReadersWriterFastPath::SlotsEmpty() const
+{
+    for (const ReaderSlot& slot : m_slots) {
+        if (slot.count.load() != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 
 bool ReadersWriterFastPath::TimedWaitRead(const Elapse& timeout)
 {
@@ -188,6 +277,11 @@ ReadersWriterFastPath::Unlocked ReadersWriterFastPath::ReadUnlock()
     if (--held->reads > 0) {
         return Unlocked::kDone;
     }
+    if (held->slot != 0) {
+        LeaveSlot(held->slot - 1);
+        Drop(held);
+        return Unlocked::kDone;
+    }
     const Word before = m_state.fetch_sub(kReader);
     Drop(held);
     if (WritersWait(before)) {
@@ -204,8 +298,12 @@ bool ReadersWriterFastPath::TryWrite()
         ++held->writes;
         return true;
     }
+    const bool reads = held && held->reads > 0;
+    if (reads && held->slot != 0) {
+        MoveToWord(*held);
+    }
     Word state = m_state.load(std::memory_order_relaxed);
-    if (!GrantWrite(state, held && held->reads > 0, 0)) {
+    if (!GrantWrite(state, reads, 0)) {
         return false;
     }
     Claim(held, free)->writes = 1;
@@ -256,6 +354,16 @@ void ReadersWriterFastPath::WakeSleepers(bool readers, bool writers)
         return;
     }
     const std::lock_guard<std::mutex> guard(m_wait);
+    NotifySleepers(wakeReaders, wakeWriters);
+}
+
+void ReadersWriterFastPath::NotifySleepers(bool readers, bool writers)
+{
+    const bool wakeReaders = readers && m_sleepingReaders.load() > 0;
+    const bool wakeWriters = writers && m_sleepingWriters.load() > 0;
+    if (!wakeReaders && !wakeWriters) {
+        return;
+    }
     ++m_epoch;
     if (wakeReaders) {
         m_readersWake.notify_all();

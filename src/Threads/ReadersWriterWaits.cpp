@@ -12,9 +12,6 @@ using namespace ReadersWriterWord;
 
 namespace {
 
-// Turns a waiter re-tests the word before it sleeps.
-constexpr int kSpins = 200;
-
 // A count of the threads that sleep (or are about to) under the wait mutex.
 class Sleeping {
 public:
@@ -99,6 +96,12 @@ bool ReadersWriterFastPath::WaitRead(const Clock::time_point* deadline)
     Slot* free;
     Held* held = Lookup(free);
     const bool reads = held && held->reads > 0;
+    if (!reads) {
+        if (const std::uint32_t slot = SpinIntoSlot()) {
+            *Claim(held, free) = Held{1, 0, slot};
+            return true;
+        }
+    }
     Word state = m_state.load();
     bool granted = GrantRead(state, reads, 0);
     while (!granted && !m_state.compare_exchange_weak(state, state + kWaitingReader)) {
@@ -113,7 +116,11 @@ bool ReadersWriterFastPath::WaitRead(const Clock::time_point* deadline)
             return false; // the last test after the time-out refused too
         }
     }
-    reads ? ++held->reads : Claim(held, free)->reads = 1;
+    if (reads) {
+        ++held->reads;
+    } else {
+        *Claim(held, free) = Held{1, 0, 0};
+    }
     return true;
 }
 
@@ -150,24 +157,38 @@ bool ReadersWriterFastPath::WaitWrite(const Clock::time_point* deadline)
     Slot* free;
     Held* held = Lookup(free);
     const bool reads = held && held->reads > 0;
+    if (reads && held->slot != 0) {
+        MoveToWord(*held);
+    }
     Word state = m_state.load();
     const Word wait = kWaitingWriter - (reads ? kReader : 0); // a reader steps out of the set
     bool granted = GrantWrite(state, reads, 0);
     while (!granted && !m_state.compare_exchange_weak(state, state + wait)) {
         granted = GrantWrite(state, reads, 0);
     }
-    if (!granted) {
-        WaitingWriter waiting(*this, reads);
-        granted = SpinWrite(waiting, reads) || SleepWrite(waiting, reads, deadline);
-        if (granted) {
-            waiting.Granted();
-        } else if (state = waiting.Leave(), !GrantWrite(state, reads, 0)) {
-            ReadersMayTry(state);
-            return false;
-        }
+    if (!granted && reads && WritersWait(state)) {
+        WakeSleepers(false, true); // one reader fewer: a waiting upgrader may be the only one left
+    }
+    if (!granted && !WaitForWord(reads, deadline)) {
+        return false;
     }
     Claim(held, free)->writes = 1;
     return true;
+}
+
+bool ReadersWriterFastPath::WaitForWord(bool reads, const Clock::time_point* deadline)
+{
+    WaitingWriter waiting(*this, reads);
+    if (SpinWrite(waiting, reads) || SleepWrite(waiting, reads, deadline)) {
+        waiting.Granted();
+        return true;
+    }
+    Word state = waiting.Leave();
+    if (GrantWrite(state, reads, 0)) {
+        return true;
+    }
+    ReadersMayTry(state);
+    return false;
 }
 
 bool ReadersWriterFastPath::SpinWrite(const WaitingWriter& waiting, bool reads)
@@ -175,7 +196,8 @@ bool ReadersWriterFastPath::SpinWrite(const WaitingWriter& waiting, bool reads)
     for (int spin = 0; spin < kSpins; ++spin) {
         Platform::SpinPause();
         Word state = m_state.load(std::memory_order_relaxed);
-        if (GrantWrite(state, reads && !waiting.Out(), waiting.BackIn() - kWaitingWriter)) {
+        // A waiter raises the flag only once the slots look empty, lest it refuse readers for nothing.
+        if (SlotsEmpty() && GrantWrite(state, reads && !waiting.Out(), waiting.BackIn() - kWaitingWriter)) {
             return true;
         }
     }
@@ -189,7 +211,7 @@ bool ReadersWriterFastPath::SleepWrite(WaitingWriter& waiting, bool reads, const
     std::uint64_t epoch = m_epoch;
     for (bool woken = false;; woken = true) {
         Word state = m_state.load();
-        if (GrantWrite(state, reads && !waiting.Out(), waiting.BackIn() - kWaitingWriter)) {
+        if (SlotsEmpty() && GrantWrite(state, reads && !waiting.Out(), waiting.BackIn() - kWaitingWriter, true)) {
             return true;
         }
         if (woken && deadline && waiting.Out()) {

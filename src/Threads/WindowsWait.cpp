@@ -4,7 +4,6 @@
 #include "Infrastructure/QorCore/Error.h"
 #include "Platform/ErrorText.h"
 #include "Platform/WaitResult.h"
-#include "Threads/UnboundedWait.h"
 
 namespace Qor {
 namespace Core {
@@ -13,11 +12,6 @@ std::uint32_t WaitMilliseconds(const Elapse& timeout)
 {
     const double milliseconds = timeout.GetElapsed(Elapse::Milliseconds);
     return milliseconds > 0 ? static_cast<std::uint32_t>(static_cast<uint64>(milliseconds)) : 0;
-}
-
-std::uint32_t LockMilliseconds(const Elapse& timeout)
-{
-    return timeout == UnboundedWait() ? Platform::INFINITE : WaitMilliseconds(timeout);
 }
 
 bool CheckWaitResult(const Platform::WaitOutcome& outcome, const WaitFailureTexts& texts, const CodeContext& context,

@@ -4,6 +4,7 @@
 #include "Infrastructure/QorCore/CodeContext.h"
 #include "Infrastructure/QorCore/Elapse.h"
 #include "Platform/WaitResult.h"
+#include "Threads/UnboundedWait.h"
 
 #include <cstdint>
 #include <string>
@@ -15,8 +16,12 @@ namespace Core {
 // taken modulo 2^32 (so the unbounded wait becomes 4294966296 ms).
 QORCORE_INTERNAL std::uint32_t WaitMilliseconds(const Elapse& timeout);
 
-// As WaitMilliseconds, but the unbounded wait (2147483647 Seconds) waits without limit.
-QORCORE_INTERNAL std::uint32_t LockMilliseconds(const Elapse& timeout);
+// As WaitMilliseconds, but the unbounded wait (2147483647 Seconds) waits without limit. Inline:
+// the unbounded wait is the time-out of every scope lock.
+inline std::uint32_t LockMilliseconds(const Elapse& timeout)
+{
+    return IsUnboundedWait(timeout) ? Platform::INFINITE : WaitMilliseconds(timeout);
+}
 
 // The messages of the failed results of one kind of wait. A null `timedOut` makes a time-out a
 // plain false result.

@@ -133,6 +133,102 @@ TEST(ReadersWriterMutexStressTest, NoWriterRunsBesideAnotherThreadsActiveReader)
     EXPECT_TRUE(other.Run([&] { return mutex.TryWaitWriterLock() && (mutex.WriterUnlock(), true); }));
 }
 
+// More threads than reader slots, so that threads share slots, mixing every kind of lock: nested
+// reads, a writer's reads, try and timed waits of both kinds, and upgrades that wait or time out.
+TEST(ReadersWriterMutexStressTest, ReadersSharingSlotsNeverMeetAWriterAndLeaveNothingCounted)
+{
+    ReadersWriterMutex mutex;
+    std::atomic<int> activeReaders{0};
+    std::atomic<int> writers{0};
+    std::atomic<int> violations{0};
+    auto write = [&] {
+        if (writers.fetch_add(1) != 0 || activeReaders.load() != 0) {
+            ++violations;
+        }
+        writers.fetch_sub(1);
+    };
+    auto read = [&] {
+        activeReaders.fetch_add(1);
+        if (writers.load() != 0) {
+            ++violations;
+        }
+        activeReaders.fetch_sub(1);
+    };
+    auto shortWait = [](std::mt19937& random) { return Elapse(static_cast<int>(random() % 3), Elapse::Milliseconds); };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 20; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t) * 104729u + 3u);
+            for (int i = 0; i < 300; ++i) {
+                switch (random() % 8) {
+                case 0: {
+                    const ReaderLock outer(mutex);
+                    read();
+                    const ReaderLock inner(mutex);
+                    read();
+                    break;
+                }
+                case 1: {
+                    const WriterLock writer(mutex);
+                    write();
+                    const ReaderLock reader(mutex); // the writer reads freely
+                    write();
+                    break;
+                }
+                case 2:
+                    if (mutex.TryWaitReaderLock()) {
+                        read();
+                        mutex.ReaderUnlock();
+                    }
+                    break;
+                case 3:
+                    if (mutex.TryWaitWriterLock()) {
+                        write();
+                        mutex.WriterUnlock();
+                    }
+                    break;
+                case 4:
+                    if (mutex.TimedWaitReaderLock(shortWait(random))) {
+                        read();
+                        mutex.ReaderUnlock();
+                    }
+                    break;
+                case 5:
+                    if (mutex.TimedWaitWriterLock(shortWait(random))) {
+                        write();
+                        mutex.WriterUnlock();
+                    }
+                    break;
+                default: {
+                    const ReaderLock reader(mutex);
+                    read();
+                    if (random() % 2 == 0) {
+                        const WriterLock writer(mutex); // an upgrade that waits
+                        write();
+                    } else if (mutex.TryWaitWriterLock() || mutex.TimedWaitWriterLock(shortWait(random))) {
+                        write();
+                        mutex.WriterUnlock();
+                    }
+                    break;
+                }
+                }
+            }
+        });
+    }
+    FinishWithin([&] {
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }, "the stress threads", std::chrono::seconds(120));
+    EXPECT_EQ(0, violations.load());
+    const ReadersWriterWaiting waiting = WaitingThreads(mutex);
+    EXPECT_EQ(0, waiting.readers);
+    EXPECT_EQ(0, waiting.writers);
+    Worker other;
+    EXPECT_TRUE(other.Run([&] { return mutex.TryWaitWriterLock() && (mutex.WriterUnlock(), true); }))
+        << "a read or write is still counted";
+}
+
 namespace {
 
 // A trace that reaches a cancellation point whenever a lock is given back.

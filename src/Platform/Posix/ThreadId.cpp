@@ -16,12 +16,8 @@ namespace Platform {
 
 namespace {
 
-// Read on every lock operation: the initial-exec model avoids a __tls_get_addr call per read
-// (four bytes fit glibc's static TLS reserve also when the library is loaded with dlopen).
-__attribute__((tls_model("initial-exec"))) thread_local std::uint32_t t_threadId = 0;
-
 // The thread that calls fork goes on in the child under a new id.
-void ForgetIdInChild() noexcept { t_threadId = 0; }
+void ForgetIdInChild() noexcept { ThreadIdCache::t_threadId = 0; }
 
 // The kernel wakes a joiner before the ended thread has left the thread group, so a thread already
 // joined can still be signalled. Such a thread has no entry under /proc any more, or its task flags
@@ -55,13 +51,11 @@ bool IsEnding(std::uint32_t threadId) noexcept
 
 } // namespace
 
-std::uint32_t CurrentThreadId() noexcept
+std::uint32_t ThreadIdCache::Fill() noexcept
 {
-    if (t_threadId == 0) {
-        static const bool registered = pthread_atfork(nullptr, nullptr, &ForgetIdInChild) == 0;
-        (void)registered;
-        t_threadId = static_cast<std::uint32_t>(::gettid());
-    }
+    static const bool registered = pthread_atfork(nullptr, nullptr, &ForgetIdInChild) == 0;
+    (void)registered;
+    t_threadId = static_cast<std::uint32_t>(::gettid());
     return t_threadId;
 }
 
