@@ -6,22 +6,11 @@
 namespace Qor {
 namespace Core {
 
-namespace {
-
 // A map of its own rather than XMLWriter::sEMPTY_MAP, which is gone while threads still write
-// alerts during exit; never destroyed for the same reason, and made once, since even an empty map
-// allocates.
-const XMLAttributeMap<std::string>& NoAttributes()
-{
-    static const XMLAttributeMap<std::string>* const none = new XMLAttributeMap<std::string>;
-    return *none;
-}
-
-} // namespace
-
+// alerts during exit.
 void CodeContext::ToXML(XMLWriter& writer, std::ostream& out) const
 {
-    const XMLAttributeMap<std::string>& noAttributes = NoAttributes();
+    const XMLAttributeMap<std::string> noAttributes;
     out << writer.StartTag("Context", noAttributes);
     for (const auto& item : m_contextInfo) {
         out << writer.Tag(item.first, item.second);
