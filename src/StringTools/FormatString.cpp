@@ -1,6 +1,7 @@
 // FormatString.cpp - bounded printf-style formatting with Windows' fail-when-too-small results.
 #include "Infrastructure/QorCore/Cancellation.h"
 #include "Infrastructure/QorCore/FormatString.h"
+#include "StringTools/FormatScan.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,11 +18,7 @@ constexpr int FIRST_BUFFER_SIZE = 4096;
 // 4096, 8192 and 16384 bytes in turn would leave it.
 constexpr int LARGEST_BUFFER_SIZE = 16384;
 
-// Characters that may follow "%" and open a conversion that is handed to vsnprintf.
-constexpr const char* CONVERSION_STARTS = "cCdiouxXeEfFgGaAnpPsS.+-*#'hlLqjzt0123456789";
 constexpr const char* DIGITS = "0123456789";
-// glibc's flags, its "I" (locale digits) among them.
-constexpr const char* FLAGS = "-+ #0'I";
 // Conversion characters that read an argument.
 constexpr const char* ARGUMENT_CONVERSIONS = "diouxXbBeEfFgGaAcCsSpn";
 
@@ -129,77 +126,19 @@ bool IsUsable(const std::string& format, std::size_t start, const Conversion& co
            conversion.end != std::string::npos && conversion.character != 'n';
 }
 
-// One byte's class in a conversion that needs no escaping: "%", flag, digit, ".", length modifier,
-// or a conversion character that reads the next argument.
-enum CharClass : unsigned char { kOther, kPercent, kFlag, kDigit, kDot, kLength, kArgument };
-
-struct CharClasses {
-    CharClass of[256];
-    bool starts[256]; // may follow "%" in a conversion handed to vsnprintf
-
-    constexpr CharClasses() : of(), starts()
-    {
-        Mark(FLAGS, kFlag);
-        Mark("123456789", kDigit);
-        Mark("hlLqjzZt", kLength);
-        Mark("diouxXeEfFgGaAcCsSp", kArgument);
-        Mark("%", kPercent);
-        Mark(".", kDot);
-        for (const char* c = CONVERSION_STARTS; *c; ++c) {
-            starts[static_cast<unsigned char>(*c)] = *c != '*';
-        }
-    }
-
-    constexpr void Mark(const char* characters, CharClass charClass)
-    {
-        for (const char* c = characters; *c; ++c) {
-            of[static_cast<unsigned char>(*c)] = charClass;
-        }
-    }
-};
-
-constexpr CharClasses kClasses;
-
-// Whether every "%" of `format` is "%%" or a plain sequential conversion: flags, width and
-// precision in digits, a length modifier and a conversion character that reads an argument. Such
-// a format needs no escaping; any other goes through the full scan.
-bool IsPlain(const char* format)
+// vsnprintf's result for the format, escaped where it needs it, into buffer; a simple format is
+// written without the C library, with the same bytes. Copies args, so the caller's list stays usable.
+int FormatWith(char* buffer, std::size_t size, const char* format, va_list args)
 {
-    const CharClasses& classes = kClasses;
-    const unsigned char* c = reinterpret_cast<const unsigned char*>(format);
-    for (;;) {
-        while (*c != '%') {
-            if (*c++ == '\0') {
-                return true;
-            }
-        }
-        ++c;
-        if (*c == '%') {
-            ++c;
-            continue;
-        }
-        if (!classes.starts[*c]) {
-            return false;
-        }
-        while (classes.of[*c] == kFlag) {
-            ++c;
-        }
-        while (classes.of[*c] == kDigit || *c == '0') {
-            ++c;
-        }
-        if (*c == '.') {
-            for (++c; classes.of[*c] == kDigit || *c == '0'; ++c) {
-            }
-        }
-        if (*c == 'h' || *c == 'l') {
-            c += c[1] == *c ? 2 : 1;
-        } else if (classes.of[*c] == kLength) {
-            ++c;
-        }
-        if (classes.of[*c++] != kArgument) {
-            return false;
-        }
-    }
+    const FormatShape shape = ScanFormat(format);
+    std::string escaped;
+    const char* used = shape == FormatShape::eOTHER && EscapeStrayPercents(format, escaped) ? escaped.c_str() : format;
+    va_list copy;
+    va_copy(copy, args);
+    const int written = shape == FormatShape::eSIMPLE ? FormatSimple(buffer, size, used, copy)
+                                                      : std::vsnprintf(buffer, size, used, copy);
+    va_end(copy);
+    return written;
 }
 
 void ReportFormatException()
@@ -217,15 +156,10 @@ int FormatInto(std::string& text, int size, const char* format, va_list args)
         format = "";
     }
     try {
-        std::string escaped;
-        const char* used = !IsPlain(format) && EscapeStrayPercents(format, escaped) ? escaped.c_str() : format;
         char stackBuffer[FIRST_BUFFER_SIZE];
         std::unique_ptr<char[]> heapBuffer(size > FIRST_BUFFER_SIZE ? new char[size] : nullptr);
         char* buffer = heapBuffer ? heapBuffer.get() : stackBuffer;
-        va_list copy;
-        va_copy(copy, args);
-        const int written = std::vsnprintf(buffer, static_cast<std::size_t>(size), used, copy);
-        va_end(copy);
+        const int written = FormatWith(buffer, static_cast<std::size_t>(size), format, args);
         if (written >= 0) {
             text.assign(buffer, static_cast<std::size_t>(std::min(written, size - 1)));
         }
@@ -320,13 +254,8 @@ std::string& FormatStringVarArgs(std::string& output, const char* format, va_lis
         format = "";
     }
     try {
-        std::string escaped;
-        const char* used = !IsPlain(format) && EscapeStrayPercents(format, escaped) ? escaped.c_str() : format;
         alignas(64) char buffer[LARGEST_BUFFER_SIZE];
-        va_list copy;
-        va_copy(copy, args);
-        const int written = std::vsnprintf(buffer, sizeof buffer, used, copy);
-        va_end(copy);
+        const int written = FormatWith(buffer, sizeof buffer, format, args);
         if (written >= 0) {
             // The whole text, or the first 16383 characters of one that fits no buffer; the C
             // library's failure leaves the output as it was.
