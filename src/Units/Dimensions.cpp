@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace Qor {
@@ -94,7 +95,7 @@ std::int32_t Dimensions::operator[](EDimension dimension) const
 
 bool Dimensions::operator==(const Dimensions& other) const
 {
-    return std::equal(std::begin(m_Exponents), std::end(m_Exponents), std::begin(other.m_Exponents));
+    return std::memcmp(m_Exponents, other.m_Exponents, sizeof m_Exponents) == 0;
 }
 
 bool Dimensions::operator<(const Dimensions& other) const

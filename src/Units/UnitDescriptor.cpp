@@ -96,8 +96,13 @@ bool UnitDescriptor::IsUnitless() const
 const UnitDescriptor& UnitDescriptor::operator=(const UnitDescriptor& other)
 {
     if (this != &other) {
-        m_Name = other.m_Name;
-        m_Abbreviation = other.m_Abbreviation;
+        // A string that already holds the text is left alone.
+        if (m_Name != other.m_Name) {
+            m_Name = other.m_Name;
+        }
+        if (m_Abbreviation != other.m_Abbreviation) {
+            m_Abbreviation = other.m_Abbreviation;
+        }
         m_dComparisonFactor = other.m_dComparisonFactor;
         m_Dimensions = other.m_Dimensions;
     }

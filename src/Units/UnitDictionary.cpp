@@ -223,6 +223,12 @@ const UnitDictionary::UnitPtr* UnitDictionary::findUnit(const std::string& name,
     if (const UnitPtr* const unit = findByName(name)) {
         return Passes(*unit, differentiator) ? unit : nullptr;
     }
+    return findAlternate(name, differentiator, collision);
+}
+
+const UnitDictionary::UnitPtr* UnitDictionary::findAlternate(const std::string& name, const UnitPtr& differentiator,
+                                                             bool& collision) const
+{
     const auto range = m_AlternateNames.equal_range(name);
     if (range.first == range.second) {
         return nullptr;
@@ -242,8 +248,11 @@ const UnitDictionary::UnitPtr* UnitDictionary::findUnit(const std::string& name,
 
 const UnitDictionary::UnitPtr* UnitDictionary::findEntry(const std::string& name) const
 {
+    if (const UnitPtr* const unit = findByName(name)) {
+        return unit;
+    }
     bool collision = false;
-    const UnitPtr* const unit = findUnit(name, UnitPtr(), collision);
+    const UnitPtr* const unit = findAlternate(name, UnitPtr(), collision);
     if (collision) {
         // Raised by LookupUnit, as every collision is.
         LookupUnit(name);

@@ -110,17 +110,20 @@ template <class T> void UnitizedValue<T>::ConvertTo(const UnitPtr& spUnits)
 
 template <class T> void UnitizedValue<T>::ConvertTo(const UnitDescriptor& units)
 {
+    UnitDescriptor& own = *m_spUnits;
+    // Two plain descriptors are checked and converted through their fields: what their virtual
+    // members do, without the calls.
+    const bool plain = typeid(own) == typeid(UnitDescriptor) && typeid(units) == typeid(UnitDescriptor);
     // The target is not used after a raise: it may be a dictionary's entry that a handler removes.
-    if (!m_spUnits->IsDimensionallyEquivalent(units)) {
-        raiseNoConversion(*m_spUnits, units);
+    if (plain ? own.GetDimensions() != units.GetDimensions() : !own.IsDimensionallyEquivalent(units)) {
+        raiseNoConversion(own, units);
         return;
     }
-    m_Value = convertEquivalent(m_Value, *m_spUnits, units);
+    m_Value = plain ? convertPlain(m_Value, own, units) : convertEquivalent(m_Value, own, units);
     // A plain descriptor of the value's own that no copy shares takes the target's fields in
     // place: the same descriptor a new copy would be, without an allocation per conversion.
-    UnitDescriptor& own = *m_spUnits;
-    if (m_spUnits.use_count() == 1 && typeid(own) == typeid(UnitDescriptor) && typeid(units) == typeid(UnitDescriptor)) {
-        own = units;
+    if (plain && m_spUnits.use_count() == 1) {
+        own.UnitDescriptor::operator=(units);
         return;
     }
     if (UnitPtr copy = units.MakeCopy()) {
@@ -284,6 +287,14 @@ template <class T> T UnitizedValue<T>::convertEquivalent(T value, const UnitDesc
     }
     // Equal factors: no rounding.
     return value;
+}
+
+template <class T> T UnitizedValue<T>::convertPlain(T value, const UnitDescriptor& from, const UnitDescriptor& to)
+{
+    const double fromFactor = from.GetConversionFactor();
+    const double toFactor = to.GetConversionFactor();
+    // ConvertFromBaseUnits(ConvertToBaseUnits(value)) of plain descriptors, in the same steps.
+    return fromFactor != toFactor ? value / fromFactor * toFactor : value;
 }
 
 template <class T> bool UnitizedValue<T>::hasCompatibleUnits(const UnitizedValue& other) const

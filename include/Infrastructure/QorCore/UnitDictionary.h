@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -122,9 +124,35 @@ private:
         bool operator()(const UnitPtr& a, double b) const { return Less(a->GetConversionFactor(), b); }
         bool operator()(double a, const UnitPtr& b) const { return Less(a, b->GetConversionFactor()); }
     };
+    // A cheap hash of the short names units have: eight bytes a step, each step a multiply. Not
+    // noexcept, so that the table keeps each name's hash beside it and compares names only
+    // where the hashes match.
+    struct NameHashing {
+        std::size_t operator()(const std::string& name) const
+        {
+            const char* bytes = name.data();
+            std::size_t left = name.size();
+            std::uint64_t hash = left * 0x9E3779B97F4A7C15ULL;
+            for (; left >= 8; left -= 8, bytes += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes, 8);
+                hash = mix(hash ^ word);
+            }
+            std::uint64_t tail = 0;
+            for (; left > 0; --left, ++bytes) {
+                tail = tail << 8 | static_cast<unsigned char>(*bytes);
+            }
+            return static_cast<std::size_t>(mix(hash ^ tail));
+        }
+        static std::uint64_t mix(std::uint64_t value)
+        {
+            value *= 0xBF58476D1CE4E5B9ULL;
+            return value ^ value >> 31;
+        }
+    };
     typedef std::set<UnitPtr, ByName> NameIndex;
     // The units of m_UnitsByName again, hashed by name: the exact-name lookup.
-    typedef std::unordered_map<std::string, UnitPtr> NameHash;
+    typedef std::unordered_map<std::string, UnitPtr, NameHashing> NameHash;
     typedef std::multimap<std::string, std::string> AlternateNameIndex;
     typedef std::map<Dimensions, std::set<UnitPtr, ByFactor>> DimensionIndex;
 
@@ -132,6 +160,8 @@ private:
     // until the dictionary changes, or null; `collision` tells of an alternate name of several
     // units without a differentiator, which raises nothing here.
     const UnitPtr* findUnit(const std::string& name, const UnitPtr& differentiator, bool& collision) const;
+    // findUnit's search of the alternate names, for a name that no unit has.
+    const UnitPtr* findAlternate(const std::string& name, const UnitPtr& differentiator, bool& collision) const;
     // LookupUnit without a differentiator, as the dictionary's own entry or null.
     const UnitPtr* findEntry(const std::string& name) const;
     // The unit of this exact name, or null.

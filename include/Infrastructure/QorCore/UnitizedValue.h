@@ -134,6 +134,8 @@ private:
     static void raiseNoConversion(const UnitDescriptor& from, const UnitDescriptor& to);
     // The value in `to`, for dimensionally equivalent units.
     static T convertEquivalent(T value, const UnitDescriptor& from, const UnitDescriptor& to);
+    // The same for two descriptors of the plain kind, read from their fields.
+    static T convertPlain(T value, const UnitDescriptor& from, const UnitDescriptor& to);
     bool hasCompatibleUnits(const UnitizedValue& other) const;
     UnitPtr findEquivalentUnits(const UnitDescriptor& combined) const;
     static void writeValue(T value, const UnitDescriptor& units, std::ostream& out);
