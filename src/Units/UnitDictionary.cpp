@@ -21,6 +21,13 @@ std::string LowerCase(std::string text)
     return text;
 }
 
+// The entry of this exact name in a hash index, or null; inlined into the lookups of this file.
+template <class NameHash> const UnitDictionary::UnitPtr* FindIn(const NameHash& index, const std::string& name)
+{
+    const auto found = index.find(name);
+    return found == index.end() ? nullptr : &found->second;
+}
+
 bool Passes(const UnitDictionary::UnitPtr& unit, const UnitDictionary::UnitPtr& differentiator)
 {
     return !differentiator || differentiator->IsDimensionallyEquivalent(*unit);
@@ -248,7 +255,7 @@ const UnitDictionary::UnitPtr* UnitDictionary::findAlternate(const std::string& 
 
 const UnitDictionary::UnitPtr* UnitDictionary::findEntry(const std::string& name) const
 {
-    if (const UnitPtr* const unit = findByName(name)) {
+    if (const UnitPtr* const unit = FindIn(m_UnitsByHash, name)) {
         return unit;
     }
     bool collision = false;
@@ -262,8 +269,7 @@ const UnitDictionary::UnitPtr* UnitDictionary::findEntry(const std::string& name
 
 const UnitDictionary::UnitPtr* UnitDictionary::findByName(const std::string& name) const
 {
-    const auto found = m_UnitsByHash.find(name);
-    return found == m_UnitsByHash.end() ? nullptr : &found->second;
+    return FindIn(m_UnitsByHash, name);
 }
 
 UnitDictionary::UnitPtr UnitDictionary::removeNamed(const std::string& unitName)

@@ -340,9 +340,14 @@ UnitizedValue<T>::lookup(const std::string& unitName, const UnitDictionary* firs
         found = last->findEntry(unitName);
     }
     if (found == nullptr) {
-        XUnitNotFound(unitName).RaiseError(QOR_CODE_CONTEXT(), kLogName, false);
+        raiseNotFound(unitName);
     }
     return found;
+}
+
+template <class T> void UnitizedValue<T>::raiseNotFound(const std::string& unitName)
+{
+    XUnitNotFound(unitName).RaiseError(QOR_CODE_CONTEXT(), kLogName, false);
 }
 
 template <class T> typename UnitizedValue<T>::UnitPtr UnitizedValue<T>::found(const UnitPtr* unit)

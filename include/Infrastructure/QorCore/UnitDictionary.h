@@ -124,25 +124,40 @@ private:
         bool operator()(const UnitPtr& a, double b) const { return Less(a->GetConversionFactor(), b); }
         bool operator()(double a, const UnitPtr& b) const { return Less(a, b->GetConversionFactor()); }
     };
-    // A cheap hash of the short names units have: eight bytes a step, each step a multiply. Not
+    // A cheap hash of the short names units have: eight bytes a step, each step a multiply, the
+    // last step over the last eight bytes (or over overlapping pieces of a shorter name). Not
     // noexcept, so that the table keeps each name's hash beside it and compares names only
     // where the hashes match.
     struct NameHashing {
         std::size_t operator()(const std::string& name) const
         {
-            const char* bytes = name.data();
-            std::size_t left = name.size();
-            std::uint64_t hash = left * 0x9E3779B97F4A7C15ULL;
-            for (; left >= 8; left -= 8, bytes += 8) {
-                std::uint64_t word;
-                std::memcpy(&word, bytes, 8);
-                hash = mix(hash ^ word);
+            const char* const bytes = name.data();
+            const std::size_t size = name.size();
+            std::uint64_t hash = size * 0x9E3779B97F4A7C15ULL;
+            if (size < 8) {
+                return static_cast<std::size_t>(mix(hash ^ shortTail(bytes, size)));
             }
-            std::uint64_t tail = 0;
-            for (; left > 0; --left, ++bytes) {
-                tail = tail << 8 | static_cast<unsigned char>(*bytes);
+            for (std::size_t at = 0; at + 8 < size; at += 8) {
+                hash = mix(hash ^ load<std::uint64_t>(bytes + at));
             }
-            return static_cast<std::size_t>(mix(hash ^ tail));
+            return static_cast<std::size_t>(mix(hash ^ load<std::uint64_t>(bytes + size - 8)));
+        }
+        template <class Word> static Word load(const char* bytes)
+        {
+            Word word;
+            std::memcpy(&word, bytes, sizeof word);
+            return word;
+        }
+        static std::uint64_t shortTail(const char* bytes, std::size_t size)
+        {
+            if (size >= 4) {
+                return std::uint64_t{load<std::uint32_t>(bytes)} << 32 | load<std::uint32_t>(bytes + size - 4);
+            }
+            if (size == 0) {
+                return 0;
+            }
+            const auto byte = [bytes](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(bytes[at])}; };
+            return byte(0) << 16 | byte(size / 2) << 8 | byte(size - 1);
         }
         static std::uint64_t mix(std::uint64_t value)
         {
