@@ -130,7 +130,9 @@ FormatShape ScanFormat(const char* format)
             continue;
         }
         shape = FormatShape::ePLAIN;
-        if ((c = SkipPlainConversion(c)) == nullptr) {
+        if (classes.of[*c] == kArgument) {
+            ++c;
+        } else if ((c = SkipPlainConversion(c)) == nullptr) {
             return FormatShape::eOTHER;
         }
     }

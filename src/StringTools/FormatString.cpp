@@ -186,6 +186,28 @@ std::string Literal(const std::string& text)
     return literal;
 }
 
+// FormatStringVarArgs, called by FormatString without the exported function's indirection.
+std::string& FormatOutput(std::string& output, const char* format, va_list args)
+{
+    if (!format) {
+        format = "";
+    }
+    try {
+        alignas(64) char buffer[LARGEST_BUFFER_SIZE];
+        const int written = FormatWith(buffer, sizeof buffer, format, args);
+        if (written >= 0) {
+            // The whole text, or the first 16383 characters of one that fits no buffer; the C
+            // library's failure leaves the output as it was.
+            output.assign(buffer, static_cast<std::size_t>(std::min(written, LARGEST_BUFFER_SIZE - 1)));
+        }
+    } catch (...) {
+        Platform::RethrowIfCancellation();
+        ReportFormatException();
+        output.clear();
+    }
+    return output;
+}
+
 } // namespace
 
 bool EscapeStrayPercents(const char* format, std::string& escaped)
@@ -250,30 +272,14 @@ std::int32_t TryFormat(std::string& output, const char* format, va_list args, in
 
 std::string& FormatStringVarArgs(std::string& output, const char* format, va_list args)
 {
-    if (!format) {
-        format = "";
-    }
-    try {
-        alignas(64) char buffer[LARGEST_BUFFER_SIZE];
-        const int written = FormatWith(buffer, sizeof buffer, format, args);
-        if (written >= 0) {
-            // The whole text, or the first 16383 characters of one that fits no buffer; the C
-            // library's failure leaves the output as it was.
-            output.assign(buffer, static_cast<std::size_t>(std::min(written, LARGEST_BUFFER_SIZE - 1)));
-        }
-    } catch (...) {
-        Platform::RethrowIfCancellation();
-        ReportFormatException();
-        output.clear();
-    }
-    return output;
+    return FormatOutput(output, format, args);
 }
 
 std::string& FormatString(std::string& output, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    FormatStringVarArgs(output, format, args);
+    FormatOutput(output, format, args);
     va_end(args);
     return output;
 }
