@@ -1,5 +1,6 @@
 // FormatTests.cpp - printf-style formatting: stray percent signs, buffer sizes, deferred formatting.
 #include "Infrastructure/QorCore/FormatString.h"
+#include "TestSupport/Formats.h"
 #include "TestSupport/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -15,25 +16,8 @@ using namespace Qor::Core;
 
 namespace {
 
-// Formats through the va_list entry, so that formats the compiler would flag can be tested.
-std::string Format(const char* format, ...)
-{
-    std::string output = "previous";
-    va_list args;
-    va_start(args, format);
-    FormatStringVarArgs(output, format, args);
-    va_end(args);
-    return output;
-}
-
-std::int32_t Try(std::string& output, int bufferSize, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const std::int32_t result = TryFormat(output, format, args, bufferSize);
-    va_end(args);
-    return result;
-}
+std::string (&Format)(const char*, ...) = TestSupport::FormatThroughList;
+std::int32_t (&Try)(std::string&, int, const char*, ...) = TestSupport::TryThroughList;
 
 TEST(FormatString, FormatsConversionsAndReplacesTheOutput)
 {
@@ -344,10 +328,7 @@ TEST(FormatString, EveryFormatComesOutAsItsEscapedFormPrints)
     const char alphabet[] = "%%%%-+ #0'19.$*diuxXy ";
     std::srand(20261227);
     for (int round = 0; round < 20000; ++round) {
-        std::string format;
-        for (int length = 1 + std::rand() % 6; length > 0; --length) {
-            format += alphabet[std::rand() % (sizeof alphabet - 1)];
-        }
+        const std::string format = TestSupport::RandomFormat(alphabet, 6);
         if (NamesAPositionBeyond(format, 12)) {
             continue;
         }

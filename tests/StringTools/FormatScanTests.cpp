@@ -2,6 +2,7 @@
 // against the path it stands in for: the byte-wise plain-format check and the C library.
 #include "Infrastructure/QorCore/FormatString.h"
 #include "StringTools/FormatScan.h"
+#include "TestSupport/Formats.h"
 
 #include <gtest/gtest.h>
 
@@ -70,16 +71,6 @@ bool ReferenceIsSimple(const std::string& format)
     return true;
 }
 
-std::string Formatted(const char* format, ...)
-{
-    std::string output = "previous";
-    va_list args;
-    va_start(args, format);
-    FormatStringVarArgs(output, format, args);
-    va_end(args);
-    return output;
-}
-
 // What the C library writes for the format into FormatString's largest buffer.
 std::string Printed(const char* format, ...)
 {
@@ -91,15 +82,6 @@ std::string Printed(const char* format, ...)
     return written < 0 ? "previous" : std::string(buffer, std::min<int>(written, sizeof buffer - 1));
 }
 
-std::int32_t Tried(std::string& output, int bufferSize, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const std::int32_t result = TryFormat(output, format, args, bufferSize);
-    va_end(args);
-    return result;
-}
-
 } // namespace
 
 TEST(FormatScan, ShapesAgreeWithTheCharacterwisePlainCheck)
@@ -107,10 +89,7 @@ TEST(FormatScan, ShapesAgreeWithTheCharacterwisePlainCheck)
     const char alphabet[] = "%%%%%%-+ #0'I19.$*diouxXcsSpnhlLqjzZtwy a\xE9";
     std::srand(20261228);
     for (int round = 0; round < 50000; ++round) {
-        std::string format;
-        for (int length = 1 + std::rand() % 8; length > 0; --length) {
-            format += alphabet[std::rand() % (sizeof alphabet - 1)];
-        }
+        const std::string format = TestSupport::RandomFormat(alphabet, 8);
         const FormatShape shape = ScanFormat(format.c_str());
         ASSERT_EQ(ReferenceIsPlain(format.c_str()), shape != FormatShape::eOTHER) << format;
         ASSERT_EQ(ReferenceIsSimple(format), shape == FormatShape::eSIMPLE) << format;
@@ -163,8 +142,8 @@ TEST(FormatScan, SimpleFormatsGiveTheCLibrarysBytes)
             for (const auto& f : formats) {
                 const std::string expected = f.textFirst ? Printed(f.format, text.c_str(), number)
                                                          : Printed(f.format, number, text.c_str(), number);
-                const std::string actual = f.textFirst ? Formatted(f.format, text.c_str(), number)
-                                                       : Formatted(f.format, number, text.c_str(), number);
+                const std::string actual = f.textFirst ? TestSupport::FormatThroughList(f.format, text.c_str(), number)
+                                                       : TestSupport::FormatThroughList(f.format, number, text.c_str(), number);
                 ASSERT_EQ(expected, actual) << f.format << " " << text.size() << " " << number;
             }
         }
@@ -174,10 +153,10 @@ TEST(FormatScan, SimpleFormatsGiveTheCLibrarysBytes)
 TEST(FormatScan, SimpleFormatsOfNullAndLongLiterals)
 {
     const char* const none = nullptr;
-    EXPECT_EQ("(null)|", Formatted("%s|", none));
+    EXPECT_EQ("(null)|", TestSupport::FormatThroughList("%s|", none));
     const std::string longLiteral(16390, 'L');
-    EXPECT_EQ(Printed((longLiteral + "%d").c_str(), 7), Formatted((longLiteral + "%d").c_str(), 7));
-    EXPECT_EQ(std::string(16383, 'L'), Formatted((longLiteral + "%d").c_str(), 7));
+    EXPECT_EQ(Printed((longLiteral + "%d").c_str(), 7), TestSupport::FormatThroughList((longLiteral + "%d").c_str(), 7));
+    EXPECT_EQ(std::string(16383, 'L'), TestSupport::FormatThroughList((longLiteral + "%d").c_str(), 7));
 }
 
 TEST(FormatScan, TryFormatOfSimpleFormatsAtEveryBufferSize)
@@ -187,7 +166,7 @@ TEST(FormatScan, TryFormatOfSimpleFormatsAtEveryBufferSize)
         std::string expected = "kept";
         char buffer[32];
         const int printed = std::snprintf(buffer, static_cast<std::size_t>(size), "entry %d of %s", -17, "it");
-        const std::int32_t result = Tried(output, size, "entry %d of %s", -17, "it");
+        const std::int32_t result = TestSupport::TryThroughList(output, size, "entry %d of %s", -17, "it");
         if (printed < size) {
             expected.assign(buffer, static_cast<std::size_t>(printed));
             EXPECT_EQ(printed, result) << size;

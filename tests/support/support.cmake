@@ -7,6 +7,7 @@ add_library(qorcore_test_support STATIC
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/DebugCapture.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/ExpectRaised.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/Files.cpp
+  ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/Formats.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/LogRecorder.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/NamedObjects.cpp
   ${QORCORE_TEST_SUPPORT_DIR}/TestSupport/Texts.cpp
