@@ -340,14 +340,9 @@ UnitizedValue<T>::lookup(const std::string& unitName, const UnitDictionary* firs
         found = last->findEntry(unitName);
     }
     if (found == nullptr) {
-        raiseNotFound(unitName);
+        XUnitNotFound(unitName).RaiseError(QOR_CODE_CONTEXT(), kLogName, false);
     }
     return found;
-}
-
-template <class T> void UnitizedValue<T>::raiseNotFound(const std::string& unitName)
-{
-    XUnitNotFound(unitName).RaiseError(QOR_CODE_CONTEXT(), kLogName, false);
 }
 
 template <class T> typename UnitizedValue<T>::UnitPtr UnitizedValue<T>::found(const UnitPtr* unit)

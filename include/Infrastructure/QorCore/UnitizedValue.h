@@ -144,8 +144,6 @@ private:
     // The unit of the name in `first` (when given), the global dictionary, then `last` (when given):
     // that dictionary's entry, valid until it changes; null after raising XUnitNotFound.
     static const UnitPtr* lookup(const std::string& unitName, const UnitDictionary* first, const UnitDictionary* last);
-    // Out of the lookup's way: its frame stays small.
-    __attribute__((noinline, cold)) static void raiseNotFound(const std::string& unitName);
     // The looked-up unit, or a new unitless one for none.
     static UnitPtr found(const UnitPtr* unit);
     T converted(const UnitizedValue& other) const { return convertUnits(other.m_Value, *other.m_spUnits, *m_spUnits); }
