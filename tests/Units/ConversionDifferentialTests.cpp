@@ -67,9 +67,12 @@ TEST(ConversionDifferential, EveryPairOfEquivalentUnitsConvertsAsTheirMembersSay
                 value.ConvertTo(from->GetName(), all);
                 ASSERT_TRUE(SameBits(ThroughMembers(once, *to, *from), static_cast<double>(value)))
                     << to->GetName() << " -> " << from->GetName();
-                ASSERT_TRUE(*value.GetUnits() == *from) << from->GetName();
-                ASSERT_NE(value.GetUnits(), from) << from->GetName();
-                ASSERT_EQ(typeid(*value.GetUnits()), typeid(*from)) << from->GetName();
+                const UnitDictionary::UnitPtr own = value.GetUnits();
+                const UnitDescriptor& ownUnit = *own;
+                const UnitDescriptor& fromUnit = *from;
+                ASSERT_TRUE(ownUnit == fromUnit) << from->GetName();
+                ASSERT_NE(own, from) << from->GetName();
+                ASSERT_EQ(typeid(ownUnit), typeid(fromUnit)) << from->GetName();
             }
         }
     }
