@@ -2,6 +2,7 @@
 #include "XML/PrettyXMLHandler.h"
 
 #include "XML/FormatterSupport.h"
+#include "XML/PrettyOutput.h"
 #include "XML/XMLCharClasses.h"
 
 #include <algorithm>
@@ -76,7 +77,8 @@ void PrettyPrintFormatter::XMLHandler::OnStartDocument(const std::string& versio
                                                        bool standalone)
 {
     if (encoding.empty()) {
-        m_formatter->StartDocument(*m_out, Qor::Core::XMLDeclaration(version, nullptr, standalone));
+        Output out(*m_out);
+        m_formatter->StartDocument(out, Qor::Core::XMLDeclaration(version, nullptr, standalone));
     } else {
         m_formatter->FormatStartDoc(*m_out, version, encoding, standalone);
     }
@@ -145,7 +147,8 @@ void PrettyPrintFormatter::XMLHandler::OnText(const std::string& text, const Qor
         m_formatter->FormatText(*m_out, text);
     } else {
         EscapeRun(text, references, m_escaped);
-        m_formatter->WriteEscapedText(*m_out, m_escaped);
+        Output out(*m_out);
+        m_formatter->WriteEscapedText(out, m_escaped);
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Infrastructure/QorCore/XMLWriter.h"
+#include "XML/FormatterSupport.h"
 #include "XML/XMLGrammar.h"
 #include "XML/XMLParseHandler.h"
 
@@ -76,17 +77,14 @@ public:
     void AttributeNameAction(const char* first, const char* last)
     {
         m_attributeName.assign(first, last);
-        m_attributeValue = XMLAttributeValue<std::string>();
+        m_attributeValue.Clear();
     }
-    void AttributeValueTextAction(const char* first, const char* last)
-    {
-        m_attributeValue.AppendText(std::string(first, last), true);
-    }
+    void AttributeValueTextAction(const char* first, const char* last) { AppendAttributeText(first, last); }
     void AttributeValueRefAction(const char* first, const char* last)
     {
-        std::string replacement;
+        char replacement = 0;
         if (Resolve(first, last, replacement)) {
-            m_attributeValue.AppendText(replacement, true);
+            AppendAttributeText(&replacement, &replacement + 1);
         } else {
             m_attributeValue.AppendEntityReference(std::string(first, last));
         }
@@ -99,9 +97,9 @@ public:
     }
     void ContentReferenceAction(const char* first, const char* last)
     {
-        std::string replacement;
+        char replacement = 0;
         if (Resolve(first, last, replacement)) {
-            m_pendingText += replacement;
+            m_pendingText.push_back(replacement);
         } else {
             m_pendingReferences.emplace_back(m_pendingText.size(), static_cast<std::size_t>(last - first));
             m_pendingText.append(first, last);
@@ -138,6 +136,15 @@ private:
         m_elementNames.reserve(32);
     }
 
+    // Appends the characters [first, last), escaped, to the attribute value, through a piece
+    // whose storage is kept.
+    void AppendAttributeText(const char* first, const char* last)
+    {
+        m_attributePiece.clear();
+        AppendEscaped(m_attributePiece, first, last);
+        m_attributeValue.AppendText(m_attributePiece, false);
+    }
+
     // Hands the pending run on as one text, trimmed of white space at both ends, when something
     // remains; the references inside it keep their places.
     void HandOnPendingText()
@@ -162,13 +169,13 @@ private:
 
     // The replacement of the reference [first, last) ("&...;"): a predefined entity, or a character
     // reference while decoding is on. False for a reference kept as it stands.
-    bool Resolve(const char* first, const char* last, std::string& replacement) const
+    bool Resolve(const char* first, const char* last, char& replacement) const
     {
         if (first[1] == '#') {
             if (!m_decodeCharacterReferences) {
                 return false;
             }
-            replacement.assign(1, DecodedCharacter(first + 2, last - 1));
+            replacement = DecodedCharacter(first + 2, last - 1);
             return true;
         }
         struct Entity {
@@ -181,7 +188,7 @@ private:
         const auto length = static_cast<std::size_t>(last - first);
         for (const Entity& entity : kPredefined) {
             if (length == entity.length && std::memcmp(first, entity.text, length) == 0) {
-                replacement.assign(1, entity.replacement);
+                replacement = entity.replacement;
                 return true;
             }
         }
@@ -202,6 +209,7 @@ private:
 
     std::string m_attributeName;
     XMLAttributeValue<std::string> m_attributeValue;
+    std::string m_attributePiece;
     bool m_pendingTextPresent = false;
     std::string m_pendingText;
     XMLReferenceRanges m_pendingReferences;
