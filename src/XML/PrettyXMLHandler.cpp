@@ -30,11 +30,11 @@ void EscapeRun(const std::string& text, const Qor::Core::XMLReferenceRanges& ref
 constexpr unsigned long kBeyondUnicode = 0x110000;
 
 // The value of the character reference "&#digits;" or "&#xdigits;", at most kBeyondUnicode.
-unsigned long CharacterReferenceValue(const std::string& reference)
+unsigned long CharacterReferenceValue(const char* reference, std::size_t length)
 {
     const bool hex = reference[2] == 'x';
     unsigned long value = 0;
-    for (std::size_t i = hex ? 3 : 2; i + 1 < reference.size(); ++i) {
+    for (std::size_t i = hex ? 3 : 2; i + 1 < length; ++i) {
         value = std::min(value * (hex ? 16 : 10) + Qor::Core::XMLCharTableBuild::HexValue(reference[i]), kBeyondUnicode);
     }
     return value;
@@ -57,15 +57,32 @@ boost::shared_ptr<Qor::Core::Lock> PrettyPrintFormatter::XMLHandler::AcquirePars
 void PrettyPrintFormatter::XMLHandler::SettleStartTag()
 {
     if (m_depth != 0 && !Innermost().startTagWritten) {
-        m_formatter->FormatStartTag(*m_out, Innermost().name, Innermost().attributes, false);
+        WriteStartTag(false);
         Innermost().startTagWritten = true;
     }
 }
 
-void PrettyPrintFormatter::XMLHandler::CheckReference(const std::string& reference)
+void PrettyPrintFormatter::XMLHandler::WriteStartTag(bool empty)
 {
-    if (reference.compare(0, 2, "&#") == 0) {
-        m_refused = m_refused || !IsXMLCharacter(CharacterReferenceValue(reference));
+    DropEarlierAttributes(Innermost());
+    m_formatter->FormatStartTag(*m_out, Innermost().name, Innermost().attributes, empty);
+}
+
+void PrettyPrintFormatter::XMLHandler::DropEarlierAttributes(Element& element)
+{
+    if (element.attributeCount == element.attributes.size()) {
+        return;
+    }
+    XMLAttributeMap<std::string> own;
+    std::for_each(element.attributes.begin(), element.attributes.begin() + static_cast<std::ptrdiff_t>(element.attributeCount),
+                  [&own](const XMLAttributeMap<std::string>::Entry& entry) { own[entry.first] = entry.second; });
+    element.attributes = std::move(own);
+}
+
+void PrettyPrintFormatter::XMLHandler::CheckReference(const char* reference, std::size_t length)
+{
+    if (reference[1] == '#') {
+        m_refused = m_refused || !IsXMLCharacter(CharacterReferenceValue(reference, length));
     } else {
         // Only the document type declaration can declare the entity, and it is not written.
         m_refused = m_refused || m_documentType;
@@ -94,12 +111,12 @@ void PrettyPrintFormatter::XMLHandler::OnStartElement(const std::string& name)
 {
     SettleStartTag();
     if (m_depth == m_open.size()) {
-        m_open.push_back(Element{false, name, XMLAttributeMap<std::string>()});
+        m_open.push_back(Element{false, name, XMLAttributeMap<std::string>(), 0});
     } else {
         Element& element = m_open[m_depth];
         element.startTagWritten = false;
         element.name = name;
-        element.attributes.clear();
+        element.attributeCount = 0;
     }
     ++m_depth;
 }
@@ -109,10 +126,24 @@ void PrettyPrintFormatter::XMLHandler::OnAttribute(const std::string& name, cons
     if (m_depth == 0) {
         return;
     }
-    XMLAttributeMap<std::string>& attributes = Innermost().attributes;
-    m_refused = m_refused || attributes.Find(name) != nullptr;
-    value.ForEachEntityReference([this](const std::string& reference) { CheckReference(reference); });
-    attributes[name] = value;
+    Element& element = Innermost();
+    const auto own = element.attributes.begin();
+    const auto next = own + static_cast<std::ptrdiff_t>(element.attributeCount);
+    const bool repeated = std::any_of(own, next, [&name](const XMLAttributeMap<std::string>::Entry& entry) {
+        return entry.first == name;
+    });
+    m_refused = m_refused || repeated;
+    value.ForEachEntityReference(
+        [this](const std::string& reference) { CheckReference(reference.data(), reference.size()); });
+    if (repeated || next == element.attributes.end() || next->first != name) {
+        DropEarlierAttributes(element);
+    }
+    // No own attribute before the next entry has the name (unless repeated): this is the entry
+    // operator[] finds.
+    element.attributes[name] = value;
+    if (!repeated) {
+        ++element.attributeCount;
+    }
 }
 
 void PrettyPrintFormatter::XMLHandler::OnEndEmptyElement(const std::string&)
@@ -121,7 +152,7 @@ void PrettyPrintFormatter::XMLHandler::OnEndEmptyElement(const std::string&)
         return;
     }
     if (!Innermost().startTagWritten) {
-        m_formatter->FormatStartTag(*m_out, Innermost().name, Innermost().attributes, true);
+        WriteStartTag(true);
     }
     --m_depth;
 }
@@ -130,7 +161,7 @@ void PrettyPrintFormatter::XMLHandler::OnEndElement(const std::string& name)
 {
     if (m_depth != 0) {
         if (!Innermost().startTagWritten) {
-            m_formatter->FormatStartTag(*m_out, Innermost().name, Innermost().attributes, false);
+            WriteStartTag(false);
         }
         --m_depth;
     }
@@ -141,7 +172,7 @@ void PrettyPrintFormatter::XMLHandler::OnText(const std::string& text, const Qor
 {
     SettleStartTag();
     for (const auto& reference : references) {
-        CheckReference(text.substr(reference.first, reference.second));
+        CheckReference(text.data() + reference.first, reference.second);
     }
     if (references.empty()) {
         m_formatter->FormatText(*m_out, text);

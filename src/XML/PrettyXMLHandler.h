@@ -40,17 +40,25 @@ public:
     bool Refused() const { return m_refused; }
 
 private:
+    // An open element. Its attributes are the first `attributeCount` entries of `attributes`; the
+    // entries beyond are an earlier element's, kept so that their storage is reused when the
+    // next element at this depth has attributes of the same names in the same order.
     struct Element {
         bool startTagWritten;
         std::string name;
         Qor::Core::XMLAttributeMap<std::string> attributes;
+        std::size_t attributeCount;
     };
 
     // Writes the innermost start tag if it is still held back.
     void SettleStartTag();
+    // Writes the innermost start tag, which is held back.
+    void WriteStartTag(bool empty);
+    // Drops the entries beyond the element's own attributes.
+    static void DropEarlierAttributes(Element& element);
     // Refuses the markup for a reference kept in text or an attribute value that the re-indented
     // document could not hold.
-    void CheckReference(const std::string& reference);
+    void CheckReference(const char* reference, std::size_t length);
 
     // The innermost open element; there is one.
     Element& Innermost() { return m_open[m_depth - 1]; }

@@ -92,7 +92,7 @@ public:
     void AttributeAction(const char*, const char*) { this->OnAttribute(m_attributeName, m_attributeValue); }
     void TextAction(const char* first, const char* last)
     {
-        m_pendingText.append(first, last);
+        AppendPending(first, last);
         m_pendingTextPresent = true;
     }
     void ContentReferenceAction(const char* first, const char* last)
@@ -102,7 +102,7 @@ public:
             m_pendingText.push_back(replacement);
         } else {
             m_pendingReferences.emplace_back(m_pendingText.size(), static_cast<std::size_t>(last - first));
-            m_pendingText.append(first, last);
+            AppendPending(first, last);
         }
         m_pendingTextPresent = true;
     }
@@ -134,6 +134,12 @@ private:
         m_pendingReferences.clear();
         m_elementNames.clear();
         m_elementNames.reserve(32);
+    }
+
+    // By pointer and length: the iterator form of append goes the longer way of a replace.
+    void AppendPending(const char* first, const char* last)
+    {
+        m_pendingText.append(first, static_cast<std::size_t>(last - first));
     }
 
     // Appends the characters [first, last), escaped, to the attribute value, through a piece
