@@ -98,7 +98,7 @@ void PrettyPrintFormatter::LineEnd(Output& out)
     m_column = 0;
 }
 
-void PrettyPrintFormatter::Write(Output& out, const std::string& text) { Write(out, text.data(), text.size()); }
+void PrettyPrintFormatter::Write(Output& out, std::string_view text) { Write(out, text.data(), text.size()); }
 
 void PrettyPrintFormatter::Write(Output& out, const char* data, std::size_t length)
 {
@@ -248,7 +248,7 @@ void PrettyPrintFormatter::WriteEndTag(Output& out, bool indented, const std::st
     Write(out, tag, static_cast<std::size_t>(end - tag));
 }
 
-void PrettyPrintFormatter::WriteInline(Output& out, const std::string& text)
+void PrettyPrintFormatter::WriteInline(Output& out, std::string_view text)
 {
     if (m_column != 0 &&
         (!m_hasRecentStartTag || text.size() + m_column + m_recentStartTag.size() + 3 < kRightMargin)) {
@@ -265,10 +265,10 @@ void PrettyPrintFormatter::WriteInline(Output& out, const std::string& text)
     }
 }
 
-void PrettyPrintFormatter::WriteLines(Output& out, const std::string& text, const std::string& prefix)
+void PrettyPrintFormatter::WriteLines(Output& out, std::string_view text, const std::string& prefix)
 {
     std::vector<std::string> pieces;
-    StringTools::Split(text, "\n", pieces);
+    StringTools::Split(std::string(text), "\n", pieces);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i != 0) {
             LineEnd(out);
@@ -285,9 +285,9 @@ void PrettyPrintFormatter::FormatText(std::ostream& stream, const std::string& t
     WriteEscapedText(out, Qor::Core::XMLEscape(text));
 }
 
-void PrettyPrintFormatter::WriteEscapedText(Output& out, const std::string& escaped)
+void PrettyPrintFormatter::WriteEscapedText(Output& out, std::string_view escaped)
 {
-    if (escaped.find('\n') == std::string::npos) {
+    if (escaped.find('\n') == std::string_view::npos) {
         WriteInline(out, escaped);
         return;
     }

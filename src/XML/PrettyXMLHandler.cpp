@@ -6,6 +6,7 @@
 #include "XML/XMLCharClasses.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 template class Qor::Core::XMLParser<PrettyPrintFormatter::XMLHandler>;
 
@@ -38,6 +39,32 @@ unsigned long CharacterReferenceValue(const char* reference, std::size_t length)
         value = std::min(value * (hex ? 16 : 10) + Qor::Core::XMLCharTableBuild::HexValue(reference[i]), kBeyondUnicode);
     }
     return value;
+}
+
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The end of the reference that begins at `reference`; the grammar has matched it, up to its ";".
+const char* ReferenceEnd(const char* reference, const char* last) { return std::find(reference, last, ';') + 1; }
+
+// The text of a run as written, the five predefined entities replaced and the other references
+// kept as they stand at the places `references` gives: what the parser hands to OnText.
+void ResolveRun(const char* first, const char* last, std::string& text, Qor::Core::XMLReferenceRanges& references)
+{
+    for (const char* c = first; c != last; ++c) {
+        if (*c != '&') {
+            text.push_back(*c);
+            continue;
+        }
+        const char* const end = ReferenceEnd(c, last);
+        char replacement = 0;
+        if (Qor::Core::XMLPredefinedEntity(c, end, replacement)) {
+            text.push_back(replacement);
+        } else {
+            references.emplace_back(text.size(), static_cast<std::size_t>(end - c));
+            text.append(c, end);
+        }
+        c = end - 1;
+    }
 }
 
 // Whether XML 1.0 allows the character `c` in a document.
@@ -181,6 +208,49 @@ void PrettyPrintFormatter::XMLHandler::OnText(const std::string& text, const Qor
         Output out(*m_out);
         m_formatter->WriteEscapedText(out, m_escaped);
     }
+}
+
+void PrettyPrintFormatter::XMLHandler::OnRawText(const char* first, const char* last)
+{
+    while (first != last && IsTrimmed(*first)) {
+        ++first;
+    }
+    while (last != first && IsTrimmed(last[-1])) {
+        --last;
+    }
+    if (first == last) {
+        return;
+    }
+    // Escaping gives back what is written unless a character escaping replaces stands as itself
+    // (markup with a control character that it replaces is never re-indented); a reference
+    // stays as written either way.
+    bool asWritten = true;
+    bool kept = false;
+    for (const char* c = first; c != last; ++c) {
+        if (*c == '&') {
+            const char* const end = ReferenceEnd(c, last);
+            char replacement = 0;
+            if (!Qor::Core::XMLPredefinedEntity(c, end, replacement)) {
+                kept = true;
+                CheckReference(c, static_cast<std::size_t>(end - c));
+            }
+            c = end - 1;
+        } else if (*c == '>' || *c == '\'' || *c == '"') {
+            asWritten = false;
+        }
+    }
+    // A text without kept references goes through FormatText, which a derived formatter may
+    // lay out otherwise.
+    if (!asWritten || (!kept && typeid(*m_formatter) != typeid(PrettyPrintFormatter))) {
+        m_resolved.clear();
+        m_references.clear();
+        ResolveRun(first, last, m_resolved, m_references);
+        OnText(m_resolved, m_references);
+        return;
+    }
+    SettleStartTag();
+    Output out(*m_out);
+    m_formatter->WriteEscapedText(out, std::string_view(first, static_cast<std::size_t>(last - first)));
 }
 
 void PrettyPrintFormatter::XMLHandler::OnComment(const std::string& text)

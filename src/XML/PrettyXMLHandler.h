@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Hands each parsed item to the formatter's operations on one stream, so that markup is laid out
@@ -29,6 +30,9 @@ public:
     // Writes the end tag with `name` as given.
     void OnEndElement(const std::string& name);
     void OnText(const std::string& text, const Qor::Core::XMLReferenceRanges& references);
+    // A text run as written: when escaping its characters gives back what is written, it is
+    // written as it stands; otherwise it goes through OnText.
+    void OnRawText(const char* first, const char* last);
     void OnComment(const std::string& text);
     void OnProcessingInstruction(const std::string& target, const std::string& data);
     void OnDocumentType(bool internalSubset);
@@ -71,6 +75,9 @@ private:
     std::size_t m_depth = 0;
     // The last escaped run of text, kept so that its storage is reused.
     std::string m_escaped;
+    // A run of text as the parser would hand it on, and its references, when it is resolved here.
+    std::string m_resolved;
+    Qor::Core::XMLReferenceRanges m_references;
     bool m_documentType = false;
     bool m_refused = false;
 };

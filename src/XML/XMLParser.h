@@ -16,6 +16,27 @@
 namespace Qor {
 namespace Core {
 
+// Whether the reference [first, last) ("&...;") is one of the five predefined entities, and then
+// its character.
+inline bool XMLPredefinedEntity(const char* first, const char* last, char& replacement)
+{
+    struct Entity {
+        const char* text;
+        std::size_t length;
+        char replacement;
+    };
+    static constexpr Entity kPredefined[] = {
+        {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&apos;", 6, '\''}, {"&quot;", 6, '"'}};
+    const auto length = static_cast<std::size_t>(last - first);
+    for (const Entity& entity : kPredefined) {
+        if (length == entity.length && std::memcmp(first, entity.text, length) == 0) {
+            replacement = entity.replacement;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Parses XML text and calls the handler `H` (its base) for each item in document order, without
 // building a tree (XMLParseHandler.h lists the callbacks). Every Parse holds the lock returned by
 // H::AcquireParseLock for its whole run. Items are handed on as they are recognised: when the
@@ -92,11 +113,17 @@ public:
     void AttributeAction(const char*, const char*) { this->OnAttribute(m_attributeName, m_attributeValue); }
     void TextAction(const char* first, const char* last)
     {
+        if (TakeRaw(first, last)) {
+            return;
+        }
         AppendPending(first, last);
         m_pendingTextPresent = true;
     }
     void ContentReferenceAction(const char* first, const char* last)
     {
+        if (TakeRaw(first, last)) {
+            return;
+        }
         char replacement = 0;
         if (Resolve(first, last, replacement)) {
             m_pendingText.push_back(replacement);
@@ -136,6 +163,25 @@ private:
         m_elementNames.reserve(32);
     }
 
+    // For a handler that takes raw text: extends the pending run, which is one range of the input
+    // (its pieces follow each other up to the next item that hands it on).
+    bool TakeRaw(const char* first, const char* last)
+    {
+        if constexpr (XMLTakesRawText<H>::value) {
+            if (!m_decodeCharacterReferences) {
+                if (!m_pendingTextPresent) {
+                    m_rawFirst = first;
+                }
+                m_rawLast = last;
+                m_pendingTextPresent = true;
+                return true;
+            }
+        }
+        static_cast<void>(first);
+        static_cast<void>(last);
+        return false;
+    }
+
     // By pointer and length: the iterator form of append goes the longer way of a replace.
     void AppendPending(const char* first, const char* last)
     {
@@ -157,6 +203,13 @@ private:
     {
         if (!m_pendingTextPresent) {
             return;
+        }
+        if constexpr (XMLTakesRawText<H>::value) {
+            if (!m_decodeCharacterReferences) {
+                m_pendingTextPresent = false;
+                this->OnRawText(m_rawFirst, m_rawLast);
+                return;
+            }
         }
         static const char kWhiteSpace[] = " \t\n\v\f\r";
         const std::size_t first = m_pendingText.find_first_not_of(kWhiteSpace);
@@ -184,21 +237,7 @@ private:
             replacement = DecodedCharacter(first + 2, last - 1);
             return true;
         }
-        struct Entity {
-            const char* text;
-            std::size_t length;
-            char replacement;
-        };
-        static constexpr Entity kPredefined[] = {
-            {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&apos;", 6, '\''}, {"&quot;", 6, '"'}};
-        const auto length = static_cast<std::size_t>(last - first);
-        for (const Entity& entity : kPredefined) {
-            if (length == entity.length && std::memcmp(first, entity.text, length) == 0) {
-                replacement = entity.replacement;
-                return true;
-            }
-        }
-        return false;
+        return XMLPredefinedEntity(first, last, replacement);
     }
 
     // The lowest 8 bits of the value of the digits [first, last): hexadecimal after an "x".
@@ -219,6 +258,8 @@ private:
     bool m_pendingTextPresent = false;
     std::string m_pendingText;
     XMLReferenceRanges m_pendingReferences;
+    const char* m_rawFirst = nullptr;
+    const char* m_rawLast = nullptr;
     std::vector<std::string> m_elementNames;
     bool m_decodeCharacterReferences = false;
     std::string m_version;

@@ -111,7 +111,10 @@ private:
                                              "<?pi\nmulti\nline?>",
                                              "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?>",
                                              "<?xml version=\"1.0\"?>",
-                                             "\n   \n"};
+                                             "\n   \n",
+                                             "raw > and 'quoted' \"text\"",
+                                             "&#65; then 'a quote'",
+                                             "a &amp; b > c"};
         // Rare: what makes re-indenting refuse the markup, or the grammar fail.
         static const char* const kRefused[] = {"&custom; reference", "&#0;", "a]]>b", "control \x01 byte"};
         return Below(60) == 0 ? Pick(kRefused) : Pick(kItems);

@@ -86,3 +86,29 @@ TEST(XMLReindentDifferential, OutputOfEveryInputIsAsRecorded)
     }
     EXPECT_EQ(inputs.size(), index) << "fewer digests recorded than inputs";
 }
+
+namespace {
+
+// Records the texts handed to FormatText.
+class RecordingFormatter : public PrettyPrintFormatter {
+public:
+    using PrettyPrintFormatter::FormatText;
+    void FormatText(std::ostream& out, const std::string& text) override
+    {
+        texts.push_back(text);
+        PrettyPrintFormatter::FormatText(out, text);
+    }
+
+    std::vector<std::string> texts;
+};
+
+} // namespace
+
+TEST(XMLReindentDifferential, TextsWithoutKeptReferencesGoThroughAnOverriddenFormatText)
+{
+    RecordingFormatter formatter;
+    std::ostringstream out;
+    formatter.FormatMarkup(out, "<a><b> plain &lt;text&gt; </b><c>kept &#65;</c><d>'quoted'</d></a>");
+    EXPECT_EQ((std::vector<std::string>{"plain <text>", "'quoted'"}), formatter.texts);
+    EXPECT_EQ("<a>\n  <b>plain &lt;text&gt;</b>\n  <c>kept &#65;</c>\n  <d>&apos;quoted&apos;</d>\n</a>\n", out.str());
+}

@@ -9,6 +9,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Qor {
@@ -122,7 +123,7 @@ private:
     // Resets the layout state, as every declaration does, and writes `declaration` on a line.
     void StartDocument(Output& out, const std::string& declaration);
     void LineEnd(Output& out);
-    void Write(Output& out, const std::string& text);
+    void Write(Output& out, std::string_view text);
     void Write(Output& out, const char* data, std::size_t length);
     // A start tag on one line, written at once.
     void WriteShortTag(Output& out, const std::string& name,
@@ -131,10 +132,10 @@ private:
     void WriteEndTag(Output& out, bool indented, const std::string& name);
     void WriteRaw(Output& out, const char* data, std::size_t length);
     const std::string& Indentation() const { return m_indentation.back(); }
-    void WriteInline(Output& out, const std::string& text);
-    void WriteEscapedText(Output& out, const std::string& escaped);
+    void WriteInline(Output& out, std::string_view text);
+    void WriteEscapedText(Output& out, std::string_view escaped);
     bool Reindent(std::ostream& out, const std::string& markup);
-    void WriteLines(Output& out, const std::string& text, const std::string& prefix);
+    void WriteLines(Output& out, std::string_view text, const std::string& prefix);
     void WriteBlock(Output& out, const std::string& opening, const std::string& body, const std::string& closing, bool verbatim);
 
     unsigned m_lineCount;
