@@ -6,6 +6,7 @@
 #include "XML/XMLCharClasses.h"
 
 #include <algorithm>
+#include <array>
 #include <typeinfo>
 
 template class Qor::Core::XMLParser<PrettyPrintFormatter::XMLHandler>;
@@ -44,7 +45,27 @@ unsigned long CharacterReferenceValue(const char* reference, std::size_t length)
 bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The end of the reference that begins at `reference`; the grammar has matched it, up to its ";".
-const char* ReferenceEnd(const char* reference, const char* last) { return std::find(reference, last, ';') + 1; }
+const char* ReferenceEnd(const char* reference, const char* last)
+{
+    const char* end = reference;
+    while (end != last && *end != ';') {
+        ++end;
+    }
+    return end + 1;
+}
+
+// The bytes a scan of text as written stops at: a reference, or a character escaping replaces
+// that may stand as itself in text.
+constexpr std::array<bool, 256> MakeTextStops()
+{
+    std::array<bool, 256> stops{};
+    for (const char c : {'&', '>', '\'', '"'}) {
+        stops[static_cast<unsigned char>(c)] = true;
+    }
+    return stops;
+}
+
+constexpr std::array<bool, 256> kTextStops = MakeTextStops();
 
 // The text of a run as written, the five predefined entities replaced and the other references
 // kept as they stand at the places `references` gives: what the parser hands to OnText.
@@ -227,6 +248,9 @@ void PrettyPrintFormatter::XMLHandler::OnRawText(const char* first, const char* 
     bool asWritten = true;
     bool kept = false;
     for (const char* c = first; c != last; ++c) {
+        if (!kTextStops[static_cast<unsigned char>(*c)]) {
+            continue;
+        }
         if (*c == '&') {
             const char* const end = ReferenceEnd(c, last);
             char replacement = 0;
@@ -235,7 +259,7 @@ void PrettyPrintFormatter::XMLHandler::OnRawText(const char* first, const char* 
                 CheckReference(c, static_cast<std::size_t>(end - c));
             }
             c = end - 1;
-        } else if (*c == '>' || *c == '\'' || *c == '"') {
+        } else {
             asWritten = false;
         }
     }
