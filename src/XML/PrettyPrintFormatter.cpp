@@ -8,6 +8,7 @@
 #include "XML/PrettyXMLHandler.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -34,10 +35,11 @@ bool HasForbiddenControl(const std::string& text)
     for (std::size_t start = 0; start < text.size(); start += kBlock) {
         const char* const block = text.data() + start;
         const std::size_t size = std::min(kBlock, text.size() - start);
-        unsigned found = 0;
+        // Byte-wide, so that a vector register holds as many bytes as it can.
+        std::uint8_t found = 0;
         for (std::size_t i = 0; i < size; ++i) {
-            const auto byte = static_cast<unsigned char>(block[i]);
-            found |= static_cast<unsigned>((byte < 0x20) & (byte != '\t') & (byte != '\n') & (byte != '\r'));
+            const auto byte = static_cast<std::uint8_t>(block[i]);
+            found |= static_cast<std::uint8_t>((byte < 0x20) & (byte != '\t') & (byte != '\n') & (byte != '\r'));
         }
         if (found != 0) {
             return true;
