@@ -112,3 +112,25 @@ TEST(XMLReindentDifferential, TextsWithoutKeptReferencesGoThroughAnOverriddenFor
     EXPECT_EQ((std::vector<std::string>{"plain <text>", "'quoted'"}), formatter.texts);
     EXPECT_EQ("<a>\n  <b>plain &lt;text&gt;</b>\n  <c>kept &#65;</c>\n  <d>&apos;quoted&apos;</d>\n</a>\n", out.str());
 }
+
+namespace {
+
+// Writes a mark of its own through the stream before each comment it lays out.
+class MarkingFormatter : public PrettyPrintFormatter {
+public:
+    void FormatComment(std::ostream& out, const std::string& text, bool verbatim) override
+    {
+        out << "[mark]";
+        PrettyPrintFormatter::FormatComment(out, text, verbatim);
+    }
+};
+
+} // namespace
+
+TEST(XMLReindentDifferential, WhatAnOverrideWritesThroughTheStreamStaysInItsPlace)
+{
+    MarkingFormatter formatter;
+    std::ostringstream out;
+    formatter.FormatMarkup(out, "<a><b>text</b><!-- c --><d/></a>");
+    EXPECT_EQ("<a>\n  <b>text</b>\n[mark]\n  <!--  c  -->\n  <d/>\n</a>\n", out.str());
+}
