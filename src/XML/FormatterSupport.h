@@ -1,6 +1,8 @@
 // FormatterSupport.h - what the XML layouts share: block output, declarations, comment and CDATA texts (internal).
 #pragma once
 
+#include "Infrastructure/QorCore/Export.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -74,8 +76,8 @@ private:
 
 // Puts XMLEscape(text) into `block`.
 void PutEscaped(BlockWriter& block, const std::string& text);
-// Appends XMLEscape of the characters [begin, end) to `out`.
-void AppendEscaped(std::string& out, const char* begin, const char* end);
+// Appends XMLEscape of the characters [begin, end) to `out`; the parser's template calls it.
+QORCORE_INTERNAL void AppendEscaped(std::string& out, const char* begin, const char* end);
 
 // The XML declaration: the version and, unless `encoding` is null, the encoding in double quotes,
 // and standalone="yes" when asked for.

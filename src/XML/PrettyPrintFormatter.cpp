@@ -4,14 +4,13 @@
 #include "Infrastructure/QorCore/ProcessFlags.h"
 #include "Infrastructure/QorCore/StringTools.h"
 #include "XML/FormatterSupport.h"
+#include "XML/PrettyOutput.h"
 #include "XML/PrettyXMLHandler.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <limits>
-#include <memory>
-#include <streambuf>
 #include <vector>
 
 using Qor::Core::XMLAttributeMap;
@@ -36,10 +35,11 @@ bool HasForbiddenControl(const std::string& text)
     for (std::size_t start = 0; start < text.size(); start += kBlock) {
         const char* const block = text.data() + start;
         const std::size_t size = std::min(kBlock, text.size() - start);
-        unsigned found = 0;
+        // Byte-wide, so that a vector register holds as many bytes as it can.
+        std::uint8_t found = 0;
         for (std::size_t i = 0; i < size; ++i) {
-            const auto byte = static_cast<unsigned char>(block[i]);
-            found |= static_cast<unsigned>((byte < 0x20) & (byte != '\t') & (byte != '\n') & (byte != '\r'));
+            const auto byte = static_cast<std::uint8_t>(block[i]);
+            found |= static_cast<std::uint8_t>((byte < 0x20) & (byte != '\t') & (byte != '\n') & (byte != '\r'));
         }
         if (found != 0) {
             return true;
@@ -84,65 +84,6 @@ template <class Emit> void WrapCDATA(std::istream& text, std::size_t width, Emit
     }
 }
 
-// The scratch output of a re-indent: one block sized from the markup, doubled when it fills, so
-// that the re-indented text is neither copied as it grows nor copied out of a string stream.
-class ScratchBuffer : public std::streambuf {
-public:
-    explicit ScratchBuffer(std::size_t expected) { Grow(std::max<std::size_t>(expected, 256)); }
-
-    const char* Data() const { return pbase(); }
-    std::size_t Size() const { return static_cast<std::size_t>(pptr() - pbase()); }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (traits_type::eq_int_type(c, traits_type::eof())) {
-            return traits_type::not_eof(c);
-        }
-        const char character = traits_type::to_char_type(c);
-        xsputn(&character, 1);
-        return c;
-    }
-
-    std::streamsize xsputn(const char* data, std::streamsize count) override
-    {
-        const auto length = static_cast<std::size_t>(count);
-        if (static_cast<std::size_t>(epptr() - pptr()) < length) {
-            Grow(std::max(2 * m_capacity, Size() + length));
-        }
-        std::memcpy(pptr(), data, length);
-        Advance(length);
-        return count;
-    }
-
-private:
-    void Grow(std::size_t capacity)
-    {
-        std::unique_ptr<char[]> block(new char[capacity]);
-        const std::size_t used = m_block ? Size() : 0;
-        if (used != 0) {
-            std::memcpy(block.get(), m_block.get(), used);
-        }
-        m_block = std::move(block);
-        m_capacity = capacity;
-        setp(m_block.get(), m_block.get() + capacity);
-        Advance(used);
-    }
-
-    // pbump takes an int: a large step goes in pieces.
-    void Advance(std::size_t length)
-    {
-        constexpr std::size_t kStep = std::numeric_limits<int>::max();
-        for (; length > kStep; length -= kStep) {
-            pbump(static_cast<int>(kStep));
-        }
-        pbump(static_cast<int>(length));
-    }
-
-    std::unique_ptr<char[]> m_block;
-    std::size_t m_capacity = 0;
-};
-
 } // namespace
 
 PrettyPrintFormatter::PrettyPrintFormatter()
@@ -152,25 +93,24 @@ PrettyPrintFormatter::PrettyPrintFormatter()
 
 std::string PrettyPrintFormatter::Indent() const { return "  "; }
 
-void PrettyPrintFormatter::LineEnd(std::ostream& out)
+void PrettyPrintFormatter::LineEnd(Output& out)
 {
-    out.put('\n');
-    out.flush();
+    out.LineFeed();
     ++m_lineCount;
     m_column = 0;
 }
 
-void PrettyPrintFormatter::Write(std::ostream& out, const std::string& text) { Write(out, text.data(), text.size()); }
+void PrettyPrintFormatter::Write(Output& out, std::string_view text) { Write(out, text.data(), text.size()); }
 
-void PrettyPrintFormatter::Write(std::ostream& out, const char* data, std::size_t length)
+void PrettyPrintFormatter::Write(Output& out, const char* data, std::size_t length)
 {
-    out.write(data, static_cast<std::streamsize>(length));
+    out.Put(data, length);
     m_column += length;
 }
 
-void PrettyPrintFormatter::WriteRaw(std::ostream& out, const char* data, std::size_t length)
+void PrettyPrintFormatter::WriteRaw(Output& out, const char* data, std::size_t length)
 {
-    out.write(data, static_cast<std::streamsize>(length));
+    out.Put(data, length);
     const char* const end = data + length;
     const std::reverse_iterator<const char*> rend(data);
     const auto lastLineFeed = std::find(std::reverse_iterator<const char*>(end), rend, '\n');
@@ -183,13 +123,14 @@ void PrettyPrintFormatter::WriteRaw(std::ostream& out, const char* data, std::si
     m_column = static_cast<std::size_t>(end - lastLineFeed.base());
 }
 
-void PrettyPrintFormatter::FormatStartDoc(std::ostream& out, const std::string& version, const std::string& encoding,
+void PrettyPrintFormatter::FormatStartDoc(std::ostream& stream, const std::string& version, const std::string& encoding,
                                           bool standalone)
 {
+    Output out(stream);
     StartDocument(out, Qor::Core::XMLDeclaration(version, encoding, standalone));
 }
 
-void PrettyPrintFormatter::StartDocument(std::ostream& out, const std::string& declaration)
+void PrettyPrintFormatter::StartDocument(Output& out, const std::string& declaration)
 {
     m_indentation.assign(1, std::string());
     m_hasRecentStartTag = false;
@@ -199,9 +140,10 @@ void PrettyPrintFormatter::StartDocument(std::ostream& out, const std::string& d
     LineEnd(out);
 }
 
-void PrettyPrintFormatter::FormatStartTag(std::ostream& out, const std::string& name,
+void PrettyPrintFormatter::FormatStartTag(std::ostream& stream, const std::string& name,
                                           const XMLAttributeMap<std::string>& attributes, bool empty)
 {
+    Output out(stream);
     if (m_column != 0) {
         LineEnd(out);
     }
@@ -245,7 +187,7 @@ void PrettyPrintFormatter::FormatStartTag(std::ostream& out, const std::string& 
     m_indentation.push_back(Indentation() + Indent());
 }
 
-void PrettyPrintFormatter::WriteShortTag(std::ostream& out, const std::string& name,
+void PrettyPrintFormatter::WriteShortTag(Output& out, const std::string& name,
                                          const XMLAttributeMap<std::string>& attributes, bool empty)
 {
     char tag[kShortTag];
@@ -270,8 +212,9 @@ void PrettyPrintFormatter::WriteShortTag(std::ostream& out, const std::string& n
     Write(out, tag, static_cast<std::size_t>(end - tag));
 }
 
-void PrettyPrintFormatter::FormatEndTag(std::ostream& out, const std::string& name)
+void PrettyPrintFormatter::FormatEndTag(std::ostream& stream, const std::string& name)
 {
+    Output out(stream);
     if (m_indentation.size() >= 2) {
         m_indentation.pop_back();
     }
@@ -288,7 +231,7 @@ void PrettyPrintFormatter::FormatEndTag(std::ostream& out, const std::string& na
     LineEnd(out);
 }
 
-void PrettyPrintFormatter::WriteEndTag(std::ostream& out, bool indented, const std::string& name)
+void PrettyPrintFormatter::WriteEndTag(Output& out, bool indented, const std::string& name)
 {
     const std::size_t indentation = indented ? Indentation().size() : 0;
     if (indentation + name.size() + 3 > kShortTag) {
@@ -307,7 +250,7 @@ void PrettyPrintFormatter::WriteEndTag(std::ostream& out, bool indented, const s
     Write(out, tag, static_cast<std::size_t>(end - tag));
 }
 
-void PrettyPrintFormatter::WriteInline(std::ostream& out, const std::string& text)
+void PrettyPrintFormatter::WriteInline(Output& out, std::string_view text)
 {
     if (m_column != 0 &&
         (!m_hasRecentStartTag || text.size() + m_column + m_recentStartTag.size() + 3 < kRightMargin)) {
@@ -324,10 +267,10 @@ void PrettyPrintFormatter::WriteInline(std::ostream& out, const std::string& tex
     }
 }
 
-void PrettyPrintFormatter::WriteLines(std::ostream& out, const std::string& text, const std::string& prefix)
+void PrettyPrintFormatter::WriteLines(Output& out, std::string_view text, const std::string& prefix)
 {
     std::vector<std::string> pieces;
-    StringTools::Split(text, "\n", pieces);
+    StringTools::Split(std::string(text), "\n", pieces);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i != 0) {
             LineEnd(out);
@@ -338,14 +281,15 @@ void PrettyPrintFormatter::WriteLines(std::ostream& out, const std::string& text
     LineEnd(out);
 }
 
-void PrettyPrintFormatter::FormatText(std::ostream& out, const std::string& text)
+void PrettyPrintFormatter::FormatText(std::ostream& stream, const std::string& text)
 {
+    Output out(stream);
     WriteEscapedText(out, Qor::Core::XMLEscape(text));
 }
 
-void PrettyPrintFormatter::WriteEscapedText(std::ostream& out, const std::string& escaped)
+void PrettyPrintFormatter::WriteEscapedText(Output& out, std::string_view escaped)
 {
-    if (escaped.find('\n') == std::string::npos) {
+    if (escaped.find('\n') == std::string_view::npos) {
         WriteInline(out, escaped);
         return;
     }
@@ -355,13 +299,15 @@ void PrettyPrintFormatter::WriteEscapedText(std::ostream& out, const std::string
     WriteLines(out, escaped, Indentation());
 }
 
-void PrettyPrintFormatter::FormatEntityReference(std::ostream& out, const std::string& reference)
+void PrettyPrintFormatter::FormatEntityReference(std::ostream& stream, const std::string& reference)
 {
+    Output out(stream);
     WriteInline(out, reference);
 }
 
-void PrettyPrintFormatter::FormatText(std::ostream& out, std::istream& text)
+void PrettyPrintFormatter::FormatText(std::ostream& stream, std::istream& text)
 {
+    Output out(stream);
     if (m_column != 0) {
         LineEnd(out);
     }
@@ -374,7 +320,7 @@ void PrettyPrintFormatter::FormatText(std::ostream& out, std::istream& text)
     LineEnd(out);
 }
 
-void PrettyPrintFormatter::WriteBlock(std::ostream& out, const std::string& opening, const std::string& body,
+void PrettyPrintFormatter::WriteBlock(Output& out, const std::string& opening, const std::string& body,
                                       const std::string& closing, bool verbatim)
 {
     if (m_column != Indentation().size()) {
@@ -403,20 +349,23 @@ void PrettyPrintFormatter::WriteBlock(std::ostream& out, const std::string& open
     LineEnd(out);
 }
 
-void PrettyPrintFormatter::FormatComment(std::ostream& out, const std::string& text, bool verbatim)
+void PrettyPrintFormatter::FormatComment(std::ostream& stream, const std::string& text, bool verbatim)
 {
+    Output out(stream);
     // The closing " -->" begins with a blank, so a hyphen that ends the text needs none of its own.
     WriteBlock(out, "<!-- ", Qor::Core::CommentText(text, false), " -->", verbatim);
 }
 
-void PrettyPrintFormatter::FormatProcessingInstruction(std::ostream& out, const std::string& target,
+void PrettyPrintFormatter::FormatProcessingInstruction(std::ostream& stream, const std::string& target,
                                                        const std::string& data, bool verbatim)
 {
+    Output out(stream);
     WriteBlock(out, "<?" + target + " ", data, "?>", verbatim);
 }
 
-void PrettyPrintFormatter::FormatCDATA(std::ostream& out, const std::string& raw, bool verbatim)
+void PrettyPrintFormatter::FormatCDATA(std::ostream& stream, const std::string& raw, bool verbatim)
 {
+    Output out(stream);
     const std::string text = Qor::Core::CDATAText::Of(raw);
     if (text.size() + Indentation().size() <= kShortCDATA) {
         if (m_column != Indentation().size()) {
@@ -436,8 +385,9 @@ void PrettyPrintFormatter::FormatCDATA(std::ostream& out, const std::string& raw
     }
 }
 
-void PrettyPrintFormatter::FormatCDATA(std::ostream& out, std::istream& text, bool verbatim)
+void PrettyPrintFormatter::FormatCDATA(std::ostream& stream, std::istream& text, bool verbatim)
 {
+    Output out(stream);
     LineEnd(out);
     LineEnd(out);
     Write(out, "<![CDATA[");
@@ -477,7 +427,7 @@ bool PrettyPrintFormatter::Reindent(std::ostream& out, const std::string& markup
     // refused parse leaves neither output nor state behind.
     const PrettyPrintFormatter saved(*this);
     // Re-indenting adds indentation and line ends: room for half as much again as the markup.
-    ScratchBuffer buffer(markup.size() + markup.size() / 2);
+    Qor::Core::ScratchBuffer buffer(markup.size() + markup.size() / 2);
     std::ostream scratch(&buffer);
     XMLParser<XMLHandler> parser(this, scratch);
     if (!parser.Parse(markup) || parser.Refused()) {
@@ -489,9 +439,10 @@ bool PrettyPrintFormatter::Reindent(std::ostream& out, const std::string& markup
     return true;
 }
 
-void PrettyPrintFormatter::FormatMarkup(std::ostream& out, const std::string& markup)
+void PrettyPrintFormatter::FormatMarkup(std::ostream& stream, const std::string& markup)
 {
-    if (!Reindent(out, markup)) {
+    if (!Reindent(stream, markup)) {
+        Output out(stream);
         WriteRaw(out, markup.data(), markup.size());
     }
 }

@@ -2,9 +2,12 @@
 #include "XML/PrettyXMLHandler.h"
 
 #include "XML/FormatterSupport.h"
+#include "XML/PrettyOutput.h"
 #include "XML/XMLCharClasses.h"
 
 #include <algorithm>
+#include <array>
+#include <typeinfo>
 
 template class Qor::Core::XMLParser<PrettyPrintFormatter::XMLHandler>;
 
@@ -29,14 +32,60 @@ void EscapeRun(const std::string& text, const Qor::Core::XMLReferenceRanges& ref
 constexpr unsigned long kBeyondUnicode = 0x110000;
 
 // The value of the character reference "&#digits;" or "&#xdigits;", at most kBeyondUnicode.
-unsigned long CharacterReferenceValue(const std::string& reference)
+unsigned long CharacterReferenceValue(const char* reference, std::size_t length)
 {
     const bool hex = reference[2] == 'x';
     unsigned long value = 0;
-    for (std::size_t i = hex ? 3 : 2; i + 1 < reference.size(); ++i) {
+    for (std::size_t i = hex ? 3 : 2; i + 1 < length; ++i) {
         value = std::min(value * (hex ? 16 : 10) + Qor::Core::XMLCharTableBuild::HexValue(reference[i]), kBeyondUnicode);
     }
     return value;
+}
+
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The end of the reference that begins at `reference`; the grammar has matched it, up to its ";".
+const char* ReferenceEnd(const char* reference, const char* last)
+{
+    const char* end = reference;
+    while (end != last && *end != ';') {
+        ++end;
+    }
+    return end + 1;
+}
+
+// The bytes a scan of text as written stops at: a reference, or a character escaping replaces
+// that may stand as itself in text.
+constexpr std::array<bool, 256> MakeTextStops()
+{
+    std::array<bool, 256> stops{};
+    for (const char c : {'&', '>', '\'', '"'}) {
+        stops[static_cast<unsigned char>(c)] = true;
+    }
+    return stops;
+}
+
+constexpr std::array<bool, 256> kTextStops = MakeTextStops();
+
+// The text of a run as written, the five predefined entities replaced and the other references
+// kept as they stand at the places `references` gives: what the parser hands to OnText.
+void ResolveRun(const char* first, const char* last, std::string& text, Qor::Core::XMLReferenceRanges& references)
+{
+    for (const char* c = first; c != last; ++c) {
+        if (*c != '&') {
+            text.push_back(*c);
+            continue;
+        }
+        const char* const end = ReferenceEnd(c, last);
+        char replacement = 0;
+        if (Qor::Core::XMLPredefinedEntity(c, end, replacement)) {
+            text.push_back(replacement);
+        } else {
+            references.emplace_back(text.size(), static_cast<std::size_t>(end - c));
+            text.append(c, end);
+        }
+        c = end - 1;
+    }
 }
 
 // Whether XML 1.0 allows the character `c` in a document.
@@ -56,15 +105,32 @@ boost::shared_ptr<Qor::Core::Lock> PrettyPrintFormatter::XMLHandler::AcquirePars
 void PrettyPrintFormatter::XMLHandler::SettleStartTag()
 {
     if (m_depth != 0 && !Innermost().startTagWritten) {
-        m_formatter->FormatStartTag(*m_out, Innermost().name, Innermost().attributes, false);
+        WriteStartTag(false);
         Innermost().startTagWritten = true;
     }
 }
 
-void PrettyPrintFormatter::XMLHandler::CheckReference(const std::string& reference)
+void PrettyPrintFormatter::XMLHandler::WriteStartTag(bool empty)
 {
-    if (reference.compare(0, 2, "&#") == 0) {
-        m_refused = m_refused || !IsXMLCharacter(CharacterReferenceValue(reference));
+    DropEarlierAttributes(Innermost());
+    m_formatter->FormatStartTag(*m_out, Innermost().name, Innermost().attributes, empty);
+}
+
+void PrettyPrintFormatter::XMLHandler::DropEarlierAttributes(Element& element)
+{
+    if (element.attributeCount == element.attributes.size()) {
+        return;
+    }
+    XMLAttributeMap<std::string> own;
+    std::for_each(element.attributes.begin(), element.attributes.begin() + static_cast<std::ptrdiff_t>(element.attributeCount),
+                  [&own](const XMLAttributeMap<std::string>::Entry& entry) { own[entry.first] = entry.second; });
+    element.attributes = std::move(own);
+}
+
+void PrettyPrintFormatter::XMLHandler::CheckReference(const char* reference, std::size_t length)
+{
+    if (reference[1] == '#') {
+        m_refused = m_refused || !IsXMLCharacter(CharacterReferenceValue(reference, length));
     } else {
         // Only the document type declaration can declare the entity, and it is not written.
         m_refused = m_refused || m_documentType;
@@ -76,7 +142,8 @@ void PrettyPrintFormatter::XMLHandler::OnStartDocument(const std::string& versio
                                                        bool standalone)
 {
     if (encoding.empty()) {
-        m_formatter->StartDocument(*m_out, Qor::Core::XMLDeclaration(version, nullptr, standalone));
+        Output out(*m_out);
+        m_formatter->StartDocument(out, Qor::Core::XMLDeclaration(version, nullptr, standalone));
     } else {
         m_formatter->FormatStartDoc(*m_out, version, encoding, standalone);
     }
@@ -92,12 +159,12 @@ void PrettyPrintFormatter::XMLHandler::OnStartElement(const std::string& name)
 {
     SettleStartTag();
     if (m_depth == m_open.size()) {
-        m_open.push_back(Element{false, name, XMLAttributeMap<std::string>()});
+        m_open.push_back(Element{false, name, XMLAttributeMap<std::string>(), 0});
     } else {
         Element& element = m_open[m_depth];
         element.startTagWritten = false;
         element.name = name;
-        element.attributes.clear();
+        element.attributeCount = 0;
     }
     ++m_depth;
 }
@@ -107,10 +174,24 @@ void PrettyPrintFormatter::XMLHandler::OnAttribute(const std::string& name, cons
     if (m_depth == 0) {
         return;
     }
-    XMLAttributeMap<std::string>& attributes = Innermost().attributes;
-    m_refused = m_refused || attributes.Find(name) != nullptr;
-    value.ForEachEntityReference([this](const std::string& reference) { CheckReference(reference); });
-    attributes[name] = value;
+    Element& element = Innermost();
+    const auto own = element.attributes.begin();
+    const auto next = own + static_cast<std::ptrdiff_t>(element.attributeCount);
+    const bool repeated = std::any_of(own, next, [&name](const XMLAttributeMap<std::string>::Entry& entry) {
+        return entry.first == name;
+    });
+    m_refused = m_refused || repeated;
+    value.ForEachEntityReference(
+        [this](const std::string& reference) { CheckReference(reference.data(), reference.size()); });
+    if (repeated || next == element.attributes.end() || next->first != name) {
+        DropEarlierAttributes(element);
+    }
+    // No own attribute before the next entry has the name (unless repeated): this is the entry
+    // operator[] finds.
+    element.attributes[name] = value;
+    if (!repeated) {
+        ++element.attributeCount;
+    }
 }
 
 void PrettyPrintFormatter::XMLHandler::OnEndEmptyElement(const std::string&)
@@ -119,7 +200,7 @@ void PrettyPrintFormatter::XMLHandler::OnEndEmptyElement(const std::string&)
         return;
     }
     if (!Innermost().startTagWritten) {
-        m_formatter->FormatStartTag(*m_out, Innermost().name, Innermost().attributes, true);
+        WriteStartTag(true);
     }
     --m_depth;
 }
@@ -128,7 +209,7 @@ void PrettyPrintFormatter::XMLHandler::OnEndElement(const std::string& name)
 {
     if (m_depth != 0) {
         if (!Innermost().startTagWritten) {
-            m_formatter->FormatStartTag(*m_out, Innermost().name, Innermost().attributes, false);
+            WriteStartTag(false);
         }
         --m_depth;
     }
@@ -139,14 +220,61 @@ void PrettyPrintFormatter::XMLHandler::OnText(const std::string& text, const Qor
 {
     SettleStartTag();
     for (const auto& reference : references) {
-        CheckReference(text.substr(reference.first, reference.second));
+        CheckReference(text.data() + reference.first, reference.second);
     }
     if (references.empty()) {
         m_formatter->FormatText(*m_out, text);
     } else {
         EscapeRun(text, references, m_escaped);
-        m_formatter->WriteEscapedText(*m_out, m_escaped);
+        Output out(*m_out);
+        m_formatter->WriteEscapedText(out, m_escaped);
     }
+}
+
+void PrettyPrintFormatter::XMLHandler::OnRawText(const char* first, const char* last)
+{
+    while (first != last && IsTrimmed(*first)) {
+        ++first;
+    }
+    while (last != first && IsTrimmed(last[-1])) {
+        --last;
+    }
+    if (first == last) {
+        return;
+    }
+    // Escaping gives back what is written unless a character escaping replaces stands as itself
+    // (markup with a control character that it replaces is never re-indented); a reference
+    // stays as written either way.
+    bool asWritten = true;
+    bool kept = false;
+    for (const char* c = first; c != last; ++c) {
+        if (!kTextStops[static_cast<unsigned char>(*c)]) {
+            continue;
+        }
+        if (*c == '&') {
+            const char* const end = ReferenceEnd(c, last);
+            char replacement = 0;
+            if (!Qor::Core::XMLPredefinedEntity(c, end, replacement)) {
+                kept = true;
+                CheckReference(c, static_cast<std::size_t>(end - c));
+            }
+            c = end - 1;
+        } else {
+            asWritten = false;
+        }
+    }
+    // A text without kept references goes through FormatText, which a derived formatter may
+    // lay out otherwise.
+    if (!asWritten || (!kept && typeid(*m_formatter) != typeid(PrettyPrintFormatter))) {
+        m_resolved.clear();
+        m_references.clear();
+        ResolveRun(first, last, m_resolved, m_references);
+        OnText(m_resolved, m_references);
+        return;
+    }
+    SettleStartTag();
+    Output out(*m_out);
+    m_formatter->WriteEscapedText(out, std::string_view(first, static_cast<std::size_t>(last - first)));
 }
 
 void PrettyPrintFormatter::XMLHandler::OnComment(const std::string& text)

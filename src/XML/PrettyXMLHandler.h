@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Hands each parsed item to the formatter's operations on one stream, so that markup is laid out
@@ -29,6 +30,9 @@ public:
     // Writes the end tag with `name` as given.
     void OnEndElement(const std::string& name);
     void OnText(const std::string& text, const Qor::Core::XMLReferenceRanges& references);
+    // A text run as written: when escaping its characters gives back what is written, it is
+    // written as it stands; otherwise it goes through OnText.
+    void OnRawText(const char* first, const char* last);
     void OnComment(const std::string& text);
     void OnProcessingInstruction(const std::string& target, const std::string& data);
     void OnDocumentType(bool internalSubset);
@@ -40,17 +44,25 @@ public:
     bool Refused() const { return m_refused; }
 
 private:
+    // An open element. Its attributes are the first `attributeCount` entries of `attributes`; the
+    // entries beyond are an earlier element's, kept so that their storage is reused when the
+    // next element at this depth has attributes of the same names in the same order.
     struct Element {
         bool startTagWritten;
         std::string name;
         Qor::Core::XMLAttributeMap<std::string> attributes;
+        std::size_t attributeCount;
     };
 
     // Writes the innermost start tag if it is still held back.
     void SettleStartTag();
+    // Writes the innermost start tag, which is held back.
+    void WriteStartTag(bool empty);
+    // Drops the entries beyond the element's own attributes.
+    static void DropEarlierAttributes(Element& element);
     // Refuses the markup for a reference kept in text or an attribute value that the re-indented
     // document could not hold.
-    void CheckReference(const std::string& reference);
+    void CheckReference(const char* reference, std::size_t length);
 
     // The innermost open element; there is one.
     Element& Innermost() { return m_open[m_depth - 1]; }
@@ -63,6 +75,9 @@ private:
     std::size_t m_depth = 0;
     // The last escaped run of text, kept so that its storage is reused.
     std::string m_escaped;
+    // A run of text as the parser would hand it on, and its references, when it is resolved here.
+    std::string m_resolved;
+    Qor::Core::XMLReferenceRanges m_references;
     bool m_documentType = false;
     bool m_refused = false;
 };

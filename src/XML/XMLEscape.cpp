@@ -77,6 +77,13 @@ template <class Sink> void EscapeShort(const char* begin, const char* end, Sink 
     sink(buffer, static_cast<std::size_t>(written - buffer));
 }
 
+// Whether escaping keeps `c` as it is.
+bool IsKept(char c)
+{
+    const Replacement& replacement = ReplacementOf(c);
+    return replacement.length == 1 && replacement.text[0] == c;
+}
+
 } // namespace
 
 std::string XMLEscape(const std::string& text)
@@ -104,6 +111,11 @@ std::string XMLEscape(const std::string& text)
 
 void AppendEscaped(std::string& out, const char* begin, const char* end)
 {
+    // Most names and values escape to themselves: appended at once, without a pass through a buffer.
+    if (std::all_of(begin, end, IsKept)) {
+        out.append(begin, static_cast<std::size_t>(end - begin));
+        return;
+    }
     if (static_cast<std::size_t>(end - begin) <= kShortText) {
         EscapeShort(begin, end, [&out](const char* data, std::size_t length) { out.append(data, length); });
         return;

@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,13 @@ template <class S> struct XMLStringPolicy {
 
 // Where the references kept in a text run stand: (start, length) in the run, in order.
 typedef std::vector<std::pair<std::size_t, std::size_t>> XMLReferenceRanges;
+
+// A handler may instead take each text run as the range of the input it was parsed from, by
+// offering OnRawText(first, last): not trimmed, references as written (the grammar has checked
+// them), and also for a run that is white space only. The parser then builds no text of its own;
+// it does while character references are decoded.
+template <class H, class = void> struct XMLTakesRawText : std::false_type {};
+template <class H> struct XMLTakesRawText<H, std::void_t<decltype(&H::OnRawText)>> : std::true_type {};
 
 // What every handler of XMLParser<H> offers besides the item callbacks the parser calls directly:
 //   OnStartDocument(version, encoding, standalone), OnStartElement(name),

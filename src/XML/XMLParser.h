@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Infrastructure/QorCore/XMLWriter.h"
+#include "XML/FormatterSupport.h"
 #include "XML/XMLGrammar.h"
 #include "XML/XMLParseHandler.h"
 
@@ -14,6 +15,27 @@
 
 namespace Qor {
 namespace Core {
+
+// Whether the reference [first, last) ("&...;") is one of the five predefined entities, and then
+// its character.
+inline bool XMLPredefinedEntity(const char* first, const char* last, char& replacement)
+{
+    struct Entity {
+        const char* text;
+        std::size_t length;
+        char replacement;
+    };
+    static constexpr Entity kPredefined[] = {
+        {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&apos;", 6, '\''}, {"&quot;", 6, '"'}};
+    const auto length = static_cast<std::size_t>(last - first);
+    for (const Entity& entity : kPredefined) {
+        if (length == entity.length && std::memcmp(first, entity.text, length) == 0) {
+            replacement = entity.replacement;
+            return true;
+        }
+    }
+    return false;
+}
 
 // Parses XML text and calls the handler `H` (its base) for each item in document order, without
 // building a tree (XMLParseHandler.h lists the callbacks). Every Parse holds the lock returned by
@@ -76,17 +98,14 @@ public:
     void AttributeNameAction(const char* first, const char* last)
     {
         m_attributeName.assign(first, last);
-        m_attributeValue = XMLAttributeValue<std::string>();
+        m_attributeValue.Clear();
     }
-    void AttributeValueTextAction(const char* first, const char* last)
-    {
-        m_attributeValue.AppendText(std::string(first, last), true);
-    }
+    void AttributeValueTextAction(const char* first, const char* last) { AppendAttributeText(first, last); }
     void AttributeValueRefAction(const char* first, const char* last)
     {
-        std::string replacement;
+        char replacement = 0;
         if (Resolve(first, last, replacement)) {
-            m_attributeValue.AppendText(replacement, true);
+            AppendAttributeText(&replacement, &replacement + 1);
         } else {
             m_attributeValue.AppendEntityReference(std::string(first, last));
         }
@@ -94,17 +113,23 @@ public:
     void AttributeAction(const char*, const char*) { this->OnAttribute(m_attributeName, m_attributeValue); }
     void TextAction(const char* first, const char* last)
     {
-        m_pendingText.append(first, last);
+        if (TakeRaw(first, last)) {
+            return;
+        }
+        AppendPending(first, last);
         m_pendingTextPresent = true;
     }
     void ContentReferenceAction(const char* first, const char* last)
     {
-        std::string replacement;
+        if (TakeRaw(first, last)) {
+            return;
+        }
+        char replacement = 0;
         if (Resolve(first, last, replacement)) {
-            m_pendingText += replacement;
+            m_pendingText.push_back(replacement);
         } else {
             m_pendingReferences.emplace_back(m_pendingText.size(), static_cast<std::size_t>(last - first));
-            m_pendingText.append(first, last);
+            AppendPending(first, last);
         }
         m_pendingTextPresent = true;
     }
@@ -138,12 +163,53 @@ private:
         m_elementNames.reserve(32);
     }
 
+    // For a handler that takes raw text: extends the pending run, which is one range of the input
+    // (its pieces follow each other up to the next item that hands it on).
+    bool TakeRaw(const char* first, const char* last)
+    {
+        if constexpr (XMLTakesRawText<H>::value) {
+            if (!m_decodeCharacterReferences) {
+                if (!m_pendingTextPresent) {
+                    m_rawFirst = first;
+                }
+                m_rawLast = last;
+                m_pendingTextPresent = true;
+                return true;
+            }
+        }
+        static_cast<void>(first);
+        static_cast<void>(last);
+        return false;
+    }
+
+    // By pointer and length: the iterator form of append goes the longer way of a replace.
+    void AppendPending(const char* first, const char* last)
+    {
+        m_pendingText.append(first, static_cast<std::size_t>(last - first));
+    }
+
+    // Appends the characters [first, last), escaped, to the attribute value, through a piece
+    // whose storage is kept.
+    void AppendAttributeText(const char* first, const char* last)
+    {
+        m_attributePiece.clear();
+        AppendEscaped(m_attributePiece, first, last);
+        m_attributeValue.AppendText(m_attributePiece, false);
+    }
+
     // Hands the pending run on as one text, trimmed of white space at both ends, when something
     // remains; the references inside it keep their places.
     void HandOnPendingText()
     {
         if (!m_pendingTextPresent) {
             return;
+        }
+        if constexpr (XMLTakesRawText<H>::value) {
+            if (!m_decodeCharacterReferences) {
+                m_pendingTextPresent = false;
+                this->OnRawText(m_rawFirst, m_rawLast);
+                return;
+            }
         }
         static const char kWhiteSpace[] = " \t\n\v\f\r";
         const std::size_t first = m_pendingText.find_first_not_of(kWhiteSpace);
@@ -162,30 +228,16 @@ private:
 
     // The replacement of the reference [first, last) ("&...;"): a predefined entity, or a character
     // reference while decoding is on. False for a reference kept as it stands.
-    bool Resolve(const char* first, const char* last, std::string& replacement) const
+    bool Resolve(const char* first, const char* last, char& replacement) const
     {
         if (first[1] == '#') {
             if (!m_decodeCharacterReferences) {
                 return false;
             }
-            replacement.assign(1, DecodedCharacter(first + 2, last - 1));
+            replacement = DecodedCharacter(first + 2, last - 1);
             return true;
         }
-        struct Entity {
-            const char* text;
-            std::size_t length;
-            char replacement;
-        };
-        static constexpr Entity kPredefined[] = {
-            {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&apos;", 6, '\''}, {"&quot;", 6, '"'}};
-        const auto length = static_cast<std::size_t>(last - first);
-        for (const Entity& entity : kPredefined) {
-            if (length == entity.length && std::memcmp(first, entity.text, length) == 0) {
-                replacement.assign(1, entity.replacement);
-                return true;
-            }
-        }
-        return false;
+        return XMLPredefinedEntity(first, last, replacement);
     }
 
     // The lowest 8 bits of the value of the digits [first, last): hexadecimal after an "x".
@@ -202,9 +254,12 @@ private:
 
     std::string m_attributeName;
     XMLAttributeValue<std::string> m_attributeValue;
+    std::string m_attributePiece;
     bool m_pendingTextPresent = false;
     std::string m_pendingText;
     XMLReferenceRanges m_pendingReferences;
+    const char* m_rawFirst = nullptr;
+    const char* m_rawLast = nullptr;
     std::vector<std::string> m_elementNames;
     bool m_decodeCharacterReferences = false;
     std::string m_version;

@@ -9,6 +9,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Qor {
@@ -116,23 +117,26 @@ public:
     virtual std::string Indent() const;
 
 private:
+    // Where an operation writes (XML/PrettyOutput.h).
+    class Output;
+
     // Resets the layout state, as every declaration does, and writes `declaration` on a line.
-    void StartDocument(std::ostream& out, const std::string& declaration);
-    void LineEnd(std::ostream& out);
-    void Write(std::ostream& out, const std::string& text);
-    void Write(std::ostream& out, const char* data, std::size_t length);
+    void StartDocument(Output& out, const std::string& declaration);
+    void LineEnd(Output& out);
+    void Write(Output& out, std::string_view text);
+    void Write(Output& out, const char* data, std::size_t length);
     // A start tag on one line, written at once.
-    void WriteShortTag(std::ostream& out, const std::string& name,
+    void WriteShortTag(Output& out, const std::string& name,
                        const Qor::Core::XMLAttributeMap<std::string>& attributes, bool empty);
     // An end tag, after the indentation when `indented`, written at once.
-    void WriteEndTag(std::ostream& out, bool indented, const std::string& name);
-    void WriteRaw(std::ostream& out, const char* data, std::size_t length);
+    void WriteEndTag(Output& out, bool indented, const std::string& name);
+    void WriteRaw(Output& out, const char* data, std::size_t length);
     const std::string& Indentation() const { return m_indentation.back(); }
-    void WriteInline(std::ostream& out, const std::string& text);
-    void WriteEscapedText(std::ostream& out, const std::string& escaped);
+    void WriteInline(Output& out, std::string_view text);
+    void WriteEscapedText(Output& out, std::string_view escaped);
     bool Reindent(std::ostream& out, const std::string& markup);
-    void WriteLines(std::ostream& out, const std::string& text, const std::string& prefix);
-    void WriteBlock(std::ostream& out, const std::string& opening, const std::string& body, const std::string& closing, bool verbatim);
+    void WriteLines(Output& out, std::string_view text, const std::string& prefix);
+    void WriteBlock(Output& out, const std::string& opening, const std::string& body, const std::string& closing, bool verbatim);
 
     unsigned m_lineCount;
     std::size_t m_column;

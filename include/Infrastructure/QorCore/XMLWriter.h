@@ -50,6 +50,12 @@ public:
             m_text += XMLEscape(text);
         }
     }
+    // Removes every piece; the storage is kept for the pieces that follow.
+    void Clear()
+    {
+        m_text.clear();
+        m_references.clear();
+    }
     // Appends an entity reference ("&name;") as a piece of its own.
     void AppendEntityReference(const S& reference)
     {
