@@ -15,14 +15,13 @@ namespace {
 // Far more pcs than the call sites of a program walk from; past it all are read again.
 constexpr std::size_t kMaxSteps = 1 << 14;
 
-using Rule = UnwindSteps::Rule;
-using RuleKind = UnwindSteps::RuleKind;
 using Step = UnwindSteps::Step;
 
-// The rule of one register in the simple forms, as libdw spells them: no operations for "lost"
-// (the operations are the caller's array) or "unchanged" (none at all), else the CFA, plus an
-// offset, and a final DW_OP_stack_value when the rule gives a value rather than a location.
-bool DescribeRule(Dwarf_Frame* frame, unsigned number, Rule& rule)
+// Adds the rule of register `number` to `step` when it has one of the simple forms, as libdw
+// spells them: no operations for "lost" (the operations are the caller's array) or "unchanged"
+// (none at all), else the CFA, plus an offset, and a final DW_OP_stack_value when the rule gives a
+// value rather than a location.
+bool DescribeRule(Dwarf_Frame* frame, unsigned number, Step& step)
 {
     Dwarf_Op memory[3];
     Dwarf_Op* ops = nullptr;
@@ -30,9 +29,10 @@ bool DescribeRule(Dwarf_Frame* frame, unsigned number, Rule& rule)
     if (::dwarf_frame_register(frame, static_cast<int>(number), memory, &ops, &count) != 0) {
         return false;
     }
-    rule.offset = 0;
+    const std::uint32_t bit = 1u << number;
+    step.offsets[number] = 0;
     if (count == 0) {
-        rule.kind = ops == nullptr ? RuleKind::Unchanged : RuleKind::Lost;
+        step.unchanged |= ops == nullptr ? bit : 0;
         return true;
     }
     if (ops[0].atom != DW_OP_call_frame_cfa) {
@@ -40,13 +40,14 @@ bool DescribeRule(Dwarf_Frame* frame, unsigned number, Rule& rule)
     }
     std::size_t at = 1;
     if (at < count && ops[at].atom == DW_OP_plus_uconst) {
-        rule.offset = static_cast<std::int64_t>(ops[at].number);
+        step.offsets[number] = static_cast<std::int64_t>(ops[at].number);
         ++at;
     }
-    rule.kind = RuleKind::SavedAtCfa;
     if (at < count && ops[at].atom == DW_OP_stack_value) {
-        rule.kind = RuleKind::CfaPlus;
+        step.computed |= bit;
         ++at;
+    } else {
+        step.saved |= bit;
     }
     return at == count;
 }
@@ -69,7 +70,7 @@ bool Describe(Dwarf_Frame* frame, Step& step)
     step.cfaRegister = static_cast<unsigned>(ops[0].number);
     step.cfaOffset = static_cast<std::int64_t>(ops[0].number2);
     for (unsigned number = 0; number < FrameRegisters::kCount; ++number) {
-        if (!DescribeRule(frame, number, step.rules[number])) {
+        if (!DescribeRule(frame, number, step)) {
             return false;
         }
     }
@@ -145,34 +146,23 @@ UnwindSteps::Outcome ApplyStep(const UnwindSteps::Step& step, const FrameRegiste
         return UnwindSteps::Outcome::Failed;
     }
     const Dwarf_Word cfa = current.values[step.cfaRegister] + static_cast<Dwarf_Word>(step.cfaOffset);
-    caller.set = 0;
-    for (unsigned number = 0; number < FrameRegisters::kCount; ++number) {
-        const Rule& rule = step.rules[number];
-        Dwarf_Word& value = caller.values[number];
-        value = 0;
-        switch (rule.kind) {
-        case RuleKind::Lost:
-            continue;
-        case RuleKind::Unchanged:
-            if (!current.Has(number)) {
-                continue;
-            }
-            value = current.values[number];
-            break;
-        case RuleKind::SavedAtCfa:
-            if (!read(cfa + static_cast<Dwarf_Word>(rule.offset), &value)) {
-                return UnwindSteps::Outcome::Failed;
-            }
-            break;
-        case RuleKind::CfaPlus:
-            value = cfa + static_cast<Dwarf_Word>(rule.offset);
-            break;
+    caller = current;
+    caller.set = current.set & step.unchanged;
+    for (std::uint32_t left = step.saved; left != 0; left &= left - 1) {
+        const unsigned number = static_cast<unsigned>(__builtin_ctz(left));
+        if (!read(cfa + static_cast<Dwarf_Word>(step.offsets[number]), &caller.values[number])) {
+            return UnwindSteps::Outcome::Failed;
         }
-        caller.set |= 1u << number;
     }
+    for (std::uint32_t left = step.computed; left != 0; left &= left - 1) {
+        const unsigned number = static_cast<unsigned>(__builtin_ctz(left));
+        caller.values[number] = cfa + static_cast<Dwarf_Word>(step.offsets[number]);
+    }
+    caller.set |= step.saved | step.computed;
     if (!caller.Has(FrameRegisters::kReturnAddress)) {
-        return step.rules[FrameRegisters::kReturnAddress].kind == RuleKind::Lost ? UnwindSteps::Outcome::Outermost
-                                                                                   : UnwindSteps::Outcome::Failed;
+        const std::uint32_t ruled = step.unchanged | step.saved | step.computed;
+        return (ruled >> FrameRegisters::kReturnAddress & 1u) == 0 ? UnwindSteps::Outcome::Outermost
+                                                                   : UnwindSteps::Outcome::Failed;
     }
     return caller.values[FrameRegisters::kReturnAddress] == 0 ? UnwindSteps::Outcome::Outermost
                                                               : UnwindSteps::Outcome::Unwound;

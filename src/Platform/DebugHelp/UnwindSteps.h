@@ -49,16 +49,17 @@ public:
     void Learn(Dwfl* dwfl, const std::vector<WalkFrame>& frames, ReadWord read);
     void Clear();
 
-    enum class RuleKind : std::uint8_t { Lost, Unchanged, SavedAtCfa, CfaPlus };
-    struct Rule {
-        RuleKind kind;
-        std::int64_t offset;
-    };
+    // The rules of one pc: the CFA is `cfaRegister` plus `cfaOffset`; the caller's registers in
+    // `unchanged` are this frame's, those in `saved` are read at the CFA plus their offset, those
+    // in `computed` are the CFA plus their offset, and every other one is lost.
     struct Step {
         bool simple;
         unsigned cfaRegister;
         std::int64_t cfaOffset;
-        Rule rules[FrameRegisters::kCount];
+        std::uint32_t unchanged;
+        std::uint32_t saved;
+        std::uint32_t computed;
+        std::int64_t offsets[FrameRegisters::kCount];
     };
     enum class Outcome { Unwound, Outermost, Failed };
 
