@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -71,9 +74,28 @@ __attribute__((noinline)) void WalkTwiceAtDepth(int depth, std::vector<Walked>* 
     walks[1] = WalkFrom(context);
 }
 
-std::vector<Walked>* g_signalWalks = nullptr;
+// A signal handler captures its context `depth` frames down and waits there, without a call that
+// is not async-signal-safe, until another thread has walked its stack.
+enum HandlerState { kIdle, kCaptured, kWalked };
+std::atomic<int> g_handlerState{kIdle};
+CONTEXT g_handlerContext;
 
-void WalkTwiceInHandler(int) { WalkTwiceAtDepth(2, g_signalWalks); }
+__attribute__((noinline)) void WaitInHandlerAtDepth(int depth)
+{
+    if (depth > 0) {
+        WaitInHandlerAtDepth(depth - 1);
+        g_after = g_after + 1;
+        return;
+    }
+    std::memset(&g_handlerContext, 0, sizeof g_handlerContext);
+    RtlCaptureContext(&g_handlerContext);
+    g_handlerState.store(kCaptured);
+    while (g_handlerState.load() != kWalked) {
+        ::sched_yield();
+    }
+}
+
+void WaitInHandler(int) { WaitInHandlerAtDepth(2); }
 
 __attribute__((noinline)) void RaiseSignalAtDepth(int depth)
 {
@@ -117,19 +139,32 @@ TEST(ProviderStackWalk, WalkFromAPlaceWalkedBeforeHandsBackTheFirstWalksFrames)
     }
 }
 
+// The walk reads the stack of a thread stopped in its signal handler, through the signal frame into
+// the frames that raised the signal.
 TEST(ProviderStackWalk, WalkThroughASignalHandlersFrameHandsBackTheFirstWalksFrames)
 {
     ASSERT_TRUE(MSWindows::DebugHelp::Instance());
     ASSERT_NE(nullptr, ProviderWalk());
-    std::vector<Walked> walks[2];
-    g_signalWalks = walks;
     struct sigaction action = {};
     struct sigaction previous = {};
-    action.sa_handler = WalkTwiceInHandler;
+    action.sa_handler = WaitInHandler;
     ASSERT_EQ(0, ::sigaction(SIGUSR1, &action, &previous));
-    RaiseSignalAtDepth(3);
+    g_handlerState.store(kIdle);
+    std::thread raising([] { RaiseSignalAtDepth(3); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (g_handlerState.load() != kCaptured && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    const bool captured = g_handlerState.load() == kCaptured;
+    std::vector<Walked> walks[2];
+    if (captured) {
+        walks[0] = WalkFrom(g_handlerContext);
+        walks[1] = WalkFrom(g_handlerContext);
+    }
+    g_handlerState.store(kWalked);
+    raising.join();
     ::sigaction(SIGUSR1, &previous, nullptr);
-    g_signalWalks = nullptr;
+    ASSERT_TRUE(captured);
     // The handler's frames, the signal frame, then raise and the frames that raised the signal.
     ExpectSameWalks(walks, 3 + 1 + 4);
 }
