@@ -4,6 +4,7 @@
 // no lock of its own. It is never destroyed; SymCleanup releases what it holds.
 #pragma once
 
+#include "Platform/DebugHelp/UnwindSteps.h"
 #include "Platform/DebugHelpApi.h"
 
 #include <elfutils/libdwfl.h>
@@ -30,14 +31,6 @@ struct AddressInfo {
     bool hasLine = false;
     int line = 0;
     std::string file;
-};
-
-// One unwound frame: its pc, whether it is the interrupted (activation) frame, and the registers
-// the walk hands back in the context.
-struct WalkFrame {
-    Dwarf_Addr pc;
-    bool activation;
-    Dwarf_Word rsp, rbp, rbx, r12, r13, r14, r15;
 };
 
 // One variable of a scope as SymEnumSymbols hands it out: its name, the id of its peeled type and
@@ -83,8 +76,10 @@ struct ProviderState {
     unsigned long long loaderAdds = 0;
     unsigned long long loaderSubs = 0;
     std::unordered_map<Dwarf_Addr, AddressInfo> addresses;
-    // The frames of the walk in progress, filled when a walk starts.
+    // The frames of the walk in progress, filled when a walk starts, and the steps of the pcs
+    // walked from so far, dropped when the modules change.
     std::vector<WalkFrame> frames;
+    UnwindSteps steps;
     const Platform::CONTEXT* initialContext = nullptr;
     // The variables of each scope pc met so far, the frame SymSetContext chose, and the modules
     // SymGetTypeInfo was asked about, by their start; all dropped when the modules change.

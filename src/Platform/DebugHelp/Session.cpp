@@ -110,6 +110,7 @@ bool RefreshModules(ProviderState& state)
     }
     // A module loaded where none was, or unloaded: cached answers for its addresses are stale.
     state.addresses.clear();
+    state.steps.Clear();
     DropSymbolCaches(state);
     state.loaderAdds = counts[0];
     state.loaderSubs = counts[1];
@@ -143,6 +144,7 @@ __attribute__((visibility("default"))) BOOL SymCleanup(HANDLE)
     state.dwfl = nullptr;
     std::unordered_map<Dwarf_Addr, Qor::DebugHelp::AddressInfo>().swap(state.addresses);
     std::vector<Qor::DebugHelp::WalkFrame>().swap(state.frames);
+    state.steps.Clear();
     Qor::DebugHelp::DropSymbolCaches(state);
     std::string().swap(state.debugInfoPath);
     state.debugInfoPathText = nullptr;

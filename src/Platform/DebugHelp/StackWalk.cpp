@@ -14,11 +14,13 @@ using namespace Platform;
 namespace {
 
 constexpr std::size_t kMaxFrames = 1024;
+// The DWARF numbers of the registers handed back in the context.
+constexpr unsigned kRbx = 3, kRbp = 6, kRsp = 7, kR12 = 12, kR13 = 13, kR14 = 14, kR15 = 15;
 
 // The walking thread's stack is read directly; anything else (an alternate signal stack, a
 // stale pointer) through a checked read that fails instead of faulting. The direct read may touch
 // slots of other frames that AddressSanitizer keeps poisoned, so it is not instrumented.
-__attribute__((no_sanitize("address"))) bool ReadMemory(Dwfl*, Dwarf_Addr address, Dwarf_Word* result, void*)
+__attribute__((no_sanitize("address"))) bool ReadWordOfProcess(Dwarf_Addr address, Dwarf_Word* result)
 {
     if (CurrentStackBounds().Contains(address, sizeof *result)) {
         *result = *reinterpret_cast<const volatile Dwarf_Word*>(address);
@@ -28,6 +30,8 @@ __attribute__((no_sanitize("address"))) bool ReadMemory(Dwfl*, Dwarf_Addr addres
     iovec remote = {reinterpret_cast<void*>(address), sizeof *result};
     return ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(sizeof *result);
 }
+
+bool ReadMemory(Dwfl*, Dwarf_Addr address, Dwarf_Word* result, void*) { return ReadWordOfProcess(address, result); }
 
 pid_t NextThread(Dwfl*, void* state, void** threadArgument)
 {
@@ -44,24 +48,22 @@ bool GetThread(Dwfl*, pid_t tid, void* state, void** threadArgument)
     return tid == ::gettid();
 }
 
-// DWARF numbering of x86-64: rax, rdx, rcx, rbx, rsi, rdi, rbp, rsp, r8-r15, then the return
-// address column, which is the pc.
+FrameRegisters InitialRegisters(const CONTEXT& c)
+{
+    return {{c.Rax, c.Rdx, c.Rcx, c.Rbx, c.Rsi, c.Rdi, c.Rbp, c.Rsp, c.R8, c.R9, c.R10, c.R11, c.R12, c.R13, c.R14,
+             c.R15, c.Rip},
+            (1u << FrameRegisters::kCount) - 1};
+}
+
 bool SetInitialRegisters(Dwfl_Thread* thread, void* threadArgument)
 {
     const CONTEXT& c = *static_cast<ProviderState*>(threadArgument)->initialContext;
-    const Dwarf_Word registers[17] = {c.Rax, c.Rdx, c.Rcx, c.Rbx, c.Rsi, c.Rdi, c.Rbp, c.Rsp, c.R8,
-                                      c.R9,  c.R10, c.R11, c.R12, c.R13, c.R14, c.R15, c.Rip};
-    if (!::dwfl_thread_state_registers(thread, 0, 17, registers)) {
+    const FrameRegisters initial = InitialRegisters(c);
+    if (!::dwfl_thread_state_registers(thread, 0, FrameRegisters::kCount, initial.values)) {
         return false;
     }
     ::dwfl_thread_state_register_pc(thread, c.Rip);
     return true;
-}
-
-Dwarf_Word Register(Dwfl_Frame* frame, unsigned number)
-{
-    Dwarf_Word value = 0;
-    return ::dwfl_frame_reg(frame, number, &value) == 0 ? value : 0;
 }
 
 int KeepFrame(Dwfl_Frame* frame, void* argument)
@@ -71,23 +73,30 @@ int KeepFrame(Dwfl_Frame* frame, void* argument)
     if (!::dwfl_frame_pc(frame, &kept.pc, &kept.activation)) {
         return DWARF_CB_ABORT;
     }
-    kept.rsp = Register(frame, 7);
-    kept.rbp = Register(frame, 6);
-    kept.rbx = Register(frame, 3);
-    kept.r12 = Register(frame, 12);
-    kept.r13 = Register(frame, 13);
-    kept.r14 = Register(frame, 14);
-    kept.r15 = Register(frame, 15);
+    for (unsigned number = 0; number < FrameRegisters::kCount; ++number) {
+        if (::dwfl_frame_reg(frame, number, &kept.registers.values[number]) == 0) {
+            kept.registers.set |= 1u << number;
+        } else {
+            kept.registers.values[number] = 0;
+        }
+    }
     frames.push_back(kept);
     return frames.size() < kMaxFrames ? DWARF_CB_OK : DWARF_CB_ABORT;
 }
 
+// Walks through the kept steps when every pc of the stack has one; otherwise libdw walks, and the
+// steps of its frames are kept for the next walk.
 void Unwind(ProviderState& state, const CONTEXT& context)
 {
+    state.frames.clear();
+    if (state.steps.Walk(InitialRegisters(context), kMaxFrames, ReadWordOfProcess, state.frames)) {
+        return;
+    }
     state.frames.clear();
     state.initialContext = &context;
     ::dwfl_getthread_frames(state.dwfl, ::gettid(), KeepFrame, &state.frames);
     state.initialContext = nullptr;
+    state.steps.Learn(state.dwfl, state.frames, ReadWordOfProcess);
 }
 
 void SetAddress(ADDRESS64& address, DWORD64 offset)
@@ -106,18 +115,19 @@ void HandBack(const std::vector<WalkFrame>& frames, std::size_t index, STACKFRAM
     const DWORD64 lookup = current.activation ? current.pc : current.pc - 1;
     SetAddress(frame.AddrPC, lookup);
     SetAddress(frame.AddrReturn, index + 1 < frames.size() ? frames[index + 1].pc : 0);
-    SetAddress(frame.AddrFrame, index + 1 < frames.size() ? frames[index + 1].rsp : 0);
-    SetAddress(frame.AddrStack, current.rsp);
+    SetAddress(frame.AddrFrame, index + 1 < frames.size() ? frames[index + 1].registers.Get(kRsp) : 0);
+    const FrameRegisters& registers = current.registers;
+    SetAddress(frame.AddrStack, registers.Get(kRsp));
     frame.Reserved[0] = index + 1;
     if (context != nullptr) {
         context->Rip = current.pc;
-        context->Rsp = current.rsp;
-        context->Rbp = current.rbp;
-        context->Rbx = current.rbx;
-        context->R12 = current.r12;
-        context->R13 = current.r13;
-        context->R14 = current.r14;
-        context->R15 = current.r15;
+        context->Rsp = registers.Get(kRsp);
+        context->Rbp = registers.Get(kRbp);
+        context->Rbx = registers.Get(kRbx);
+        context->R12 = registers.Get(kR12);
+        context->R13 = registers.Get(kR13);
+        context->R14 = registers.Get(kR14);
+        context->R15 = registers.Get(kR15);
     }
 }
 
