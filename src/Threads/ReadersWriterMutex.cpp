@@ -80,6 +80,14 @@ private:
     bool m_out;
 };
 
+// The failed assertion of a read unlock without a read lock, reported as at the caller's `line`
+// in the caller's function; out of line, so that the untraced unlock needs no frame of its own.
+__attribute__((noinline, cold)) void NoReadLockHeld(int line, const char* prettyFunction, const char* function)
+{
+    AssertFailed("it != m_readers.end()", CodeContext(__FILE__, line, __TIMESTAMP__,
+                                                      QualifiedFunctionName(prettyFunction, function), prettyFunction));
+}
+
 } // namespace
 
 ReadersWriterMutex::ReadersWriterMutex(TraceCallback callback)
@@ -138,11 +146,16 @@ bool ReadersWriterMutex::PrivateTryWaitWriterLock()
 
 void ReadersWriterMutex::WaitReaderLock()
 {
-    if (m_fast) {
-        m_fast->WaitRead();
-        Granted();
+    if (!m_fast) {
+        TracedWaitReaderLock();
         return;
     }
+    m_fast->WaitRead();
+    Granted();
+}
+
+void ReadersWriterMutex::TracedWaitReaderLock()
+{
     const Lock lock(m_condition, UnboundedWait());
     WaitingCount waiting(m_waitingReaders);
     CallLogger("RW>", "WaitReaderLock started");
@@ -195,13 +208,18 @@ bool ReadersWriterMutex::TryWaitReaderLock()
 
 void ReadersWriterMutex::ReaderUnlock()
 {
-    if (m_fast) {
-        GaveBack();
-        if (m_fast->ReadUnlock() != ReadersWriterFastPath::Unlocked::kDone) {
-            AssertFailed("it != m_readers.end()", QOR_CODE_CONTEXT());
-        }
+    if (!m_fast) {
+        TracedReaderUnlock();
         return;
     }
+    GaveBack();
+    if (m_fast->ReadUnlock() != ReadersWriterFastPath::Unlocked::kDone) {
+        NoReadLockHeld(__LINE__, __PRETTY_FUNCTION__, __func__);
+    }
+}
+
+void ReadersWriterMutex::TracedReaderUnlock()
+{
     const Lock lock(m_condition, UnboundedWait());
     GaveBack();
     const Readers::iterator it = m_readers.find(Thread::GetCurrentId());
