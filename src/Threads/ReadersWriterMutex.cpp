@@ -80,13 +80,8 @@ private:
     bool m_out;
 };
 
-// The failed assertion of a read unlock without a read lock, reported as at the caller's `line`
-// in the caller's function; out of line, so that the untraced unlock needs no frame of its own.
-__attribute__((noinline, cold)) void NoReadLockHeld(int line, const char* prettyFunction, const char* function)
-{
-    AssertFailed("it != m_readers.end()", CodeContext(__FILE__, line, __TIMESTAMP__,
-                                                      QualifiedFunctionName(prettyFunction, function), prettyFunction));
-}
+// Out of line, so that the untraced unlock that reports it needs no frame of its own.
+__attribute__((noinline, cold)) void NoReadLockHeld() { AssertFailed("it != m_readers.end()", QOR_CODE_CONTEXT()); }
 
 } // namespace
 
@@ -214,7 +209,7 @@ void ReadersWriterMutex::ReaderUnlock()
     }
     GaveBack();
     if (m_fast->ReadUnlock() != ReadersWriterFastPath::Unlocked::kDone) {
-        NoReadLockHeld(__LINE__, __PRETTY_FUNCTION__, __func__);
+        NoReadLockHeld();
     }
 }
 
