@@ -6,6 +6,7 @@
 #include "Platform/UpwardCalls.h"
 
 #include <cctype>
+#include <string_view>
 
 namespace Qor {
 namespace Core {
@@ -57,14 +58,14 @@ void CodeContext::AddSystemFacts()
     if (!Platform::CallProvider(&Platform::ProcessFactsSource::Fill, facts)) {
         return;
     }
-    const std::pair<const std::string*, const std::string*> items[] = {
+    const std::pair<const std::string*, std::string*> items[] = {
         {&sPROCESS, &facts.processName},       {&sPROCESS_ID, &facts.processId},
         {&sTHREAD, &facts.threadName},         {&sTHREAD_ID, &facts.threadId},
         {&sOPERATING_SYSTEM, &facts.operatingSystem}, {&sHOST, &facts.hostName},
     };
     for (const auto& item : items) {
         if (!item.second->empty()) {
-            m_contextInfo[*item.first] = *item.second;
+            m_contextInfo[*item.first] = std::move(*item.second);
         }
     }
 }
@@ -90,26 +91,26 @@ const std::string& CodeContext::Get(const std::string& key) const
 
 namespace {
 
-// Index of the '(' that opens the last top-level parenthesised group ending at or before `end`,
+// Index of the '(' that opens the last top-level parenthesised group ending at or before `close`,
 // or npos.
-std::string::size_type OpeningParenthesis(const std::string& text, std::string::size_type close)
+std::string_view::size_type OpeningParenthesis(std::string_view text, std::string_view::size_type close)
 {
     int depth = 0;
-    for (std::string::size_type i = close + 1; i-- > 0;) {
+    for (std::string_view::size_type i = close + 1; i-- > 0;) {
         if (text[i] == ')') {
             ++depth;
         } else if (text[i] == '(' && --depth == 0) {
             return i;
         }
     }
-    return std::string::npos;
+    return std::string_view::npos;
 }
 
 // Index just after the last blank outside "<>" and "()" in `name`, or 0.
-std::string::size_type StartAfterReturnType(const std::string& name)
+std::string_view::size_type StartAfterReturnType(std::string_view name)
 {
     int depth = 0;
-    for (std::string::size_type i = name.size(); i-- > 0;) {
+    for (std::string_view::size_type i = name.size(); i-- > 0;) {
         const char c = name[i];
         if (c == '>' || c == ')') {
             ++depth;
@@ -126,10 +127,11 @@ bool IsIdentifierCharacter(char c) { return std::isalnum(static_cast<unsigned ch
 
 // Index of the last "operator" keyword in `name` (a whole word, not part of "Cooperator" or
 // "operators"), or the size of `name` when there is none.
-std::string::size_type OperatorKeyword(const std::string& name)
+std::string_view::size_type OperatorKeyword(std::string_view name)
 {
-    static const std::string keyword = "operator";
-    for (auto at = name.rfind(keyword); at != std::string::npos; at = at == 0 ? std::string::npos : name.rfind(keyword, at - 1)) {
+    constexpr std::string_view keyword = "operator";
+    for (auto at = name.rfind(keyword); at != std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : name.rfind(keyword, at - 1)) {
         const auto end = at + keyword.size();
         const bool wordStart = at == 0 || !IsIdentifierCharacter(name[at - 1]);
         const bool wordEnd = end == name.size() || !IsIdentifierCharacter(name[end]);
@@ -144,28 +146,23 @@ std::string::size_type OperatorKeyword(const std::string& name)
 
 std::string QualifiedFunctionName(const char* prettyFunction, const char* fallback)
 {
-    std::string text(prettyFunction);
-    const auto with = text.rfind(" [with ");
-    if (with != std::string::npos) {
-        text.erase(with);
-    }
+    std::string_view text(prettyFunction);
+    text = text.substr(0, text.rfind(" [with "));
     const auto close = text.rfind(')');
-    if (close == std::string::npos) {
+    if (close == std::string_view::npos) {
         return fallback;
     }
     const auto open = OpeningParenthesis(text, close);
-    if (open == std::string::npos || open == 0) {
+    if (open == std::string_view::npos || open == 0) {
         return fallback;
     }
-    std::string name = text.substr(0, open);
-    if (name.find("<lambda") != std::string::npos) {
+    const std::string_view name = text.substr(0, open);
+    if (name.find("<lambda") != std::string_view::npos) {
         return fallback;
     }
     // An operator's symbol or type ("<", "()", " bool", " new") is kept whole after the scope.
-    const auto keyword = OperatorKeyword(name);
-    const std::string scope = name.substr(0, keyword);
-    name = scope.substr(StartAfterReturnType(scope)) + name.substr(keyword);
-    return name.empty() ? std::string(fallback) : name;
+    const std::string_view qualified = name.substr(StartAfterReturnType(name.substr(0, OperatorKeyword(name))));
+    return qualified.empty() ? std::string(fallback) : std::string(qualified);
 }
 
 } // namespace Core

@@ -1,7 +1,6 @@
 // System.cpp - the process-wide facts and the names of threads.
 #include "Infrastructure/QorCore/System.h"
 
-#include "Infrastructure/QorCore/Assert.h"
 #include "Infrastructure/QorCore/FormatString.h"
 #include "Infrastructure/QorCore/PathName.h"
 #include "Infrastructure/QorCore/Thread.h"
@@ -9,6 +8,7 @@
 #include "Platform/ProcessInfo.h"
 #include "Platform/ServiceSlot.h"
 #include "Platform/UpwardCalls.h"
+#include "System/KeptFacts.h"
 #include "System/ProcessPath.h"
 
 namespace Qor {
@@ -33,7 +33,8 @@ std::string ExecutableFileName()
 using SystemCall = Platform::ServiceSlot<System>::Call;
 
 // The published System gives code contexts their facts and queue reports the process name; found
-// without the registry's lock, which every code context would otherwise take.
+// without the registry's lock, which every code context would otherwise take. A thread reads the
+// facts again only after one of them changed.
 class ProcessFactsProvider final : public Platform::ProcessFactsSource {
 public:
     void Fill(Platform::ProcessFacts& facts) override
@@ -42,18 +43,28 @@ public:
         if (system == nullptr) {
             return;
         }
-        system->GetProcessName(facts.processName);
-        system->GetProcessId(facts.processId);
-        system->GetCurrentThreadName(facts.threadName);
-        system->GetCurrentThreadId(facts.threadId);
-        system->GetOsName(facts.operatingSystem);
-        system->GetHostName(facts.hostName);
+        const std::uint64_t version = FactsVersion::Current();
+        if (!TakeKeptFacts(facts, version)) {
+            Read(*system, facts);
+            KeepFacts(facts, version);
+        }
     }
     void ProcessName(std::string& name) override
     {
         if (System* system = System::Instance()) {
             system->GetProcessName(name);
         }
+    }
+
+private:
+    static void Read(System& system, Platform::ProcessFacts& facts)
+    {
+        system.GetProcessName(facts.processName);
+        system.GetProcessId(facts.processId);
+        system.GetCurrentThreadName(facts.threadName);
+        system.GetCurrentThreadId(facts.threadId);
+        system.GetOsName(facts.operatingSystem);
+        system.GetHostName(facts.hostName);
     }
 };
 
@@ -89,9 +100,10 @@ System::System()
     if (!executable.empty()) {
         m_processName = PathName(executable, PathName::NT).GetLeafAndExt();
     }
+    FactsVersion::Bump();
 }
 
-System::~System() = default;
+System::~System() { FactsVersion::Bump(); }
 
 System* System::Instance() { return Platform::ServiceSlot<System>::Get(); }
 
@@ -157,8 +169,11 @@ void System::SetProcessName(const std::string& name)
     if (!call) {
         return;
     }
-    WriterLock lock(m_lock);
-    m_processName = name;
+    {
+        WriterLock lock(m_lock);
+        m_processName = name;
+    }
+    FactsVersion::Bump();
 }
 
 void System::SetProcessPath(const std::string& path)
@@ -203,16 +218,16 @@ void System::SetCurrentThreadName(const std::string& name)
     }
     const std::uint32_t id = Thread::GetCurrentId();
     const std::uint64_t startTime = Platform::CurrentThreadStartTime();
-    WriterLock lock(m_lock);
-    const auto it = m_threadNames.find(id);
-    if (it != m_threadNames.end()) {
-        if (it->second.startTime != startTime) {
+    {
+        WriterLock lock(m_lock);
+        const auto it = m_threadNames.find(id);
+        if (it == m_threadNames.end()) {
+            m_threadNames.emplace(id, ThreadName{name, startTime});
+        } else if (it->second.startTime != startTime) {
             it->second = ThreadName{name, startTime}; // the name of a dead thread with this id
         }
-        return;
     }
-    const auto result = m_threadNames.emplace(id, ThreadName{name, startTime});
-    QOR_ASSERT(result.second == true);
+    FactsVersion::Bump();
 }
 
 std::uint32_t System::GetNumProcessors() { return Platform::ProcessorCount(); }

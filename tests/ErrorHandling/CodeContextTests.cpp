@@ -110,6 +110,9 @@ TEST(QualifiedFunctionNames, DerivedFromPrettyFunction)
         {"std::ostream& operator<<(std::ostream&, const X&)", "operator<<"},
         {"X& X::operator>>=(int)", "X::operator>>="},
         {"garbage", "fallback"},
+        {"(int)", "fallback"},
+        {"void f()", "f"},
+        {"int (* X::g(int))(int)", "(* X::g(int))"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(QualifiedFunctionName(c.pretty, "fallback"), c.expected) << c.pretty;

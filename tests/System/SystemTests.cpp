@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -118,6 +119,51 @@ TEST(CodeContextFacts, AddedFromSystem)
     named.join();
     const CodeContext unnamed("a.cpp", 1);
     EXPECT_EQ(unnamed.GetContextInfo().count(CodeContext::sTHREAD), 0u);
+}
+
+// A thread keeps the facts between its code contexts: every change must still reach the next one.
+TEST(CodeContextFacts, FollowNameChangesOnAnyThread)
+{
+    System& system = *System::Instance();
+    std::string original;
+    system.GetProcessName(original);
+    const std::string longName(300, 'n');
+    std::thread worker([&] {
+        EXPECT_EQ(CodeContext("a.cpp", 1).Get(CodeContext::sPROCESS), original);
+        EXPECT_EQ(CodeContext("a.cpp", 1).GetContextInfo().count(CodeContext::sTHREAD), 0u);
+        system.SetCurrentThreadName("named later");
+        EXPECT_EQ(CodeContext("a.cpp", 2).Get(CodeContext::sTHREAD), "named later");
+        std::thread([&] { system.SetProcessName("renamed elsewhere"); }).join();
+        EXPECT_EQ(CodeContext("a.cpp", 3).Get(CodeContext::sPROCESS), "renamed elsewhere");
+        system.SetProcessName(longName);
+        EXPECT_EQ(CodeContext("a.cpp", 4).Get(CodeContext::sPROCESS), longName);
+        EXPECT_EQ(CodeContext("a.cpp", 5).Get(CodeContext::sPROCESS), longName);
+        system.SetProcessName("short again");
+        EXPECT_EQ(CodeContext("a.cpp", 6).Get(CodeContext::sPROCESS), "short again");
+        EXPECT_EQ(CodeContext("a.cpp", 6).Get(CodeContext::sTHREAD), "named later");
+    });
+    worker.join();
+    system.SetProcessName(original);
+    EXPECT_EQ(CodeContext("a.cpp", 7).Get(CodeContext::sPROCESS), original);
+}
+
+TEST(CodeContextFacts, AForkedChildReportsItsOwnIds)
+{
+    const CodeContext parent("a.cpp", 1);
+    ASSERT_EQ(parent.Get(CodeContext::sPROCESS_ID), std::to_string(getpid()));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const CodeContext own("a.cpp", 2);
+        const bool right = own.Get(CodeContext::sPROCESS_ID) == std::to_string(getpid()) &&
+                           own.Get(CodeContext::sTHREAD_ID) == std::to_string(gettid());
+        ::_exit(right ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(CodeContext("a.cpp", 3).Get(CodeContext::sPROCESS_ID), std::to_string(getpid()));
 }
 
 TEST(SystemFacts, ProcessFolderOfAnUnknownExecutableIsTheCurrentDirectoryInWindowsForm)
