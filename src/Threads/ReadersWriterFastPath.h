@@ -97,6 +97,8 @@ private:
     // Counts a new reader that has its reader slot in it when no writer holds or waits; the slot's
     // index + 1, or 0.
     std::uint32_t EnterOwnSlot();
+    // The first read lock of a thread whose counts are fresh, when its slot admits it at once.
+    bool ReadAtOnce();
     // The read lock and unlock of every case.
     bool TryReadAnyway();
     void WaitReadAnyway();
@@ -212,7 +214,7 @@ inline std::uint32_t ReadersWriterFastPath::EnterOwnSlot()
     return slot;
 }
 
-inline bool ReadersWriterFastPath::TryRead()
+inline bool ReadersWriterFastPath::ReadAtOnce()
 {
     if (Held* held = FreshCounts()) {
         if (const std::uint32_t slot = EnterOwnSlot()) {
@@ -220,18 +222,16 @@ inline bool ReadersWriterFastPath::TryRead()
             return true;
         }
     }
-    return TryReadAnyway();
+    return false;
 }
+
+inline bool ReadersWriterFastPath::TryRead() { return ReadAtOnce() || TryReadAnyway(); }
 
 inline void ReadersWriterFastPath::WaitRead()
 {
-    if (Held* held = FreshCounts()) {
-        if (const std::uint32_t slot = EnterOwnSlot()) {
-            *held = Held{1, 0, slot};
-            return;
-        }
+    if (!ReadAtOnce()) {
+        WaitReadAnyway();
     }
-    WaitReadAnyway();
 }
 
 inline ReadersWriterFastPath::Unlocked ReadersWriterFastPath::ReadUnlock()
