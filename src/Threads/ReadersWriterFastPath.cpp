@@ -15,8 +15,6 @@ using namespace ReadersWriterWord;
 
 namespace {
 
-constexpr int kSlots = 8;
-
 // Turns a reader of a slot waits for a writer's passing flag before it yields the processor.
 constexpr int kFlagSpins = 100;
 
@@ -34,30 +32,10 @@ std::chrono::steady_clock::time_point DeadlineAfter(const Elapse& timeout)
     return now + std::chrono::nanoseconds((ticks < room ? ticks : room) * 100);
 }
 
-} // namespace
-
-// One thread's counts for one lock, found by the lock's serial; a slot whose counts are both 0 is
-// free for any lock.
-struct ReadersWriterFastPath::Slot {
-    std::uint64_t serial;
-    Held held;
-};
-
-namespace {
-
-// A thread's counts for up to kSlots locks at once. Trivially destructible, in the static TLS
-// block (small enough for a library loaded by dlopen).
-struct Table {
-    ReadersWriterFastPath::Slot slots[kSlots];
-    std::uint32_t overflowed; // locks whose counts for this thread live in their overflow map
-    std::uint32_t readerSlot; // this thread's reader slot + 1, the same for every lock; 0 until picked
-};
-
-__attribute__((tls_model("initial-exec"))) thread_local Table t_table;
-
 bool InTable(const ReadersWriterFastPath::Held* held)
 {
-    return held >= &t_table.slots[0].held && held <= &t_table.slots[kSlots - 1].held;
+    const ReadersWriterFastPath::Slot* slots = t_readersWriterCounts.slots;
+    return held >= &slots[0].held && held <= &slots[ReadersWriterFastPath::kTableSlots - 1].held;
 }
 
 } // namespace
@@ -71,7 +49,7 @@ ReadersWriterFastPath::ReadersWriterFastPath()
 ReadersWriterFastPath::Held* ReadersWriterFastPath::Lookup(Slot*& free)
 {
     free = nullptr;
-    for (Slot& slot : t_table.slots) {
+    for (Slot& slot : t_readersWriterCounts.slots) {
         if (slot.serial == m_serial) {
             return &slot.held;
         }
@@ -79,7 +57,13 @@ ReadersWriterFastPath::Held* ReadersWriterFastPath::Lookup(Slot*& free)
             free = &slot;
         }
     }
-    return t_table.overflowed == 0 ? nullptr : LookupOverflow();
+    return t_readersWriterCounts.overflowed == 0 ? nullptr : LookupOverflow();
+}
+
+ReadersWriterFastPath::Held* ReadersWriterFastPath::Find()
+{
+    Held* held = FindInTable();
+    return held || t_readersWriterCounts.overflowed == 0 ? held : LookupOverflow();
 }
 
 ReadersWriterFastPath::Held* ReadersWriterFastPath::LookupOverflow()
@@ -100,7 +84,7 @@ ReadersWriterFastPath::Held* ReadersWriterFastPath::Claim(Held* held, Slot* free
     }
     const std::lock_guard<std::mutex> guard(m_overflowLock);
     Held& entry = m_overflow[Platform::CurrentThreadId()];
-    ++t_table.overflowed;
+    ++t_readersWriterCounts.overflowed;
     return &entry;
 }
 
@@ -115,7 +99,7 @@ void ReadersWriterFastPath::DropOverflow()
 {
     const std::lock_guard<std::mutex> guard(m_overflowLock);
     m_overflow.erase(Platform::CurrentThreadId());
-    --t_table.overflowed;
+    --t_readersWriterCounts.overflowed;
 }
 
 bool ReadersWriterFastPath::GrantRead(Word& state, bool reads, Word leave)
@@ -148,28 +132,15 @@ bool ReadersWriterFastPath::GrantWrite(Word& state, bool inSet, Word change, boo
     return false;
 }
 
-// Inline: the first step of every read lock.
-inline std::uint32_t ReadersWriterFastPath::EnterSlot()
+std::uint32_t ReadersWriterFastPath::EnterSlot()
 {
-    if (t_table.readerSlot == 0) {
-        t_table.readerSlot = g_nextReaderSlot.fetch_add(1, std::memory_order_relaxed) % kReaderSlots + 1;
+    if (t_readersWriterCounts.readerSlot == 0) {
+        t_readersWriterCounts.readerSlot = g_nextReaderSlot.fetch_add(1, std::memory_order_relaxed) % kReaderSlots + 1;
     }
-    const std::uint32_t slot = t_table.readerSlot;
-    const auto admits = [](Word state) { return !WriteHeld(state) && !WritersWait(state); };
-    if (!admits(m_state.load(std::memory_order_relaxed))) {
-        return 0;
-    }
-    // The count, then the word; a writer raises the flag, then reads the counts: one of the two
-    // sees the other.
-    m_slots[slot - 1].count.fetch_add(1);
-    if (admits(m_state.load())) {
-        return slot;
-    }
-    LeaveSlot(slot - 1);
-    return 0;
+    return EnterOwnSlot();
 }
 
-bool ReadersWriterFastPath::TryRead()
+bool ReadersWriterFastPath::TryReadAnyway()
 {
     Slot* free;
     Held* held = Lookup(free);
@@ -189,6 +160,13 @@ bool ReadersWriterFastPath::TryRead()
     }
     *Claim(held, free) = Held{1, 0, 0};
     return true;
+}
+
+void ReadersWriterFastPath::WaitReadAnyway()
+{
+    if (!TryReadAnyway()) {
+        WaitRead(nullptr);
+    }
 }
 
 bool ReadersWriterFastPath::ReadAgain(Held& held)
@@ -221,14 +199,6 @@ std::uint32_t ReadersWriterFastPath::SpinIntoSlot()
         }
     }
     return 0;
-}
-
-void ReadersWriterFastPath::LeaveSlot(std::uint32_t index)
-{
-    m_slots[index].count.fetch_sub(1);
-    if (WritersWait(m_state.load())) {
-        WakeSleepers(false, true);
-    }
 }
 
 // While this thread reads through a slot no writer gets in: a raised flag is a writer's attempt
@@ -267,10 +237,9 @@ bool ReadersWriterFastPath::TimedWaitRead(const Elapse& timeout)
     return WaitRead(&deadline);
 }
 
-ReadersWriterFastPath::Unlocked ReadersWriterFastPath::ReadUnlock()
+ReadersWriterFastPath::Unlocked ReadersWriterFastPath::ReadUnlockAnyway()
 {
-    Slot* free;
-    Held* held = Lookup(free);
+    Held* held = Find();
     if (!held || held->reads == 0) {
         return Unlocked::kNothingHeld;
     }

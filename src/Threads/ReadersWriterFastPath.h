@@ -4,6 +4,8 @@
 #include "Infrastructure/QorCore/Elapse.h"
 #include "Infrastructure/QorCore/Export.h"
 
+#include "Threads/ReadersWriterWord.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -39,13 +41,10 @@ public:
     ReadersWriterFastPath(const ReadersWriterFastPath&) = delete;
     ReadersWriterFastPath& operator=(const ReadersWriterFastPath&) = delete;
 
+    // Inline: the first read lock of a thread that read this mutex before, and its last unlock,
+    // one look-up of the thread's counts and one atomic operation each; all else out of line.
     bool TryRead();
-    void WaitRead()
-    {
-        if (!TryRead()) {
-            WaitRead(nullptr);
-        }
-    }
+    void WaitRead();
     bool TimedWaitRead(const Elapse& timeout);
     Unlocked ReadUnlock();
 
@@ -64,7 +63,21 @@ public:
         std::uint32_t slot;
     };
 
-    struct Slot;
+    // One thread's counts for one lock, found by the lock's serial; a slot whose counts are both 0
+    // is free for any lock.
+    struct Slot {
+        std::uint64_t serial;
+        Held held;
+    };
+
+    static constexpr int kTableSlots = 8;
+    // A thread's counts for up to kTableSlots locks at once. Trivially destructible, in the static
+    // TLS block (small enough for a library loaded by dlopen).
+    struct Table {
+        Slot slots[kTableSlots];
+        std::uint32_t overflowed; // locks whose counts for this thread live in their overflow map
+        std::uint32_t readerSlot; // this thread's reader slot + 1, the same for every lock; 0 until picked
+    };
 
 private:
     typedef std::chrono::steady_clock Clock;
@@ -78,13 +91,31 @@ private:
         std::atomic<std::uint32_t> count{0};
     };
 
+    // This thread's counts when it holds no lock of this mutex, has its reader slot and its
+    // counts are in its table, or null.
+    Held* FreshCounts();
+    // Counts a new reader that has its reader slot in it when no writer holds or waits; the slot's
+    // index + 1, or 0.
+    std::uint32_t EnterOwnSlot();
+    // The first read lock of a thread whose counts are fresh, when its slot admits it at once.
+    bool ReadAtOnce();
+    // The read lock and unlock of every case.
+    bool TryReadAnyway();
+    void WaitReadAnyway();
+    Unlocked ReadUnlockAnyway();
     // A read by a thread that already reads or writes.
     bool ReadAgain(Held& held);
-    // Counts a new reader in its slot when no writer holds or waits; its slot's index + 1, or 0.
+    // As EnterOwnSlot, first picking the thread's reader slot if it has none.
     std::uint32_t EnterSlot();
     std::uint32_t SpinIntoSlot();
     // Takes a reader out of slot `index`, waking writers that may wait for the slots to drain.
-    void LeaveSlot(std::uint32_t index);
+    void LeaveSlot(std::uint32_t index)
+    {
+        m_slots[index].count.fetch_sub(1);
+        if (ReadersWriterWord::WritersWait(m_state.load())) {
+            WakeSleepers(false, true);
+        }
+    }
     // Counts a reader of a slot in the word instead, as a reader that takes the write lock is.
     void MoveToWord(Held& held);
     bool SlotsEmpty() const;
@@ -115,6 +146,10 @@ private:
 
     // This thread's counts for this lock, or null and the first free slot of its table.
     Held* Lookup(Slot*& free);
+    // This thread's counts for this lock, or null.
+    Held* Find();
+    // As Find, without the overflow map.
+    Held* FindInTable();
     Held* LookupOverflow();
     Held* Claim(Held* held, Slot* free);
     // Frees an overflow entry whose counts both reached 0.
@@ -136,6 +171,79 @@ private:
     std::mutex m_overflowLock;
     std::unordered_map<std::uint32_t, Held> m_overflow;
 };
+
+// Each thread's table. A constant initialiser needs no wrapper call, and the initial-exec model
+// no __tls_get_addr call.
+__attribute__((visibility("hidden"), tls_model("initial-exec"))) inline thread_local ReadersWriterFastPath::Table
+    t_readersWriterCounts = {};
+
+inline ReadersWriterFastPath::Held* ReadersWriterFastPath::FindInTable()
+{
+    // One compact loop: the fully unrolled one costs a chain of taken jumps on every hit.
+#pragma GCC unroll 1
+    for (Slot& slot : t_readersWriterCounts.slots) {
+        if (slot.serial == m_serial) {
+            return &slot.held;
+        }
+    }
+    return nullptr;
+}
+
+inline ReadersWriterFastPath::Held* ReadersWriterFastPath::FreshCounts()
+{
+    Held* held = FindInTable();
+    return held && held->reads == 0 && held->writes == 0 && t_readersWriterCounts.readerSlot != 0 ? held : nullptr;
+}
+
+inline std::uint32_t ReadersWriterFastPath::EnterOwnSlot()
+{
+    const auto admits = [](ReadersWriterWord::Word state) {
+        return !ReadersWriterWord::WriteHeld(state) && !ReadersWriterWord::WritersWait(state);
+    };
+    if (!admits(m_state.load(std::memory_order_relaxed))) {
+        return 0;
+    }
+    // The count, then the word; a writer raises the flag, then reads the counts: one of the two
+    // sees the other.
+    const std::uint32_t slot = t_readersWriterCounts.readerSlot;
+    m_slots[slot - 1].count.fetch_add(1);
+    if (__builtin_expect(!admits(m_state.load()), 0)) {
+        LeaveSlot(slot - 1);
+        return 0;
+    }
+    return slot;
+}
+
+inline bool ReadersWriterFastPath::ReadAtOnce()
+{
+    if (Held* held = FreshCounts()) {
+        if (const std::uint32_t slot = EnterOwnSlot()) {
+            *held = Held{1, 0, slot};
+            return true;
+        }
+    }
+    return false;
+}
+
+inline bool ReadersWriterFastPath::TryRead() { return ReadAtOnce() || TryReadAnyway(); }
+
+inline void ReadersWriterFastPath::WaitRead()
+{
+    if (!ReadAtOnce()) {
+        WaitReadAnyway();
+    }
+}
+
+inline ReadersWriterFastPath::Unlocked ReadersWriterFastPath::ReadUnlock()
+{
+    Held* held = FindInTable();
+    if (!held || held->reads != 1 || held->slot == 0) {
+        return ReadUnlockAnyway();
+    }
+    held->reads = 0;
+    LeaveSlot(held->slot - 1);
+    return Unlocked::kDone;
+}
 
 } // namespace Core
 } // namespace Qor

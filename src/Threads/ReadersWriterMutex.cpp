@@ -80,6 +80,9 @@ private:
     bool m_out;
 };
 
+// Out of line, so that the untraced unlock that reports it needs no frame of its own.
+__attribute__((noinline, cold)) void NoReadLockHeld() { AssertFailed("it != m_readers.end()", QOR_CODE_CONTEXT()); }
+
 } // namespace
 
 ReadersWriterMutex::ReadersWriterMutex(TraceCallback callback)
@@ -138,11 +141,16 @@ bool ReadersWriterMutex::PrivateTryWaitWriterLock()
 
 void ReadersWriterMutex::WaitReaderLock()
 {
-    if (m_fast) {
-        m_fast->WaitRead();
-        Granted();
+    if (!m_fast) {
+        TracedWaitReaderLock();
         return;
     }
+    m_fast->WaitRead();
+    Granted();
+}
+
+void ReadersWriterMutex::TracedWaitReaderLock()
+{
     const Lock lock(m_condition, UnboundedWait());
     WaitingCount waiting(m_waitingReaders);
     CallLogger("RW>", "WaitReaderLock started");
@@ -195,13 +203,18 @@ bool ReadersWriterMutex::TryWaitReaderLock()
 
 void ReadersWriterMutex::ReaderUnlock()
 {
-    if (m_fast) {
-        GaveBack();
-        if (m_fast->ReadUnlock() != ReadersWriterFastPath::Unlocked::kDone) {
-            AssertFailed("it != m_readers.end()", QOR_CODE_CONTEXT());
-        }
+    if (!m_fast) {
+        TracedReaderUnlock();
         return;
     }
+    GaveBack();
+    if (m_fast->ReadUnlock() != ReadersWriterFastPath::Unlocked::kDone) {
+        NoReadLockHeld();
+    }
+}
+
+void ReadersWriterMutex::TracedReaderUnlock()
+{
     const Lock lock(m_condition, UnboundedWait());
     GaveBack();
     const Readers::iterator it = m_readers.find(Thread::GetCurrentId());

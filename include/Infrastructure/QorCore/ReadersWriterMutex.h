@@ -64,6 +64,9 @@ public:
 private:
     typedef std::unordered_set<std::uint32_t> ReaderThreads;
 
+    // The traced read lock and unlock, out of the untraced paths' way.
+    void TracedWaitReaderLock() QOR_ACQUIRE_SHARED();
+    void TracedReaderUnlock() QOR_RELEASE_SHARED();
     bool PrivateTryWaitReaderLock() QOR_REQUIRES(m_condition);
     bool PrivateTryWaitWriterLock() QOR_REQUIRES(m_condition);
     // The end of a timed-out TimedWaitWriterLock: traces it and lets refused readers try again.
